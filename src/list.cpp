@@ -1,0 +1,24 @@
+#include "list.h"
+
+void list_add_to_end(t_list **list, void *elem)
+{
+  t_list *node = static_cast<t_list *>(quorvel_alloc(sizeof(t_list)));
+  node->next = nullptr;
+  node->elem = elem;
+  node->last = nullptr;
+  if (*list == nullptr) {
+    node->last = node;
+    *list = node;
+  } else {
+    (*list)->last->next = node;
+    (*list)->last = node;
+  }
+}
+
+s32 list_size(t_list *list)
+{
+  s32 n = 0;
+  for (; list != nullptr; list = list->next)
+    n++;
+  return n;
+}

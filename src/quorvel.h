@@ -1,0 +1,127 @@
+// Quorvel: compiles an animation set description into a commented C byte array.
+//
+// The main module: driver, diagnostics, the completeness check, the byte
+// layout and the C source writer, plus the records every module shares.
+#pragma once
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+typedef uint8_t u8;
+typedef uint16_t u16;
+typedef uint32_t u32;
+typedef int8_t s8;
+typedef int16_t s16;
+typedef int32_t s32;
+
+// One node of a singly linked list; a list is a pointer to its first node.
+// `last` is kept up to date in the first node only, so that appending does
+// not have to walk the list.
+typedef struct s_list {
+  struct s_list *next;
+  void *elem;
+  struct s_list *last;
+} t_list;
+
+typedef struct {
+  u8 delay;
+  u8 i_picture;
+  u8 i_offset;
+  u8 i_boundingbox;
+} t_anim_frame;
+
+typedef struct {
+  u32 pointer;  // offset of this animation within the animations section
+  u8 next_anim;
+  u8 next_frame;
+  t_list *frames;  // of t_anim_frame
+} t_anim;
+
+typedef struct {
+  u16 index;  // as written in the description; only shown in comments
+  s8 x;
+  s8 y;
+} t_position;
+
+typedef struct {
+  u16 index;  // as written in the description; only shown in comments
+  s8 x1;
+  s8 x2;
+  s32 size_x;  // mirror width, 0 for the picture width
+} t_boundingbox;
+
+typedef struct {
+  char *source_file_name;
+  char *symbol_name;  // null until the Symbol statement
+  u16 picture_size_pixels_x;
+  u16 picture_size_pixels_y;
+  u16 picture_size_bytes;
+  u16 picture_bpp;
+  t_list *positions_data;  // of t_position
+  u32 positions_offset;
+  u32 positions_num;
+  t_list *boundingboxes_data;  // of t_boundingbox
+  u32 boundingboxes_offset;
+  u32 boundingboxes_num;
+  t_list *anims_data;  // of t_anim
+  u32 anims_offsets_offset;
+  u32 anims_offset;
+  u32 anims_num;
+  // While parsing: size of the animations section so far.
+  // While writing: number of array bytes written so far.
+  u32 output_pos;
+} t_anim_set;
+
+extern t_anim_set anim_set;
+extern t_anim *anim_current;  // the animation Frame and Next apply to
+extern FILE *yyin;
+extern int encode_shift_v;  // indentation of the array body, in blanks
+
+void quorvel_init(t_anim_set *a, const char *source_file_name);
+void quorvel_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void quorvel_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
+int quorvel_check(t_anim_set *a);
+int quorvel_print(t_anim_set *a);
+void encode(int value, int size);
+
+// The four signed 16-bit values of a bounding box entry: the edges of the
+// unmirrored picture, then those of the horizontally mirrored one, each a
+// pixel coordinate times 16.
+void quorvel_box_values(const t_boundingbox *b, u16 picture_size_pixels_x, s16 out[4]);
+
+// Heap memory for records, nodes and texts; never given back during a run.
+void *quorvel_alloc(size_t size);
+char *quorvel_strndup(const char *s, size_t n);
+
+// Everything written to the standard output goes through one buffer, so
+// echoed characters and generated text keep their order.
+void out_write(const char *s, size_t n);
+void out_char(char c);
+// Writes the buffered output; ends the run with status 2 if that fails.
+void out_flush(void);
+
+// Writes one complete line (the text plus "\n") to the error stream.
+void err_line(const char *s, size_t n);
+
+// Every path that ends the process comes here: the output is flushed first.
+// When `quorvel_exit_trap` is set (tests, fuzzing), control returns there
+// through longjmp with the status plus one instead of ending the process.
+[[noreturn]] void quorvel_exit(int status);
+extern jmp_buf *quorvel_exit_trap;
+
+// In-process runs for tests and fuzzing. With a capture set, the standard
+// output and the error stream are appended to it instead of being written.
+extern std::string *quorvel_capture_out;
+extern std::string *quorvel_capture_err;
+// Forgets everything a previous run left: the set, the scanner, the output
+// buffer and the heap blocks of the run.
+void quorvel_reset(void);
+// Runs the whole pipeline on `input` as if read from a file named `name`
+// and returns the exit status the process would have had.
+int quorvel_run_string(const char *name, std::string_view input);
+
+int quorvel_main(int argc, char **argv);

@@ -1,0 +1,45 @@
+// Token kinds and token values shared by the scanner and the parser.
+#pragma once
+
+#include <string_view>
+
+#include "quorvel.h"
+
+enum yytokentype {
+  TOK_EOF = 0,  // end of input
+  TOK_IDENT,
+  TOK_STRING,
+  TOK_INT,
+  TOK_GR_SYMBOL,
+  TOK_GR_PICTURE_SIZE_PIXELS,
+  TOK_GR_PICTURE_SIZE_BYTES,
+  TOK_GR_PICTURE_BPP,
+  TOK_GR_POSITION,
+  TOK_GR_BOUNDINGBOX,
+  TOK_GR_ANIMATION,
+  TOK_GR_FRAME,
+  TOK_GR_NEXT,
+  TOK_GR_END,
+  TOK_NUM_KINDS
+};
+
+typedef union {
+  s32 v_int;
+  char *v_string;
+} yystype;
+
+// Scanner
+extern yystype yylval;
+extern std::string_view yytext;  // text of the token just matched
+extern s32 yylineno;
+int yylex(void);
+// Name of a token kind in syntax errors: "$" for the end of input.
+const char *yytoken_name(int kind);
+// Scans `input` instead of reading yyin (the text is copied).
+void yylex_set_input(std::string_view input);
+// Back to the start state, with no input loaded.
+void yylex_reset(void);
+
+// Parser
+int yyparse(void);
+[[noreturn]] void yyerror(const char *s);

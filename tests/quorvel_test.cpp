@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "list.h"
+#include "quorvel.h"
+
+namespace {
+
+const char all_missing[] =
+    "SymbolName not defined!\n"
+    "PictureSizePixels not (properly) defined!\n"
+    "PictureSizeBytes not defined!\n"
+    "PictureBPP not defined!\n"
+    "No Position defined. Need at least one!\n"
+    "No BoundingBox defined. Need at least one!\n"
+    "No Animation defined. Need at least one, or this file is worthless...\n"
+    "Quitting due to at least one error.\n";
+
+TEST(Check, EmptyDescriptionReportsEverythingInOrder)
+{
+  run_result r = run("");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, all_missing);
+}
+
+// The rest of a complete set, around the picture properties under test.
+std::string complete(const std::string &picture)
+{
+  return "Symbol s " + picture + " Position 0 0 0 BoundingBox 0 0 0 Animation 0 Frame 0 0";
+}
+
+TEST(Check, PictureSizeBytesMatchesTheExactProduct)
+{
+  const char mismatch[] = "PictureSizeBytes does not correspond to PictureSizePixels*PictureBPP!\n";
+  struct {
+    const char *picture;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"PictureSizePixels 32 32 PictureBPP 4 PictureSizeBytes 512", 0, ""},
+      {"PictureSizePixels 32 32 PictureBPP 4 PictureSizeBytes 513", 1, mismatch},
+      {"PictureSizePixels 3 1 PictureBPP 2", 1, "PictureSizeBytes not defined!\n"},
+      {"PictureSizePixels 32 32 PictureBPP 4", 1, std::string("PictureSizeBytes not defined!\n") + mismatch},
+      // 64427 * 40000 * 5 / 8 = 1,610,675,000; wrapped at 32 bits it would be 62264.
+      {"PictureSizePixels 64427 40000 PictureBPP 5 PictureSizeBytes 62264", 1, mismatch},
+      {"PictureSizePixels 65535 65535 PictureBPP 65535 PictureSizeBytes 65535", 1, mismatch},
+      {"PictureSizePixels 0 5 PictureBPP 4 PictureSizeBytes 1", 1,
+       std::string("PictureSizePixels not (properly) defined!\n") + mismatch},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.picture);
+    run_result r = run(complete(c.picture));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.status == 0 ? "" : c.err + "Quitting due to at least one error.\n");
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+// Descriptions with P positions, B boxes and A animations, the first of
+// which has F frames, for the 16-bit limits.
+std::string sized(int positions, int boxes, int anims, int frames_in_first)
+{
+  std::string s = "Symbol big PictureSizePixels 8 8 PictureSizeBytes 32 PictureBPP 4\n";
+  for (int i = 0; i < positions; i++)
+    s += "Position 0 0 0\n";
+  for (int i = 0; i < boxes; i++)
+    s += "BoundingBox 0 0 0\n";
+  for (int i = 0; i < anims; i++) {
+    s += "Animation 0\n";
+    for (int f = 0; i == 0 && f < frames_in_first; f++)
+      s += "Frame 0 0\n";
+  }
+  return s;
+}
+
+TEST(Check, SixteenBitLimits)
+{
+  const std::string too_large =
+      "Animation set too large: a 16-bit offset or count exceeds 65535!\n"
+      "Quitting due to at least one error.\n";
+  // The last table entry is 10 + 2A + 2P + 8B + the size of the animations
+  // before the last one; it is the largest of the offsets.
+  struct {
+    const char *what;
+    int positions, boxes, anims, frames;
+    bool fits;
+  } cases[] = {
+      {"last entry 65535", 3, 8189, 2, 0, true},
+      {"last entry 65536", 2, 8190, 1, 0, false},
+      {"frames before the last animation, 65535", 1, 1, 2, 16377, true},
+      {"frames before the last animation, 65539", 1, 1, 2, 16378, false},
+      {"positions offset 65536", 1, 1, 32763, 0, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    run_result r = run(sized(c.positions, c.boxes, c.anims, c.frames));
+    EXPECT_EQ(r.status, c.fits ? 0 : 1);
+    EXPECT_EQ(r.err, c.fits ? "" : too_large);
+    if (!c.fits) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+// The total may pass 65535 while every 16-bit field fits: still written,
+// with the markers counting in full.
+TEST(Writer, LargeSetWithFittingFieldsIsWritten)
+{
+  run_result r = run(sized(1, 1, 1, 20000));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string tail = "  //---- Byte " + std::to_string(10 + 2 + 2 + 8 + 3 + 4 * 20000) + " ----\n};\n";
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+}
+
+TEST(Writer, BoxValues)
+{
+  struct {
+    s8 x1, x2;
+    s32 size_x;
+    u16 width;
+    s16 values[4];
+  } cases[] = {
+      {-8, 7, 0, 32, {-128, 112, 384, 624}},
+      {-4, 3, 16, 32, {-64, 48, 192, 304}},  // mirrored against 16, not 32
+      {0, 0, 0, 4096, {0, 0, -16, -16}},  // 4095 * 16 wraps in 16 bits
+      {-128, 127, 0, 1, {-2048, 2032, -2032, 2048}},
+      // Near the 32-bit limits the difference is taken modulo 65536.
+      {1, -1, INT32_MAX, 8, {16, -16, -16, -48}},
+      {0, 0, INT32_MIN, 8, {0, 0, -16, -16}},
+      {0, 0, -1, 8, {0, 0, -32, -32}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << int{c.x1} << " " << int{c.x2} << " " << c.size_x);
+    t_boundingbox box{0, c.x1, c.x2, c.size_x};
+    s16 v[4];
+    quorvel_box_values(&box, c.width, v);
+    for (int i = 0; i < 4; i++)
+      EXPECT_EQ(v[i], c.values[i]) << "value " << i;
+  }
+}
+
+TEST(Writer, BoxLinesShowTheCoordinates)
+{
+  run_result r = run(complete("PictureSizePixels 32 32 PictureBPP 4 PictureSizeBytes 512") +
+                     " BoundingBox 1 -8 7 BoundingBox 2 1 -1 2147483647 0");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("    0x80, 0xff, 0x70, 0x00, \t// (-8.0,7.0)\t(No flip)\n"
+                       "    0x80, 0x01, 0x70, 0x02, \t// (24.0,39.0)\t(X flip)\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("    // Bounding Box Data 2\n"
+                       "    0x10, 0x00, 0xf0, 0xff, \t// (1.0,-1.0)\t(No flip)\n"
+                       "    0xf0, 0xff, 0xd0, 0xff, \t// (-1.0,-3.0)\t(X flip)\n"),
+            std::string::npos);
+}
+
+TEST(Writer, AnimationWithoutFramesTakesThreeBytes)
+{
+  run_result r = run(complete("PictureSizePixels 8 8 PictureBPP 4 PictureSizeBytes 32") +
+                     " Animation 1 Next 0 0 Animation 2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Offsets: positions 16, boxes 18, animations 26; 7 + 3 + 3 bytes.
+  EXPECT_NE(r.out.find("    // Animation 1 Offset\n    0x21, 0x00, \n"
+                       "    // Animation 2 Offset\n    0x24, 0x00, \n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("    // Animation 2\n      // Next (Anim/Frame)\n      0, 0,\n"
+                       "      // Frames End\n      0,\n  //---- Byte 0039 ----\n};\n"),
+            std::string::npos);
+}
+
+TEST(Writer, Encode)
+{
+  std::string out;
+  quorvel_reset();
+  quorvel_capture_out = &out;
+  anim_set.output_pos = 5;
+  encode(0x1234, 2);
+  encode(-2, 3);
+  encode(0x7f, 1);
+  out_flush();
+  quorvel_capture_out = nullptr;
+  EXPECT_EQ(out, "0x34, 0x12, 0xfe, 0xff, 0xff, 0x7f, ");
+  EXPECT_EQ(anim_set.output_pos, 11u);
+}
+
+// The path goes into the banner comment and must not be able to end it.
+TEST(Writer, BannerPathCannotCloseTheComment)
+{
+  const std::string body = complete("PictureSizePixels 8 8 PictureBPP 4 PictureSizeBytes 32");
+  struct {
+    const char *path;
+    const char *shown;
+  } cases[] = {
+      {"sprites/hero.a", "sprites/hero.a"},
+      {"a*/b", "a*\\/b"},
+      {"*/*/", "*\\/*\\/"},
+      {"**/x", "**\\/x"},
+      {"x*\\\n/y", "x*\\\\n/y"},
+      {"cr\r\nlf", "cr\\r\\nlf"},
+      {"x*?\?/\n/", "x*?\?/\\n/"},
+      {"/* not closed", "/* not closed"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    run_result r = run(body, c.path);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find("\nconst")),
+              std::string("/*\n** Animation Data\n** Generated from \"") + c.shown + "\" by Quorvel\n*/\n");
+  }
+}
+
+}  // namespace
