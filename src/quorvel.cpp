@@ -401,13 +401,15 @@ void marker()
 
 // The input path inside the banner comment. A path must not be able to end
 // the comment, either with "*/" or by a line splice that hides one from the
-// eye, so "*/" is written as "*\/" and line breaks as "\n" and "\r".
+// eye, so "*/" is written as "*\/" and line breaks as "\n" and "\r". "/*"
+// becomes "/\*" too: harmless, but -Wcomment would reject it.
 void banner_path(const char *path)
 {
   for (const char *s = path; *s != '\0'; s++) {
-    if (s[0] == '*' && s[1] == '/')
-      out_write("*\\", 2);
-    else if (*s == '\n')
+    bool pair = s != path && ((s[-1] == '*' && s[0] == '/') || (s[-1] == '/' && s[0] == '*'));
+    if (pair)
+      out_char('\\');
+    if (*s == '\n')
       out_write("\\n", 2);
     else if (*s == '\r')
       out_write("\\r", 2);
