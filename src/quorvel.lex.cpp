@@ -72,7 +72,7 @@ struct char_classes {
       c[i] = C_IDENT;
     for (int i = 'a'; i <= 'z'; i++)
       c[i] = C_IDENT;
-    c['_'] = C_IDENT;
+    c[static_cast<unsigned char>('_')] = C_IDENT;
     for (int i = '0'; i <= '9'; i++)
       c[i] = C_DIGIT;
   }

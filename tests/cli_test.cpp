@@ -6,6 +6,10 @@
 //   NAME.args      the arguments, one per line, instead of "NAME.a"
 //   NAME.redirect  "closed", "full" or "broken-pipe": what the standard
 //                  output is instead of a file
+//   NAME.gen       instead of NAME.a, for inputs too large to keep: lines of
+//                  "COUNT TEXT", TEXT (with the escapes \n \r \t \\ \xHH)
+//                  repeated COUNT times; the case then runs in a temporary
+//                  folder holding the generated NAME.a
 // The executable runs in the cases folder as "quorvel", so paths in its
 // output are the relative ones. QUORVEL_UPDATE=1 rewrites the expected
 // files from what the executable does.
@@ -62,6 +66,41 @@ std::vector<std::string> case_names()
   return names;
 }
 
+// "COUNT TEXT" lines to the text they stand for.
+std::string generate(const std::string &spec)
+{
+  std::string input;
+  std::istringstream lines(spec);
+  for (std::string line; std::getline(lines, line);) {
+    size_t space = line.find(' ');
+    if (space == std::string::npos)
+      continue;
+    long count = std::atol(line.substr(0, space).c_str());
+    std::string text;
+    for (size_t i = space + 1; i < line.size(); i++) {
+      char c = line[i];
+      if (c == '\\' && i + 1 < line.size()) {
+        char e = line[++i];
+        if (e == 'n')
+          c = '\n';
+        else if (e == 'r')
+          c = '\r';
+        else if (e == 't')
+          c = '\t';
+        else if (e == 'x' && i + 2 < line.size()) {
+          c = static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+        } else
+          c = e;
+      }
+      text += c;
+    }
+    for (long k = 0; k < count; k++)
+      input += text;
+  }
+  return input;
+}
+
 struct outcome {
   int status;
   std::string out, err;
@@ -83,6 +122,13 @@ outcome run_case(const std::string &name)
 
   fs::path tmp = fs::temp_directory_path() / ("quorvel-cli-" + std::to_string(getpid()));
   fs::create_directories(tmp);
+  fs::path run_dir = cases_dir;
+  std::string spec;
+  if (read_file(cases_dir / (name + ".gen"), &spec)) {
+    run_dir = tmp / "run";
+    fs::create_directories(run_dir);
+    write_file(run_dir / (name + ".a"), generate(spec));
+  }
   fs::path out_path = tmp / "stdout", err_path = tmp / "stderr";
   int pipe_fds[2] = {-1, -1};
   if (redirect == "broken-pipe") {
@@ -93,7 +139,7 @@ outcome run_case(const std::string &name)
 
   pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(cases_dir.c_str()) != 0)
+    if (chdir(run_dir.c_str()) != 0)
       _exit(127);
     int in = open("/dev/null", O_RDONLY);
     dup2(in, 0);
