@@ -12,7 +12,8 @@
 //                  folder holding the generated NAME.a
 // The executable runs in the cases folder as "quorvel", so paths in its
 // output are the relative ones. QUORVEL_UPDATE=1 rewrites the expected
-// files from what the executable does.
+// files from what the executable does; QUORVEL_VALGRIND=1 runs every case
+// under valgrind, which turns any memory error into status 99.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -157,11 +158,22 @@ outcome run_case(const std::string &name)
     for (int fd = 3; fd < 64; fd++)
       close(fd);
     std::vector<char *> argv;
+    bool valgrind = getenv("QUORVEL_VALGRIND") != nullptr;
+    if (valgrind) {
+      // Found through PATH, the program still sees itself as "quorvel".
+      fs::create_symlink(QUORVEL_BIN, tmp / "quorvel");
+      setenv("PATH", (tmp.string() + ":" + getenv("PATH")).c_str(), 1);
+      for (const char *a : {"valgrind", "-q", "--error-exitcode=99"})
+        argv.push_back(const_cast<char *>(a));
+    }
     argv.push_back(const_cast<char *>("quorvel"));
     for (std::string &a : args)
       argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(QUORVEL_BIN, argv.data());
+    if (valgrind)
+      execvp("valgrind", argv.data());
+    else
+      execv(QUORVEL_BIN, argv.data());
     _exit(127);
   }
   if (pipe_fds[1] >= 0)
