@@ -16,10 +16,14 @@ execute_process(
   ERROR_VARIABLE diagnostics
   RESULT_VARIABLE status)
 if(NOT status STREQUAL "0")
+  # The messages about unterminated input, and stray characters, go to
+  # Quorvel's standard output: they are part of the diagnosis.
+  set(printed "")
+  if(EXISTS "${tmp}")
+    file(READ "${tmp}" printed)
+  endif()
   file(REMOVE "${tmp}" "${generated}" "${wrapper}")
-  # Characters Quorvel echoes or its unterminated-input messages go to its
-  # standard output; they are part of the diagnosis.
-  message(FATAL_ERROR "quorvel ${INPUT} failed (exit status ${status}):\n${diagnostics}")
+  message(FATAL_ERROR "quorvel ${INPUT} failed (exit status ${status}):\n${printed}${diagnostics}")
 endif()
 
 # The array's name comes from the description's Symbol statement.

@@ -40,4 +40,8 @@ for dir in broken-build broken-fresh; do
     [ ! -e "$work/$dir/play_quorvel/$f" ] || fail "$dir: $f left behind"
   done
 done
+# Quorvel's messages about unterminated input go to its standard output.
+printf 'Symbol walker // no newline at the end' > "$work/broken/walker.a"
+if consumer "$work/broken/consumer" "$work/broken-comment"; then fail "an unterminated comment built"; fi
+grep -q "Unterminated comment, aborting." "$work/broken-comment.log" || fail "no message for the unterminated comment"
 echo "the consumer builds, runs and regenerates as expected"
