@@ -80,25 +80,21 @@ void parse_picture_size_pixels()
   la = yylex();
 }
 
-// PictureSizeBytes INT
-void parse_picture_size_bytes()
+// A property given by one integer, which may be set once (0 counts as not set).
+void parse_property(u16 *field, const char *name)
 {
   s32 n = expect_int();
-  if (anim_set.picture_size_bytes != 0)
-    quorvel_fatal("PictureSizeBytes already defined!");
-  anim_set.picture_size_bytes = static_cast<u16>(n);
+  if (*field != 0)
+    quorvel_fatal("%s already defined!", name);
+  *field = static_cast<u16>(n);
   la = yylex();
 }
 
+// PictureSizeBytes INT
+void parse_picture_size_bytes() { parse_property(&anim_set.picture_size_bytes, "PictureSizeBytes"); }
+
 // PictureBPP INT
-void parse_picture_bpp()
-{
-  s32 n = expect_int();
-  if (anim_set.picture_bpp != 0)
-    quorvel_fatal("PictureBPP already defined!");
-  anim_set.picture_bpp = static_cast<u16>(n);
-  la = yylex();
-}
+void parse_picture_bpp() { parse_property(&anim_set.picture_bpp, "PictureBPP"); }
 
 // Position INT INT INT
 void parse_position()
