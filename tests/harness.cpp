@@ -63,8 +63,8 @@ lex_result lex(std::string_view input)
         name = name.substr(4);
       if (kind == TOK_INT)
         name += "(" + std::to_string(yylval.v_int) + ")";
-      else if (kind == TOK_IDENT || kind == TOK_STRING)
-        name += "(" + std::string(yylval.v_string) + ")";
+      else if (kind == TOK_IDENT || kind == TOK_STRING)  // yytext: NUL bytes included
+        name += "(" + std::string(yytext) + ")";
       if (!tokens.empty())
         tokens += ' ';
       tokens += name + "@" + std::to_string(yylineno);

@@ -8,7 +8,7 @@ namespace {
 struct lex_case {
   const char *what;
   std::string_view input;
-  const char *tokens;
+  std::string_view tokens;
   std::string_view out = "";  // echoed characters and scanner messages
   int status = 0;
 };
@@ -40,6 +40,7 @@ const lex_case cases[] = {
     {"string of one newline", "\"\n\"End", "GR_END@2 $@2"},
     {"string of one backslash", "\"\\\"", "STRING(\\)@1 $@1"},
     {"empty string", "\"\"End", "GR_END@1 $@1"},
+    {"NUL inside strings", "\"\0\" \"a\0\"\n"sv, "STRING(a\0)@1 $@2"sv},
     {"strings side by side", "\"ab\"\"cd\"", "STRING(ab)@1 IDENT(cd)@1", "Unterminated string, aborting.\n",
      1},
     {"four quotes", "\"\"\"\"", "", "Unterminated string, aborting.\n", 1},
