@@ -68,10 +68,10 @@ std::vector<std::string> case_names()
 }
 
 // "COUNT TEXT" lines to the text they stand for.
-std::string generate(const std::string &spec)
+std::string generate(const std::string &recipe)
 {
   std::string input;
-  std::istringstream lines(spec);
+  std::istringstream lines(recipe);
   for (std::string line; std::getline(lines, line);) {
     size_t space = line.find(' ');
     if (space == std::string::npos)
@@ -124,11 +124,11 @@ outcome run_case(const std::string &name)
   fs::path tmp = fs::temp_directory_path() / ("quorvel-cli-" + std::to_string(getpid()));
   fs::create_directories(tmp);
   fs::path run_dir = cases_dir;
-  std::string spec;
-  if (read_file(cases_dir / (name + ".gen"), &spec)) {
+  std::string recipe;
+  if (read_file(cases_dir / (name + ".gen"), &recipe)) {
     run_dir = tmp / "run";
     fs::create_directories(run_dir);
-    write_file(run_dir / (name + ".a"), generate(spec));
+    write_file(run_dir / (name + ".a"), generate(recipe));
   }
   fs::path out_path = tmp / "stdout", err_path = tmp / "stderr";
   int pipe_fds[2] = {-1, -1};
