@@ -37,14 +37,14 @@ char *heap_next;
 char *heap_end;
 size_t heap_block_size = 1 << 16;
 
-[[noreturn]] void out_of_memory()
+}  // namespace
+
+void quorvel_out_of_memory(void)
 {
   static const char msg[] = "Out of memory!";
   err_line(msg, sizeof msg - 1);
   quorvel_exit(2);
 }
-
-}  // namespace
 
 void *quorvel_alloc(size_t size)
 {
@@ -56,7 +56,7 @@ void *quorvel_alloc(size_t size)
     size_t block = want > heap_block_size ? want : heap_block_size;
     heap_block *b = static_cast<heap_block *>(malloc(block));
     if (b == nullptr)
-      out_of_memory();
+      quorvel_out_of_memory();
     b->prev = heap_blocks;
     heap_blocks = b;
     heap_next = reinterpret_cast<char *>(b) + sizeof(heap_block);
@@ -200,7 +200,7 @@ void verror(const char *format, va_list ap)
   } else {
     char *big = static_cast<char *>(malloc(static_cast<size_t>(n) + 1));
     if (big == nullptr)
-      out_of_memory();
+      quorvel_out_of_memory();
     vsnprintf(big, static_cast<size_t>(n) + 1, format, again);
     err_line(big, static_cast<size_t>(n));
     free(big);

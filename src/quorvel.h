@@ -94,7 +94,9 @@ void encode(int value, int size);
 void quorvel_box_values(const t_boundingbox *b, u16 picture_size_pixels_x, s16 out[4]);
 
 // Heap memory for records, nodes and texts; never given back during a run.
+// When the heap is exhausted the run ends with one line and status 2.
 void *quorvel_alloc(size_t size);
+[[noreturn]] void quorvel_out_of_memory(void);
 char *quorvel_strndup(const char *s, size_t n);
 
 // Everything written to the standard output goes through one buffer, so

@@ -112,11 +112,8 @@ const char *input_name()
 void *grow(void *b, size_t cap)
 {
   void *n = realloc(b, cap);
-  if (n == nullptr) {
-    static const char msg[] = "Out of memory!";
-    err_line(msg, sizeof msg - 1);
-    quorvel_exit(2);
-  }
+  if (n == nullptr)
+    quorvel_out_of_memory();
   return n;
 }
 
