@@ -1,8 +1,8 @@
 // Fuzz target: the whole pipeline on arbitrary bytes, in process.
 //
 // Beyond surviving, every run must end in one of the documented outcomes:
-//   0  the whole text: it ends with "};\n", and the last marker counts the
-//      bytes of the array;
+//   0  the whole text: it ends with "};\n", the last marker counts the
+//      bytes of the array, and the reader finds the array well formed;
 //   1  diagnostics, and no part of the array on the standard output;
 //   2  exactly one line on the error stream.
 #include <cstdint>
@@ -11,7 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "quorvel.h"
+// The target-side reader, as the game would use it.
+#include "quorvel/anim_set.h"
 
 namespace {
 
@@ -22,22 +26,48 @@ namespace {
   abort();
 }
 
-// The bytes of the array: every byte is written followed by a comma, and
-// no comma appears outside comments otherwise.
-long count_array_bytes(std::string_view body)
+// The bytes of the array body: outside comments, every value is followed
+// by a comma, written as 0xHH or as a decimal number.
+std::vector<u8> array_bytes(std::string_view body)
 {
-  long n = 0;
+  std::vector<u8> bytes;
+  std::string value;
   bool comment = false;
   for (size_t i = 0; i < body.size(); i++) {
     char c = body[i];
-    if (c == '\n')
+    if (c == '\n') {
       comment = false;
-    else if (!comment && c == '/' && i + 1 < body.size() && body[i + 1] == '/')
+    } else if (comment) {
+    } else if (c == '/' && i + 1 < body.size() && body[i + 1] == '/') {
       comment = true;
-    else if (!comment && c == ',')
-      n++;
+    } else if (c == ',') {
+      bytes.push_back(static_cast<u8>(strtol(value.c_str(), nullptr, 0)));
+      value.clear();
+    } else if (c != ' ') {
+      value += c;
+    }
   }
-  return n;
+  return bytes;
+}
+
+// The layout as the game's reader sees it.
+void check_layout(const std::vector<u8> &bytes, const std::string &out, const std::string &err)
+{
+  quorvel_set s = quorvel_set_of(bytes.data(), bytes.size());
+  unsigned anims = quorvel_anims_num(s);
+  if (anims == 0 || quorvel_positions_num(s) == 0 || quorvel_boxes_num(s) == 0)
+    violated("an empty section in a written set", out, err);
+  if (quorvel_boxes_offset(s) != quorvel_positions_offset(s) + 2 * quorvel_positions_num(s))
+    violated("the boxes do not follow the positions", out, err);
+  unsigned long expected = quorvel_boxes_offset(s) + 8ul * quorvel_boxes_num(s);
+  for (unsigned k = 0; k < anims; k++) {
+    long frames = quorvel_anim_frames_num(s, k);
+    if (quorvel_anim_offset(s, k) != static_cast<long>(expected) || frames < 0)
+      violated("an animation record out of place", out, err);
+    expected += 3 + 4 * static_cast<unsigned long>(frames);
+  }
+  if (expected != bytes.size())
+    violated("the records do not fill the array", out, err);
 }
 
 void check_complete(const std::string &out, const std::string &err)
@@ -53,9 +83,10 @@ void check_complete(const std::string &out, const std::string &err)
   if (open == std::string::npos || marker == std::string::npos || marker < open)
     violated("status 0 without the array", out, err);
   long last = strtol(out.c_str() + marker + 12, nullptr, 10);
-  long counted = count_array_bytes(std::string_view(out).substr(open + 3, marker - (open + 3)));
-  if (last != counted)
+  std::vector<u8> bytes = array_bytes(std::string_view(out).substr(open + 3, marker - (open + 3)));
+  if (last != static_cast<long>(bytes.size()))
     violated("the last marker does not count the bytes of the array", out, err);
+  check_layout(bytes, out, err);
 }
 
 }  // namespace
