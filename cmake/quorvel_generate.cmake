@@ -34,6 +34,14 @@ if(array STREQUAL "")
   message(FATAL_ERROR "quorvel ${INPUT}: no array declaration in its output")
 endif()
 
+# Characters that belong to no token are copied ahead of the banner, where
+# the C compiler will reject them; say where they come from.
+file(READ "${tmp}" head LIMIT 2)
+if(NOT head STREQUAL "/*")
+  message(WARNING "quorvel ${INPUT}: the description has characters outside any token "
+    "(punctuation, control characters, non-ASCII bytes); they were copied to ${NAME}_set.c")
+endif()
+
 file(COPY_FILE "${tmp}" "${generated}" ONLY_IF_DIFFERENT)
 file(REMOVE "${tmp}")
 
