@@ -7,22 +7,20 @@
 
 namespace {
 
-// Runs `body` with the output captured and the exit function trapped.
+// Runs `body` with the output captured and the exit function trapped;
+// returning from `body` counts as status 0.
 // `r` is static: locals changed between setjmp and longjmp are lost.
 template <typename F>
-run_result captured(std::string_view input, F body)
+run_result trapped(F body)
 {
   static run_result r;
   r = run_result{0, {}, {}};
-  quorvel_reset();
-  yylex_set_input(input);
   quorvel_capture_out = &r.out;
   quorvel_capture_err = &r.err;
   jmp_buf trap;
   quorvel_exit_trap = &trap;
   int code = setjmp(trap);
   if (code == 0) {
-    quorvel_init(&anim_set, "test.a");
     body();
     quorvel_exit(0);
   }
@@ -31,6 +29,18 @@ run_result captured(std::string_view input, F body)
   quorvel_capture_out = nullptr;
   quorvel_capture_err = nullptr;
   return r;
+}
+
+// `body` on a fresh set initialised for `input`.
+template <typename F>
+run_result captured(std::string_view input, F body)
+{
+  quorvel_reset();
+  yylex_set_input(input);
+  return trapped([&body] {
+    quorvel_init(&anim_set, "test.a");
+    body();
+  });
 }
 
 }  // namespace
@@ -73,4 +83,10 @@ lex_result lex(std::string_view input)
     }
   });
   return {tokens, r};
+}
+
+run_result run_main(int argc, const char **argv)
+{
+  quorvel_reset();
+  return trapped([argc, argv] { quorvel_main(argc, const_cast<char **>(argv)); });
 }

@@ -13,6 +13,9 @@ struct run_result {
 // The whole pipeline on `input`, as `quorvel NAME` would run it.
 run_result run(std::string_view input, const char *name = "test.a");
 
+// quorvel_main itself, in process.
+run_result run_main(int argc, const char **argv);
+
 // Only the parse stage: the set is left in anim_set for inspection.
 run_result parse(std::string_view input);
 

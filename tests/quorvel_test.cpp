@@ -216,32 +216,14 @@ TEST(Writer, BannerPathCannotCloseTheComment)
 
 namespace {
 
-run_result main_with(int argc, const char **argv)
-{
-  static run_result r;  // static: it must survive the longjmp
-  r = run_result{0, {}, {}};
-  quorvel_reset();
-  quorvel_capture_out = &r.out;
-  quorvel_capture_err = &r.err;
-  jmp_buf trap;
-  quorvel_exit_trap = &trap;
-  int code = setjmp(trap);
-  if (code == 0)
-    quorvel_main(argc, const_cast<char **>(argv));
-  r.status = code - 1;
-  quorvel_exit_trap = nullptr;
-  quorvel_capture_out = quorvel_capture_err = nullptr;
-  return r;
-}
-
 TEST(Driver, UsageNamesTheProgram)
 {
   const char *named[] = {"./bin/quorvel", nullptr};
   const char *empty[] = {"", nullptr};
   const char *none[] = {nullptr};
-  EXPECT_EQ(main_with(1, named).out, "Syntax: ./bin/quorvel <file.a>\n");
-  EXPECT_EQ(main_with(1, empty).out, "Syntax: quorvel <file.a>\n");
-  run_result r = main_with(0, none);
+  EXPECT_EQ(run_main(1, named).out, "Syntax: ./bin/quorvel <file.a>\n");
+  EXPECT_EQ(run_main(1, empty).out, "Syntax: quorvel <file.a>\n");
+  run_result r = run_main(0, none);
   EXPECT_EQ(r.out, "Syntax: quorvel <file.a>\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
