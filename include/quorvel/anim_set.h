@@ -1,8 +1,9 @@
 /*
  * Reading the animation sets that Quorvel generates. C99, header only.
  *
- * The including program defines `u8`, an unsigned 8-bit type, before it
- * includes this file (the generated arrays need it too). Every value is
+ * C99, and valid C++ too. It needs no type from the including program:
+ * the bytes are read as unsigned char, which is what a generated `u8`
+ * array is on every platform Quorvel targets. Every value is
  * read byte by byte, so the reader works on any endianness and alignment,
  * and every read is checked against the size of the array: a read outside
  * it fails instead of touching memory beyond the set.
@@ -30,7 +31,7 @@
 #define QUORVEL_ANIM_SET_H
 
 typedef struct {
-  const u8 *bytes;
+  const unsigned char *bytes;
   unsigned long size; /* in bytes */
 } quorvel_set;
 
@@ -43,7 +44,7 @@ typedef struct {
   unsigned delay, picture, position, box;
 } quorvel_frame;
 
-static inline quorvel_set quorvel_set_of(const u8 *bytes, unsigned long size)
+static inline quorvel_set quorvel_set_of(const unsigned char *bytes, unsigned long size)
 {
   quorvel_set s;
   s.bytes = bytes;
@@ -154,7 +155,7 @@ static inline long quorvel_anim_frames_num(quorvel_set s, unsigned k)
 static inline int quorvel_anim_frame(quorvel_set s, unsigned k, unsigned n, quorvel_frame *f)
 {
   long count = quorvel_anim_frames_num(s, k);
-  const u8 *p;
+  const unsigned char *p;
   if (count < 0 || n >= (unsigned long)count)
     return 0;
   p = s.bytes + quorvel_anim_offset(s, k) + 2 + 4ul * n;
