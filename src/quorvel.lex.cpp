@@ -20,6 +20,9 @@
 // run of characters at the end without a bounds check; a NUL before the
 // end is an ordinary character.
 #include <sys/stat.h>
+#if defined(_WIN32) && !defined(S_ISREG)  // the MSVC runtime has only the mask
+#define S_ISREG(m) (((m) & _S_IFMT) == _S_IFREG)
+#endif
 
 #include <algorithm>
 #include <cerrno>
