@@ -10,11 +10,11 @@
 // keywords gives the statements, which say where each fact was written.
 #include "lint.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <csetjmp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "quorvel.h"
@@ -36,13 +36,11 @@ struct saved_settings {
   std::string *out, *err;
   jmp_buf *trap;
   std::vector<size_t> *echoes;
-  struct sigaction pipe;
 };
 
 void capture(compile_run *r, saved_settings *saved)
 {
-  *saved = {quorvel_capture_out, quorvel_capture_err, quorvel_exit_trap, yylex_echoes, {}};
-  sigaction(SIGPIPE, nullptr, &saved->pipe);  // quorvel_main ignores SIGPIPE
+  *saved = {quorvel_capture_out, quorvel_capture_err, quorvel_exit_trap, yylex_echoes};
   quorvel_capture_out = &r->out;
   quorvel_capture_err = &r->err;
   yylex_echoes = &r->echoes;
@@ -54,27 +52,32 @@ void restore(const saved_settings *saved)
   quorvel_capture_err = saved->err;
   quorvel_exit_trap = saved->trap;
   yylex_echoes = saved->echoes;
-  sigaction(SIGPIPE, &saved->pipe, nullptr);
 }
 
-// `quorvel path` in process; its exit status.
-int run_main(const char *path)
+// Reads the file as the driver does (mode "rt", to its end) and says what
+// it says when that fails, with its status. Not through quorvel_main: its
+// scanner would lose its input buffer on a read failure in process.
+int read_description(const char *path, std::string *text, std::string *err)
 {
-  quorvel_reset();
-  char program[] = "quorvel";
-  char *argv[] = {program, const_cast<char *>(path), nullptr};
-  jmp_buf trap;
-  jmp_buf *outer = quorvel_exit_trap;
-  quorvel_exit_trap = &trap;
-  int code = setjmp(trap);
-  if (code == 0)
-    quorvel_main(2, argv);  // ends through quorvel_exit, into the trap
-  quorvel_exit_trap = outer;
-  if (yyin != nullptr) {  // read to its end by now; the driver never closes it
-    fclose(yyin);
-    yyin = nullptr;
+  FILE *f = fopen(path, "rt");
+  if (f == nullptr) {  // the form of perror(path)
+    *err = (path[0] != '\0' ? std::string(path) + ": " : std::string()) + strerror(errno) + "\n";
+    return 1;
   }
-  return code - 1;
+  char chunk[1 << 16];
+  for (;;) {
+    size_t n = fread(chunk, 1, sizeof chunk, f);
+    text->append(chunk, n);
+    if (n == 0)
+      break;
+  }
+  int failure = ferror(f) ? errno : 0;
+  fclose(f);
+  if (failure != 0) {
+    *err = std::string(path) + ": " + strerror(failure) + "\n";
+    return 2;
+  }
+  return 0;
 }
 
 // The tokens of an accepted text, as the compiler's scanner finds them.
@@ -497,14 +500,13 @@ int lint(const char *name, compile_run *r, std::string *report, std::string *gra
 
 int quorvel_lint_file(const char *path, std::string *report, std::string *graph)
 {
-  compile_run r{};
-  saved_settings saved;
-  capture(&r, &saved);
-  r.status = run_main(path);
-  int result = lint(path, &r, report, graph);
-  quorvel_reset();
-  restore(&saved);
-  return result;
+  std::string text, err;
+  int status = read_description(path, &text, &err);
+  if (status != 0) {
+    *report += err;
+    return -status;
+  }
+  return quorvel_lint_string(path, text, report, graph);
 }
 
 int quorvel_lint_string(const char *name, std::string_view text, std::string *report, std::string *graph)

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-// Reads the description at `path` exactly as `quorvel path` does and checks
+// Reads the description at `path` as `quorvel path` does and checks
 // it. Appends to `*report` one line per warning, in the order of the text:
 //   PATH:LINE:COLUMN: warning: MESSAGE [CHECK]
 // with LINE and COLUMN counted from 1, the column in bytes. When `graph` is
