@@ -11,8 +11,8 @@
 #include "lint.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -71,9 +71,10 @@ int read_description(const char *path, std::string *text, std::string *err)
     if (n == 0)
       break;
   }
-  int failure = ferror(f) ? errno : 0;
+  bool failed = ferror(f) != 0;
+  int failure = errno;
   fclose(f);
-  if (failure != 0) {
+  if (failed) {
     *err = std::string(path) + ": " + strerror(failure) + "\n";
     return 2;
   }
