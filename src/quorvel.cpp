@@ -460,12 +460,6 @@ void decimal_line(t_anim_set *a, std::initializer_list<int> values)
   a->output_pos += static_cast<u32>(values.size());
 }
 
-// A section's comment, and the section's lines indented below it.
-void section_start(std::string_view comment)
-{
-  line(comment);
-  encode_shift_v += 2;
-}
 
 void section_end()
 {
@@ -481,6 +475,20 @@ void marker(const t_anim_set *a)
     *q++ = '0';
   q = put_int(q, static_cast<long>(pos));
   commit(put(q, " ----\n"));
+}
+
+// A section's marker and comment, and its lines indented below them.
+void section_start(const t_anim_set *a, std::string_view comment)
+{
+  marker(a);
+  line(comment);
+  encode_shift_v += 2;
+}
+
+template <typename T>
+const T *elem(const t_list *n)
+{
+  return static_cast<const T *>(n->elem);
 }
 
 void write_header(t_anim_set *a)
@@ -501,23 +509,20 @@ void write_header(t_anim_set *a)
 
 void write_offsets(t_anim_set *a)
 {
-  marker(a);
-  section_start("// Animations Offsets\n");
+  section_start(a, "// Animations Offsets\n");
   long k = 0;
-  for (const t_list *n = a->anims_data; n != nullptr; n = n->next, k++) {
-    const t_anim *anim = static_cast<const t_anim *>(n->elem);
-    numbered_line("// Animation ", k, " Offset\n");
-    bytes_line(a, static_cast<int>(a->anims_offset + anim->pointer), 2);
+  for (const t_list *n = a->anims_data; n != nullptr; n = n->next) {
+    numbered_line("// Animation ", k++, " Offset\n");
+    bytes_line(a, static_cast<int>(a->anims_offset + elem<t_anim>(n)->pointer), 2);
   }
   section_end();
 }
 
 void write_positions(t_anim_set *a)
 {
-  marker(a);
-  section_start("// Positions Data\n");
+  section_start(a, "// Positions Data\n");
   for (const t_list *n = a->positions_data; n != nullptr; n = n->next) {
-    const t_position *pos = static_cast<const t_position *>(n->elem);
+    const t_position *pos = elem<t_position>(n);
     numbered_line("// Position Data ", pos->index, "\n");
     decimal_line(a, {pos->x, pos->y});
   }
@@ -538,10 +543,9 @@ void box_pair(t_anim_set *a, s16 first, s16 second, std::string_view name)
 
 void write_boxes(t_anim_set *a)
 {
-  marker(a);
-  section_start("// Bounding Boxes Data\n");
+  section_start(a, "// Bounding Boxes Data\n");
   for (const t_list *n = a->boundingboxes_data; n != nullptr; n = n->next) {
-    const t_boundingbox *box = static_cast<const t_boundingbox *>(n->elem);
+    const t_boundingbox *box = elem<t_boundingbox>(n);
     numbered_line("// Bounding Box Data ", box->index, "\n");
     s16 v[4];
     quorvel_box_values(box, a->picture_size_pixels_x, v);
@@ -569,18 +573,17 @@ void write_frame(t_anim_set *a, long n, const t_anim_frame *f)
 
 void write_anims(t_anim_set *a)
 {
-  marker(a);
-  section_start("// Animations Data\n");
+  section_start(a, "// Animations Data\n");
   long k = 0;
   for (const t_list *n = a->anims_data; n != nullptr; n = n->next, k++) {
-    const t_anim *anim = static_cast<const t_anim *>(n->elem);
+    const t_anim *anim = elem<t_anim>(n);
     numbered_line("// Animation ", k, "\n");
     encode_shift_v += 2;
     line("// Next (Anim/Frame)\n");
     decimal_line(a, {anim->next_anim, anim->next_frame});
     long i = 0;
     for (const t_list *f = anim->frames; f != nullptr; f = f->next, i++)
-      write_frame(a, i, static_cast<const t_anim_frame *>(f->elem));
+      write_frame(a, i, elem<t_anim_frame>(f));
     line("// Frames End\n");
     decimal_line(a, {0});
     encode_shift_v -= 2;

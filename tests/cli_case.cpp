@@ -92,7 +92,7 @@ cli_case load_cli_case(const fs::path &cases_dir, const std::string &name)
   return c;
 }
 
-process_spec prepare_cli_case(const cli_case &c, const fs::path &examples_dir, const fs::path &dir,
+run_setup prepare_cli_case(const cli_case &c, const fs::path &examples_dir, const fs::path &dir,
                               const std::string &program)
 {
   for (const auto &e : fs::directory_iterator(examples_dir))
@@ -100,10 +100,10 @@ process_spec prepare_cli_case(const cli_case &c, const fs::path &examples_dir, c
       fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
   if (c.has_input)
     write_file(dir / (c.name + ".a"), c.input);
-  process_spec spec;
-  spec.program = program;
-  spec.args = c.args;
-  spec.dir = dir;
-  spec.redirect = c.redirect;
-  return spec;
+  run_setup setup;
+  setup.program = program;
+  setup.args = c.args;
+  setup.dir = dir;
+  setup.redirect = c.redirect;
+  return setup;
 }

@@ -42,5 +42,5 @@ std::string generate(const std::string &recipe);
 
 // Fills `dir` with the examples and the case's input; returns how to run
 // `program` there.
-process_spec prepare_cli_case(const cli_case &c, const std::filesystem::path &examples_dir,
+run_setup prepare_cli_case(const cli_case &c, const std::filesystem::path &examples_dir,
                               const std::filesystem::path &dir, const std::string &program);

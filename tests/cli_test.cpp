@@ -20,9 +20,9 @@ const fs::path examples_dir = QUORVEL_EXAMPLES;
 process_result run_case(const cli_case &c)
 {
   scratch_dir dir("cli");
-  process_spec spec = prepare_cli_case(c, examples_dir, dir.path, QUORVEL_BIN);
-  spec.valgrind = getenv("QUORVEL_VALGRIND") != nullptr;
-  return run_process(spec);
+  run_setup setup = prepare_cli_case(c, examples_dir, dir.path, QUORVEL_BIN);
+  setup.valgrind = getenv("QUORVEL_VALGRIND") != nullptr;
+  return run_process(setup);
 }
 
 bool updating()

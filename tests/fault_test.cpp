@@ -52,15 +52,15 @@ fault_run run_with(const input &in, const std::vector<std::string> &env)
   scratch_dir dir("fault");
   if (!in.text.empty())
     write_file(dir.path / (in.name + ".a"), in.text);
-  process_spec spec;
-  spec.program = QUORVEL_BIN;
-  spec.args = in.args.empty() ? std::vector<std::string>{in.name + ".a"} : in.args;
-  spec.dir = dir.path;
+  run_setup setup;
+  setup.program = QUORVEL_BIN;
+  setup.args = in.args.empty() ? std::vector<std::string>{in.name + ".a"} : in.args;
+  setup.dir = dir.path;
   fs::path report = dir.path / "report";
-  spec.env = env;
-  spec.env.push_back("LD_PRELOAD=" QUORVEL_FAULT_LIBRARY);
-  spec.env.push_back("QUORVEL_FAULT_REPORT=" + report.string());
-  fault_run r{run_process(spec), -1, -1};
+  setup.env = env;
+  setup.env.push_back("LD_PRELOAD=" QUORVEL_FAULT_LIBRARY);
+  setup.env.push_back("QUORVEL_FAULT_REPORT=" + report.string());
+  fault_run r{run_process(setup), -1, -1};
   sscanf(read_file(report).c_str(), "allocations %ld faults %ld", &r.allocations, &r.faults);
   return r;
 }

@@ -50,13 +50,13 @@ struct started {
 };
 
 // The standard output the case asks for, on descriptor 1 of the child.
-void redirect_stdout(const process_spec &spec, const fs::path &out, int pipe_write)
+void redirect_stdout(const run_setup &setup, const fs::path &out, int pipe_write)
 {
-  if (spec.redirect == "closed")
+  if (setup.redirect == "closed")
     close(1);
-  else if (spec.redirect == "full")
+  else if (setup.redirect == "full")
     dup2(open("/dev/full", O_WRONLY), 1);
-  else if (spec.redirect == "broken-pipe")
+  else if (setup.redirect == "broken-pipe")
     dup2(pipe_write, 1);
   else
     dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
@@ -64,45 +64,45 @@ void redirect_stdout(const process_spec &spec, const fs::path &out, int pipe_wri
 
 // The arguments of exec: the program sees itself as "quorvel", also under
 // valgrind, which finds it through PATH as a link of that name in `bin`.
-std::vector<std::string> command(const process_spec &spec, const fs::path &bin)
+std::vector<std::string> command(const run_setup &setup, const fs::path &bin)
 {
   std::vector<std::string> argv;
-  if (spec.valgrind) {
-    fs::create_symlink(fs::absolute(spec.program), bin / "quorvel");
+  if (setup.valgrind) {
+    fs::create_symlink(fs::absolute(setup.program), bin / "quorvel");
     setenv("PATH", (bin.string() + ":" + getenv("PATH")).c_str(), 1);
     argv = {"valgrind", "-q", "--error-exitcode=99"};
   }
   argv.push_back("quorvel");
-  argv.insert(argv.end(), spec.args.begin(), spec.args.end());
+  argv.insert(argv.end(), setup.args.begin(), setup.args.end());
   return argv;
 }
 
-started start(const process_spec &spec, const fs::path &scratch)
+started start(const run_setup &setup, const fs::path &scratch)
 {
   started s{-1, scratch / "stdout", scratch / "stderr"};
   int pipe_fds[2] = {-1, -1};
-  if (spec.redirect == "broken-pipe" && pipe(pipe_fds) == 0)
+  if (setup.redirect == "broken-pipe" && pipe(pipe_fds) == 0)
     close(pipe_fds[0]);  // no reader at all: writes fail with EPIPE
   s.pid = fork();
   if (s.pid == 0) {
-    if (chdir(spec.dir.c_str()) != 0)
+    if (chdir(setup.dir.c_str()) != 0)
       _exit(127);
     dup2(open("/dev/null", O_RDONLY), 0);
     dup2(open(s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    redirect_stdout(spec, s.out, pipe_fds[1]);
+    redirect_stdout(setup, s.out, pipe_fds[1]);
     for (int fd = 3; fd < 64; fd++)
       close(fd);
-    for (const std::string &e : spec.env)
+    for (const std::string &e : setup.env)
       putenv(strdup(e.c_str()));
-    std::vector<std::string> words = command(spec, scratch);
+    std::vector<std::string> words = command(setup, scratch);
     std::vector<char *> argv;
     for (std::string &w : words)
       argv.push_back(w.data());
     argv.push_back(nullptr);
-    if (spec.valgrind)
+    if (setup.valgrind)
       execvp(argv[0], argv.data());
     else
-      execv(spec.program.c_str(), argv.data());
+      execv(setup.program.c_str(), argv.data());
     _exit(127);
   }
   if (pipe_fds[1] >= 0)
@@ -123,13 +123,13 @@ process_result finish(const started &s)
 
 }  // namespace
 
-std::vector<process_result> run_processes(const std::vector<process_spec> &specs)
+std::vector<process_result> run_processes(const std::vector<run_setup> &setups)
 {
   std::vector<std::unique_ptr<scratch_dir>> dirs;
   std::vector<started> running;
-  for (const process_spec &spec : specs) {
+  for (const run_setup &setup : setups) {
     dirs.push_back(std::make_unique<scratch_dir>("run"));
-    running.push_back(start(spec, dirs.back()->path));
+    running.push_back(start(setup, dirs.back()->path));
   }
   std::vector<process_result> results;
   for (const started &s : running)
@@ -137,7 +137,7 @@ std::vector<process_result> run_processes(const std::vector<process_spec> &specs
   return results;
 }
 
-process_result run_process(const process_spec &spec) { return run_processes({spec})[0]; }
+process_result run_process(const run_setup &setup) { return run_processes({setup})[0]; }
 
 std::string first_difference(const std::string &expected, const std::string &actual)
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct process_spec {
+struct run_setup {
   std::string program;  // path of the executable
   std::vector<std::string> args;  // after argv[0], which is always "quorvel"
   std::filesystem::path dir;  // the working folder
@@ -21,10 +21,10 @@ struct process_result {
   std::string err;  // error stream
 };
 
-process_result run_process(const process_spec &spec);
+process_result run_process(const run_setup &setup);
 
 // Several processes at the same time, each with its own scratch files.
-std::vector<process_result> run_processes(const std::vector<process_spec> &specs);
+std::vector<process_result> run_processes(const std::vector<run_setup> &setups);
 
 // A file's bytes; empty when it cannot be read.
 std::string read_file(const std::filesystem::path &p);

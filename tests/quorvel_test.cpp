@@ -145,57 +145,76 @@ TEST(Writer, BoxValues)
   }
 }
 
-TEST(Writer, BoxLinesShowTheCoordinates)
+// Sections of the text, from their comment line to the next marker.
+struct section_case {
+  const char *what;
+  std::string input;
+  const char *title;
+  const char *text;
+};
+
+const section_case sections[] = {
+    {"multi-byte values low byte first",
+     "Symbol s PictureSizePixels 233 40 PictureBPP 4 PictureSizeBytes 4660 Position 0 0 0 BoundingBox 0 0 0 "
+     "Animation 0",
+     "Picture Size (4660 bytes)",
+     "  // Picture Size (4660 bytes)\n  0x34, 0x12, \n"
+     "  // Positions Data Size\n  0x01, 0x00, \n"
+     "  // Positions Data Offset\n  0x0c, 0x00, \n"
+     "  // Bounding Boxes Data Size\n  0x01, 0x00, \n"
+     "  // Bounding Boxes Data Offset\n  0x0e, 0x00, \n"
+     "\n"},
+    {"box lines show the coordinates",
+     complete("PictureSizePixels 32 32 PictureBPP 4 PictureSizeBytes 512") +
+         " BoundingBox 1 -8 7 BoundingBox 2 1 -1 2147483647 0",
+     "Bounding Boxes Data",
+     "  // Bounding Boxes Data\n"
+     "    // Bounding Box Data 0\n"
+     "    0x00, 0x00, 0x00, 0x00, \t// (0.0,0.0)\t(No flip)\n"
+     "    0xf0, 0x01, 0xf0, 0x01, \t// (31.0,31.0)\t(X flip)\n"
+     "    // Bounding Box Data 1\n"
+     "    0x80, 0xff, 0x70, 0x00, \t// (-8.0,7.0)\t(No flip)\n"
+     "    0x80, 0x01, 0x70, 0x02, \t// (24.0,39.0)\t(X flip)\n"
+     "    // Bounding Box Data 2\n"
+     "    0x10, 0x00, 0xf0, 0xff, \t// (1.0,-1.0)\t(No flip)\n"
+     "    0xf0, 0xff, 0xd0, 0xff, \t// (-1.0,-3.0)\t(X flip)\n"
+     "\n"},
+    // Positions 16, boxes 18, animations 26; 7 + 3 + 3 bytes.
+    {"an animation without frames takes three bytes",
+     complete("PictureSizePixels 8 8 PictureBPP 4 PictureSizeBytes 32") + " Animation 1 Next 0 0 Animation 2",
+     "Animations Offsets",
+     "  // Animations Offsets\n"
+     "    // Animation 0 Offset\n    0x1a, 0x00, \n"
+     "    // Animation 1 Offset\n    0x21, 0x00, \n"
+     "    // Animation 2 Offset\n    0x24, 0x00, \n"
+     "\n"},
+    {"the last animation without frames",
+     complete("PictureSizePixels 8 8 PictureBPP 4 PictureSizeBytes 32") + " Animation 1 Next 0 0 Animation 2",
+     "Animation 2", "    // Animation 2\n      // Next (Anim/Frame)\n      0, 0,\n      // Frames End\n      0,\n"},
+};
+
+TEST(Writer, Sections)
 {
-  run_result r = run(complete("PictureSizePixels 32 32 PictureBPP 4 PictureSizeBytes 512") +
-                     " BoundingBox 1 -8 7 BoundingBox 2 1 -1 2147483647 0");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(section(r.out, "Bounding Boxes Data"),
-            "  // Bounding Boxes Data\n"
-            "    // Bounding Box Data 0\n"
-            "    0x00, 0x00, 0x00, 0x00, \t// (0.0,0.0)\t(No flip)\n"
-            "    0xf0, 0x01, 0xf0, 0x01, \t// (31.0,31.0)\t(X flip)\n"
-            "    // Bounding Box Data 1\n"
-            "    0x80, 0xff, 0x70, 0x00, \t// (-8.0,7.0)\t(No flip)\n"
-            "    0x80, 0x01, 0x70, 0x02, \t// (24.0,39.0)\t(X flip)\n"
-            "    // Bounding Box Data 2\n"
-            "    0x10, 0x00, 0xf0, 0xff, \t// (1.0,-1.0)\t(No flip)\n"
-            "    0xf0, 0xff, 0xd0, 0xff, \t// (-1.0,-3.0)\t(X flip)\n"
-            "\n");
+  for (const section_case &c : sections) {
+    SCOPED_TRACE(c.what);
+    run_result r = run(c.input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(section(r.out, c.title), c.text);
+  }
 }
 
-TEST(Writer, AnimationWithoutFramesTakesThreeBytes)
+// The last marker states every byte written, each counted once.
+TEST(Writer, LastMarkerCountsTheBytes)
 {
-  run_result r = run(complete("PictureSizePixels 8 8 PictureBPP 4 PictureSizeBytes 32") +
-                     " Animation 1 Next 0 0 Animation 2");
-  ASSERT_EQ(r.status, 0) << r.err;
-  // Offsets: positions 16, boxes 18, animations 26; 7 + 3 + 3 bytes.
-  EXPECT_EQ(section(r.out, "Animations Offsets"),
-            "  // Animations Offsets\n"
-            "    // Animation 0 Offset\n    0x1a, 0x00, \n"
-            "    // Animation 1 Offset\n    0x21, 0x00, \n"
-            "    // Animation 2 Offset\n    0x24, 0x00, \n"
-            "\n");
-  EXPECT_EQ(r.out.substr(r.out.find("    // Animation 2\n")),
-            "    // Animation 2\n      // Next (Anim/Frame)\n      0, 0,\n"
-            "      // Frames End\n      0,\n  //---- Byte 0039 ----\n};\n");
-}
-
-// Multi-byte values are written low byte first, as two's complement.
-TEST(Writer, Header)
-{
-  run_result r = run("Symbol s PictureSizePixels 233 40 PictureBPP 4 PictureSizeBytes 4660 Position 0 0 0 "
-                     "BoundingBox 0 0 0 Animation 0");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.substr(r.out.find("{\n") + 2, r.out.find("  //---- Byte 0010") - r.out.find("{\n") - 2),
-            "  //---- Byte 0000 ----\n"
-            "  // Picture Size (4660 bytes)\n  0x34, 0x12, \n"
-            "  // Positions Data Size\n  0x01, 0x00, \n"
-            "  // Positions Data Offset\n  0x0c, 0x00, \n"
-            "  // Bounding Boxes Data Size\n  0x01, 0x00, \n"
-            "  // Bounding Boxes Data Offset\n  0x0e, 0x00, \n"
-            "\n");
-  EXPECT_EQ(anim_set.output_pos, 25u);  // 10 + 2 + 2 + 8 + 3: every byte counted once
+  for (int frames : {0, 1, 7}) {
+    SCOPED_TRACE(frames);
+    run_result r = run(sized(1, 1, 1, frames));
+    ASSERT_EQ(r.status, 0) << r.err;
+    u32 size = 10 + 2 + 2 + 8 + 3 + 4 * static_cast<u32>(frames);
+    std::string marker = std::to_string(size);
+    EXPECT_EQ(r.out.substr(r.out.rfind("//---- Byte ")), "//---- Byte " + std::string(4 - marker.size(), '0') + marker + " ----\n};\n");
+    EXPECT_EQ(anim_set.output_pos, size);
+  }
 }
 
 // The one layout, from the parsed lists.

@@ -89,14 +89,14 @@ std::string compare(const process_result &a, const process_result &b)
   return d;
 }
 
-// Runs `spec` with the old and the new executable at the same time.
-void run_both(const options &o, tally *t, group *g, const std::string &what, process_spec spec,
+// Runs `setup` with the old and the new executable at the same time.
+void run_both(const options &o, tally *t, group *g, const std::string &what, run_setup setup,
               bool expected_to_differ = false)
 {
-  process_spec old_spec = spec, new_spec = spec;
-  old_spec.program = o.old_exe;
-  new_spec.program = o.new_exe;
-  std::vector<process_result> r = run_processes({old_spec, new_spec});
+  run_setup old_setup = setup, new_setup = setup;
+  old_setup.program = o.old_exe;
+  new_setup.program = o.new_exe;
+  std::vector<process_result> r = run_processes({old_setup, new_setup});
   g->compared++;
   g->statuses[r[1].status]++;
   std::string d = compare(r[0], r[1]);
@@ -112,12 +112,12 @@ void run_both(const options &o, tally *t, group *g, const std::string &what, pro
   t->expected.push_back({g->name, what, d});
 }
 
-process_spec in_folder(const fs::path &dir, const std::vector<std::string> &args)
+run_setup in_folder(const fs::path &dir, const std::vector<std::string> &args)
 {
-  process_spec spec;
-  spec.dir = dir;
-  spec.args = args;
-  return spec;
+  run_setup setup;
+  setup.dir = dir;
+  setup.args = args;
+  return setup;
 }
 
 void cli_cases(const options &o, tally *t)
@@ -214,9 +214,9 @@ void mended(const options &o, tally *t)
     // No memory for the input stream is exhausted memory, not a failed open.
     scratch_dir dir("compare");
     fs::copy_file(source_dir / "examples/hero.a", dir.path / "hero.a");
-    process_spec spec = in_folder(dir.path, {"hero.a"});
-    spec.env = {"LD_PRELOAD=" + o.fault_library, "QUORVEL_FAIL_ALLOC=1"};
-    run_both(o, t, &g, "fopen without memory", spec, true);
+    run_setup setup = in_folder(dir.path, {"hero.a"});
+    setup.env = {"LD_PRELOAD=" + o.fault_library, "QUORVEL_FAIL_ALLOC=1"};
+    run_both(o, t, &g, "fopen without memory", setup, true);
   }
   if (o.huge) {
     // More than 2^31 lines: the line number must not wrap (2.15 GB of input).
