@@ -117,15 +117,6 @@ inline void set_line(int64_t line)
 
 inline void add_lines(int64_t n) { set_line(sc.line + n); }
 
-void set_buffer(char *b, size_t len)
-{
-  free(sc.buf);
-  sc.buf = b;
-  sc.buf[len] = '\0';
-  sc.p = sc.buf;
-  sc.end = sc.buf + len;
-  sc.loaded = true;
-}
 
 const char *input_name()
 {
@@ -145,6 +136,25 @@ void *grow(void *b, size_t cap)
   return n;
 }
 
+// The input buffer belongs to the state from its first byte on, so that a
+// run that ends while it is being filled leaves nothing behind.
+char *new_buffer(size_t cap)
+{
+  free(sc.buf);
+  sc.buf = nullptr;
+  sc.buf = static_cast<char *>(grow(nullptr, cap));
+  return sc.buf;
+}
+
+// The first `len` bytes of the buffer are the input.
+void input_loaded(size_t len)
+{
+  sc.buf[len] = '\0';
+  sc.p = sc.buf;
+  sc.end = sc.buf + len;
+  sc.loaded = true;
+}
+
 // Reads yyin to its end.
 void load_input()
 {
@@ -156,12 +166,12 @@ void load_input()
   struct stat st;
   if (yyin != nullptr && fstat(fileno(yyin), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
     cap = static_cast<size_t>(st.st_size) + 2;  // the text, the NUL, and room to see the end
-  char *b = static_cast<char *>(grow(nullptr, cap));
+  new_buffer(cap);
   size_t len = 0;
   while (yyin != nullptr) {
     if (cap - len < 2)
-      b = static_cast<char *>(grow(b, cap *= 2));
-    size_t n = fread(b + len, 1, cap - 1 - len, yyin);
+      sc.buf = static_cast<char *>(grow(sc.buf, cap *= 2));
+    size_t n = fread(sc.buf + len, 1, cap - 1 - len, yyin);
     len += n;
     if (n == 0) {
       if (ferror(yyin))
@@ -169,7 +179,7 @@ void load_input()
       break;
     }
   }
-  set_buffer(b, len);
+  input_loaded(len);
 }
 
 [[noreturn]] void too_long(const char *what)
@@ -306,10 +316,10 @@ const char *yytoken_name(int kind)
 
 void yylex_set_input(std::string_view input)
 {
-  char *b = static_cast<char *>(grow(nullptr, input.size() + 1));
+  char *b = new_buffer(input.size() + 1);
   if (!input.empty())
     memcpy(b, input.data(), input.size());
-  set_buffer(b, input.size());
+  input_loaded(input.size());
 }
 
 std::string_view yylex_input(void)
