@@ -372,8 +372,8 @@ void quorvel_box_values(const t_boundingbox *b, u16 picture_size_pixels_x, s16 o
 // Writer
 //
 // Every line is formatted in place in the output buffer. The array bytes are
-// written by encode (hexadecimal) and decimal_line, the only two places that
-// count them in `output_pos`.
+// written by encode (hexadecimal) and put_decimal_line, the only two places
+// that count them in `output_pos`.
 
 namespace {
 
@@ -448,19 +448,27 @@ void bytes_line(t_anim_set *a, int value, int size)
   commit(q);
 }
 
-// An indented line of array bytes in decimal, "v, v, ... v,"; counted in
-// output_pos.
-void decimal_line(t_anim_set *a, std::initializer_list<int> values)
+// An indented line of array bytes in decimal, "v, v, ... v,", at `q`;
+// counted in output_pos.
+char *put_decimal_line(t_anim_set *a, char *q, std::initializer_list<int> values)
 {
-  char *q = put_indent(reserve(max_line));
+  q = put_indent(q);
   size_t left = values.size();
-  for (int v : values)
-    q = put(put_int(q, v), --left != 0 ? ", " : ",\n");
-  commit(q);
+  for (int v : values) {
+    q = put_int(q, v);
+    *q++ = ',';
+    *q++ = --left != 0 ? ' ' : '\n';
+  }
   a->output_pos += static_cast<u32>(values.size());
+  return q;
 }
 
+void decimal_line(t_anim_set *a, std::initializer_list<int> values)
+{
+  commit(put_decimal_line(a, reserve(max_line), values));
+}
 
+// The end of a section: back to its indentation, and a blank line.
 void section_end()
 {
   encode_shift_v -= 2;
@@ -567,8 +575,7 @@ void write_frame(t_anim_set *a, long n, const t_anim_frame *f)
   if (box != 0)
     q = put_int(put(q, ", BoundingBox "), box);
   *q++ = '\n';
-  commit(q);
-  decimal_line(a, {f->delay, f->i_picture, position, box});
+  commit(put_decimal_line(a, q, {f->delay, f->i_picture, position, box}));
 }
 
 void write_anims(t_anim_set *a)

@@ -27,9 +27,10 @@ typedef struct s_list {
   struct s_list *last;
 } t_list;
 
-// The record and field names below are the fixed names of the model, which
-// other code and documents refer to; two of them say less than they hold.
-// Elsewhere the code uses clear names.
+// The record and field names below are the model's fixed names, which other
+// code and documents use. Two of them mislead: `i_offset` is the index of a
+// position, and `pointer` is a byte offset, not an address. Code elsewhere
+// uses clear names for them.
 
 typedef struct {
   u8 delay;
