@@ -81,8 +81,9 @@ cli_case load_cli_case(const fs::path &cases_dir, const std::string &name)
   fs::path base = cases_dir / name;
   if (fs::exists(base.string() + ".args"))
     c.args = lines_of(read_file(base.string() + ".args"));
-  if (fs::exists(base.string() + ".redirect"))
-    c.redirect = lines_of(read_file(base.string() + ".redirect")).at(0);
+  std::vector<std::string> redirect = lines_of(read_file(base.string() + ".redirect"));
+  if (!redirect.empty())
+    c.redirect = redirect[0];
   if (fs::exists(base.string() + ".gen"))
     c.input = generate(read_file(base.string() + ".gen"));
   else if (fs::exists(base.string() + ".a"))

@@ -19,10 +19,12 @@ const fs::path examples_dir = QUORVEL_EXAMPLES;
 
 process_result run_case(const cli_case &c)
 {
-  scratch_dir dir("cli");
-  run_setup setup = prepare_cli_case(c, examples_dir, dir.path, QUORVEL_BIN);
+  fs::path dir = new_scratch_dir("cli");
+  run_setup setup = prepare_cli_case(c, examples_dir, dir, QUORVEL_BIN);
   setup.valgrind = getenv("QUORVEL_VALGRIND") != nullptr;
-  return run_process(setup);
+  process_result r = run_process(setup);
+  fs::remove_all(dir);
+  return r;
 }
 
 bool updating()

@@ -7,6 +7,7 @@
 // never leave on the standard output text that could pass for a complete set.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -49,19 +50,20 @@ struct fault_run {
 // One run of INPUT with the faults `env` asks for.
 fault_run run_with(const input &in, const std::vector<std::string> &env)
 {
-  scratch_dir dir("fault");
+  fs::path dir = new_scratch_dir("fault");
   if (!in.text.empty())
-    write_file(dir.path / (in.name + ".a"), in.text);
+    write_file(dir / (in.name + ".a"), in.text);
   run_setup setup;
   setup.program = QUORVEL_BIN;
   setup.args = in.args.empty() ? std::vector<std::string>{in.name + ".a"} : in.args;
-  setup.dir = dir.path;
-  fs::path report = dir.path / "report";
+  setup.dir = dir;
+  fs::path report = dir / "report";
   setup.env = env;
   setup.env.push_back("LD_PRELOAD=" QUORVEL_FAULT_LIBRARY);
   setup.env.push_back("QUORVEL_FAULT_REPORT=" + report.string());
   fault_run r{run_process(setup), -1, -1};
   sscanf(read_file(report).c_str(), "allocations %ld faults %ld", &r.allocations, &r.faults);
+  fs::remove_all(dir);
   return r;
 }
 

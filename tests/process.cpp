@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <memory>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -27,19 +26,14 @@ void write_file(const fs::path &p, const std::string &s)
   f << s;
 }
 
-scratch_dir::scratch_dir(const std::string &what)
+fs::path new_scratch_dir(const std::string &what)
 {
   static std::atomic<int> serial;
-  path = fs::temp_directory_path() /
-         ("quorvel-" + what + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+  fs::path path = fs::temp_directory_path() /
+                  ("quorvel-" + what + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
   fs::remove_all(path);
   fs::create_directories(path);
-}
-
-scratch_dir::~scratch_dir()
-{
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
+  return path;
 }
 
 namespace {
@@ -125,15 +119,17 @@ process_result finish(const started &s)
 
 std::vector<process_result> run_processes(const std::vector<run_setup> &setups)
 {
-  std::vector<std::unique_ptr<scratch_dir>> dirs;
+  std::vector<fs::path> dirs;
   std::vector<started> running;
   for (const run_setup &setup : setups) {
-    dirs.push_back(std::make_unique<scratch_dir>("run"));
-    running.push_back(start(setup, dirs.back()->path));
+    dirs.push_back(new_scratch_dir("run"));
+    running.push_back(start(setup, dirs.back()));
   }
   std::vector<process_result> results;
   for (const started &s : running)
     results.push_back(finish(s));
+  for (const fs::path &dir : dirs)
+    fs::remove_all(dir);
   return results;
 }
 

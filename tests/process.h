@@ -30,15 +30,8 @@ std::vector<process_result> run_processes(const std::vector<run_setup> &setups);
 std::string read_file(const std::filesystem::path &p);
 void write_file(const std::filesystem::path &p, const std::string &s);
 
-// A fresh folder under the temporary folder, removed with its contents when
-// the record goes away.
-struct scratch_dir {
-  std::filesystem::path path;
-  explicit scratch_dir(const std::string &what);
-  ~scratch_dir();
-  scratch_dir(const scratch_dir &) = delete;
-  scratch_dir &operator=(const scratch_dir &) = delete;
-};
+// A fresh, empty folder under the temporary folder; the caller removes it.
+std::filesystem::path new_scratch_dir(const std::string &what);
 
 // The first line where two texts part, with its neighbours.
 std::string first_difference(const std::string &expected, const std::string &actual);

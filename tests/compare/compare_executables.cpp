@@ -36,7 +36,17 @@ struct options {
   std::string fault_library;
   std::vector<fs::path> corpus;
   bool huge = false;
+  fs::path scratch;  // the comparison's own folder, removed at the end
 };
+
+// A fresh, empty folder for the next runs.
+fs::path fresh_dir(const options &o)
+{
+  fs::path dir = o.scratch / "run";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
 
 struct group {
   std::string name;
@@ -125,8 +135,8 @@ void cli_cases(const options &o, tally *t)
   group g{"cli cases", 0, 0, {}};
   const fs::path cases = QUORVEL_CASES;
   for (const std::string &name : all_cli_case_names(cases)) {
-    scratch_dir dir("compare");
-    run_both(o, t, &g, name, prepare_cli_case(load_cli_case(cases, name), QUORVEL_EXAMPLES, dir.path, ""));
+    fs::path dir = fresh_dir(o);
+    run_both(o, t, &g, name, prepare_cli_case(load_cli_case(cases, name), QUORVEL_EXAMPLES, dir, ""));
   }
   t->groups.push_back(g);
 }
@@ -152,10 +162,10 @@ void decode_sets(const options &o, tally *t)
       "d5\r\n#error injected\n/hero.a",
   };
   for (const std::string &p : paths) {
-    scratch_dir dir("compare");
-    fs::create_directories((dir.path / p).parent_path());
-    fs::copy_file(source_dir / "examples/hero.a", dir.path / p);
-    run_both(o, t, &g, "banner path " + shown(p), in_folder(dir.path, {p}));
+    fs::path dir = fresh_dir(o);
+    fs::create_directories((dir / p).parent_path());
+    fs::copy_file(source_dir / "examples/hero.a", dir / p);
+    run_both(o, t, &g, "banner path " + shown(p), in_folder(dir, {p}));
   }
   t->groups.push_back(g);
 }
@@ -166,7 +176,7 @@ void corpus(const options &o, tally *t)
   group g{"fuzz corpus", 0, 0, {}};
   std::vector<fs::path> dirs = {source_dir / "tests/cases", source_dir / "examples", source_dir / "tests/fuzz/crashes"};
   dirs.insert(dirs.end(), o.corpus.begin(), o.corpus.end());
-  scratch_dir dir("compare");
+  fs::path dir = fresh_dir(o);
   for (const fs::path &d : dirs) {
     std::vector<fs::path> files;
     for (const auto &e : fs::directory_iterator(d))
@@ -174,8 +184,8 @@ void corpus(const options &o, tally *t)
         files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (const fs::path &f : files) {
-      fs::copy_file(f, dir.path / "fuzz.a", fs::copy_options::overwrite_existing);
-      run_both(o, t, &g, f.string(), in_folder(dir.path, {"fuzz.a"}));
+      fs::copy_file(f, dir / "fuzz.a", fs::copy_options::overwrite_existing);
+      run_both(o, t, &g, f.string(), in_folder(dir, {"fuzz.a"}));
     }
   }
   t->groups.push_back(g);
@@ -184,15 +194,15 @@ void corpus(const options &o, tally *t)
 void random_descriptions(const options &o, tally *t)
 {
   group g{"generated", 0, 0, {}};
-  scratch_dir dir("compare");
+  fs::path dir = fresh_dir(o);
   for (long i = 0; i < o.count; i++) {
     uint64_t seed = o.seed + static_cast<uint64_t>(i);
-    write_file(dir.path / "gen.a", random_description(seed));
+    write_file(dir / "gen.a", random_description(seed));
     size_t before = t->differences.size();
-    run_both(o, t, &g, "seed " + std::to_string(seed), in_folder(dir.path, {"gen.a"}));
+    run_both(o, t, &g, "seed " + std::to_string(seed), in_folder(dir, {"gen.a"}));
     if (t->differences.size() > before) {  // keep the input for a closer look
       fs::path kept = fs::temp_directory_path() / ("quorvel-compare-seed-" + std::to_string(seed) + ".a");
-      fs::copy_file(dir.path / "gen.a", kept, fs::copy_options::overwrite_existing);
+      fs::copy_file(dir / "gen.a", kept, fs::copy_options::overwrite_existing);
       t->differences.back().what += " (input kept in " + kept.string() + ")";
     }
   }
@@ -206,30 +216,30 @@ void mended(const options &o, tally *t)
   group g{"mended faults", 0, 0, {}};
   {
     // A read failure names the path on one line, also when it holds a line break.
-    scratch_dir dir("compare");
-    fs::create_directory(dir.path / "dir\nwith nl");
-    run_both(o, t, &g, "directory named \"dir\\nwith nl\"", in_folder(dir.path, {"dir\nwith nl"}), true);
+    fs::path dir = fresh_dir(o);
+    fs::create_directory(dir / "dir\nwith nl");
+    run_both(o, t, &g, "directory named \"dir\\nwith nl\"", in_folder(dir, {"dir\nwith nl"}), true);
   }
   if (!o.fault_library.empty()) {
     // No memory for the input stream is exhausted memory, not a failed open.
-    scratch_dir dir("compare");
-    fs::copy_file(source_dir / "examples/hero.a", dir.path / "hero.a");
-    run_setup setup = in_folder(dir.path, {"hero.a"});
+    fs::path dir = fresh_dir(o);
+    fs::copy_file(source_dir / "examples/hero.a", dir / "hero.a");
+    run_setup setup = in_folder(dir, {"hero.a"});
     setup.env = {"LD_PRELOAD=" + o.fault_library, "QUORVEL_FAIL_ALLOC=1"};
     run_both(o, t, &g, "fopen without memory", setup, true);
   }
   if (o.huge) {
     // More than 2^31 lines: the line number must not wrap (2.15 GB of input).
-    scratch_dir dir("compare");
+    fs::path dir = fresh_dir(o);
     std::string block = std::string(16382, '\n') + "End";
     {
-      FILE *f = fopen((dir.path / "huge.a").c_str(), "wb");
+      FILE *f = fopen((dir / "huge.a").c_str(), "wb");
       for (long i = 0; i <= (2147483647L + 200000) / 16382; i++)
         fwrite(block.data(), 1, block.size(), f);
       fputs("\nhero\n", f);
       fclose(f);
     }
-    run_both(o, t, &g, "2^31 lines and a syntax error", in_folder(dir.path, {"huge.a"}), true);
+    run_both(o, t, &g, "2^31 lines and a syntax error", in_folder(dir, {"huge.a"}), true);
   }
   t->groups.push_back(g);
 }
@@ -309,6 +319,7 @@ void report(const options &o, const tally &t)
 int main(int argc, char **argv)
 {
   options o = parse_options(argc, argv);
+  o.scratch = new_scratch_dir("compare");
   tally t;
   cli_cases(o, &t);
   decode_sets(o, &t);
@@ -316,5 +327,6 @@ int main(int argc, char **argv)
   random_descriptions(o, &t);
   mended(o, &t);
   report(o, t);
+  fs::remove_all(o.scratch);
   return t.differences.empty() ? 0 : 1;
 }
