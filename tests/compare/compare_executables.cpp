@@ -292,9 +292,9 @@ void report(const options &o, const tally &t)
   long compared = 0, differ = 0;
   for (const group &g : t.groups) {
     std::cout << "  " << g.name << std::string(16 - g.name.size(), ' ') << g.compared << " compared, " << g.differ
-              << " differ;  new statuses:";
+              << " differ;  runs by status of the new one:";
     for (const auto &[status, n] : g.statuses)
-      std::cout << " " << status << "x" << n;
+      std::cout << " " << status << ": " << n;
     std::cout << "\n";
     compared += g.compared;
   }
