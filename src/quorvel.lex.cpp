@@ -117,7 +117,6 @@ inline void set_line(int64_t line)
 
 inline void add_lines(int64_t n) { set_line(sc.line + n); }
 
-
 const char *input_name()
 {
   return anim_set.source_file_name ? anim_set.source_file_name : "input";
