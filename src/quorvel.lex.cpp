@@ -186,7 +186,8 @@ void load_input()
 
 [[noreturn]] void too_long(const char *what)
 {
-  quorvel_fail(exit_failure, sc.line, "%s too long (%zu characters or more)", what, max_match + 1);
+  quorvel_fail(exit_failure, sc.line, "%s too long (%d characters or more)", what,
+               static_cast<int>(max_match + 1));
 }
 
 // The two messages for input that ends inside a comment or a string go to
