@@ -43,6 +43,15 @@ function(quorvel_add_set target)
     message(FATAL_ERROR "quorvel_add_set: the generated sets are C; enable C or CXX, e.g. project(... LANGUAGES C)")
   endif()
 
+  # The Makefile generators print a rule's comment with a CMake process of
+  # its own, a hundred times the cost of the step; quorvel-set names the
+  # description in its own messages.
+  if(CMAKE_GENERATOR MATCHES "Makefiles")
+    set(say_comment 0)
+  else()
+    set(say_comment 1)
+  endif()
+
   set(out_root "${CMAKE_CURRENT_BINARY_DIR}/${target}_quorvel")
   get_property(done TARGET "${target}" PROPERTY QUORVEL_SETS)
   set(include_dirs "${out_root}")
@@ -75,6 +84,11 @@ function(quorvel_add_set target)
     set(header "${out_dir}/${name}_set.h")
     set(wrapper "${out_dir}/${name}_set_u8.c")
     set(stamp "${out_dir}/${name}_set.stamp")
+    if(say_comment)
+      set(comment "Quorvel: ${relative} -> ${name}_set.c")
+    else()
+      set(comment "")
+    endif()
     # The stamp is the rule's output: the files keep their times when their
     # text does not change, so that nothing is compiled again.
     add_custom_command(
@@ -83,7 +97,7 @@ function(quorvel_add_set target)
       COMMAND "$<TARGET_FILE:quorvel::set>" -C "${CMAKE_CURRENT_SOURCE_DIR}" --stamp "${stamp}"
               "${relative}" "${out_dir}"
       DEPENDS "${path}" "$<TARGET_FILE:quorvel::set>"
-      COMMENT "Quorvel: ${relative} -> ${name}_set.c"
+      COMMENT "${comment}"
       VERBATIM)
     set_source_files_properties("${generated}" "${header}" PROPERTIES HEADER_FILE_ONLY ON GENERATED ON)
     set_source_files_properties("${wrapper}" PROPERTIES LANGUAGE ${language} GENERATED ON
