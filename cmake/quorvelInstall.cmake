@@ -3,13 +3,15 @@
 # (find_package(quorvel CONFIG): quorvel::quorvel, quorvel::set,
 # quorvel::reader and quorvel_add_set) and a pkg-config file for the other
 # build tools.
-install(TARGETS quorvel quorvel_set quorvel_reader EXPORT quorvelTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS quorvel quorvel_set EXPORT quorvelTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quorvel_reader EXPORT quorvelTargets INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES doc/quorvel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES include/quorvel/anim_set.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvel)
 
-set(QUORVEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quorvel)
+# Under share/: the package holds tools for the build machine and a header,
+# nothing of the target's architecture, so a cross build for any target
+# finds it in the same place.
+set(QUORVEL_CMAKE_DIR ${CMAKE_INSTALL_DATADIR}/cmake/quorvel)
 install(EXPORT quorvelTargets NAMESPACE quorvel:: DESTINATION ${QUORVEL_CMAKE_DIR})
 include(CMakePackageConfigHelpers)
 configure_package_config_file(cmake/quorvelConfig.cmake.in ${PROJECT_BINARY_DIR}/quorvelConfig.cmake
