@@ -29,6 +29,7 @@ for f in hero_set.c walker_set.c hero_set.h walker_set.h hero_set_u8.c walker_se
   cmp "$work/one/$sets/$f" "$work/two/$sets/$f" || fail "$f differs between build folders"
 done
 if grep -q -F "$work" "$work/one/$sets/hero_set.c"; then fail "an absolute path in the generated file"; fi
+if grep -q "outside any token" "$work/one.log"; then cat "$work/one.log"; fail "a stray-character warning for good sets"; fi
 
 # A copy of the examples, then a description with an error.
 mkdir -p "$work/broken"
@@ -43,6 +44,12 @@ sleep 1 && touch "$work/broken/walker.a"
 cmake --build "$work/broken-build" -v > "$work/touched.log" 2>&1 || fail "the touched build fails"
 grep -q 'quorvel-set -C' "$work/touched.log" || { cat "$work/touched.log"; fail "a touched description was not compiled again"; }
 if grep -q -e ' -c ' "$work/touched.log"; then cat "$work/touched.log"; fail "an unchanged set was compiled again"; fi
+# A form feed belongs to no token of the description and is white space in
+# C: the set still compiles, and the build says where the character came from.
+{ printf '\f'; cat "$src/examples/walker.a"; } > "$work/broken/walker.a"
+cmake --build "$work/broken-build" > "$work/stray.log" 2>&1 || { cat "$work/stray.log"; fail "a form feed broke the build"; }
+[ "$(grep -c 'walker.a has characters outside any token.*"\\x0c"' "$work/stray.log")" = 1 ] ||
+  { cat "$work/stray.log"; fail "no single warning for the form feed"; }
 printf 'Symbol walker\nFrame 1 2\n' > "$work/broken/walker.a"
 for dir in broken-build broken-fresh; do
   if consumer "$work/broken/consumer" "$work/$dir"; then fail "$dir: a broken description built"; fi
