@@ -6,7 +6,8 @@
 #     (GNU Make runs such a line without a shell) and through /bin/sh -c
 #     (as Ninja runs every command); against `quorvel walker.a` alone and
 #     against the usual hand-written rule `quorvel in.a > tmp && mv tmp out`
-#     run through /bin/sh -c;
+#     run through /bin/sh -c, and against the compiler through /bin/sh -c
+#     with no safety at all;
 #   - wall-clock time to generate N small sets (300 unless QUORVEL_SETS
 #     says otherwise) with Ninja at -j1 and -j8: quorvel_add_set's rules
 #     against a build.ninja that runs that hand-written rule.
@@ -54,6 +55,7 @@ cp examples/walker.a "$work/walker.a"
 cd "$work"
 i_compiler=$(instructions "$quorvel" walker.a)
 i_rule=$(instructions /bin/sh -c "$quorvel walker.a > walker_set.c.tmp && mv walker_set.c.tmp walker_set.c")
+i_bare=$(instructions /bin/sh -c "cd $work && $quorvel walker.a > walker_set.c")
 cd "$nb"
 # shellcheck disable=SC2086  # the line as Make splits it: no quoting in it
 i_make=$(cd "$work/build-Unix-Makefiles" && instructions $make_line)
@@ -87,11 +89,12 @@ for j in 1 8; do
 done
 
 echo "one generation step (callgrind, instructions of every process):"
-awk -v c="$i_compiler" -v r="$i_rule" -v m="$i_make" -v nj="$i_ninja" -v sh="$i_sh" 'BEGIN {
+awk -v c="$i_compiler" -v r="$i_rule" -v b="$i_bare" -v m="$i_make" -v nj="$i_ninja" -v sh="$i_sh" 'BEGIN {
   printf "  quorvel walker.a alone:                         %9d\n", c
   printf "  sh -c \"quorvel walker.a > tmp && mv tmp out\":    %9d  (%.2f times quorvel alone)\n", r, r / c
+  printf "  sh -c \"cd dir && quorvel walker.a > out\":       %9d  (%.2f times quorvel alone)\n", b, b / c
   printf "  quorvel_add_set step, run directly (Make):      %9d  (%.2f times quorvel alone)\n", m, m / c
-  printf "  quorvel_add_set step, through sh -c (Ninja):    %9d  (%.2f times quorvel alone, %.2f times the sh rule)\n", nj, nj / c, nj / r
+  printf "  quorvel_add_set step, through sh -c (Ninja):    %9d  (%.2f times quorvel alone, %.2f times quorvel through sh)\n", nj, nj / c, nj / b
   printf "  sh -c true, for comparison:                     %9d\n", sh
 }'
 echo "$n small sets, wall-clock seconds (ninja):"
