@@ -52,6 +52,14 @@ function(quorvel_add_set target)
     set(say_comment 1)
   endif()
 
+  # A quorvel-set built in this build for another system runs through the
+  # emulator the build gives for it.
+  set(run "")
+  get_target_property(imported quorvel::set IMPORTED)
+  if(CMAKE_CROSSCOMPILING AND NOT imported)
+    set(run ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
+
   set(out_root "${CMAKE_CURRENT_BINARY_DIR}/${target}_quorvel")
   get_property(done TARGET "${target}" PROPERTY QUORVEL_SETS)
   set(include_dirs "${out_root}")
@@ -94,7 +102,7 @@ function(quorvel_add_set target)
     add_custom_command(
       OUTPUT "${stamp}"
       BYPRODUCTS "${generated}" "${header}" "${wrapper}"
-      COMMAND "$<TARGET_FILE:quorvel::set>" -C "${CMAKE_CURRENT_SOURCE_DIR}" --stamp "${stamp}"
+      COMMAND ${run} "$<TARGET_FILE:quorvel::set>" -C "${CMAKE_CURRENT_SOURCE_DIR}" --stamp "${stamp}"
               "${relative}" "${out_dir}"
       DEPENDS "${path}" "$<TARGET_FILE:quorvel::set>"
       COMMENT "${comment}"

@@ -279,6 +279,8 @@ int make_set(const set_options &o)
     return fail(o, f.name, run.status, "no set written (quorvel exit status " + std::to_string(run.status) + ")");
   }
   say(run.err);
+  // Checks of the description that may fail the step go here, before
+  // anything is written.
   f.array = array_name(run.out);
   if (f.array.empty())
     return fail(o, f.name, 2, "no array declaration in the compiler's output");
