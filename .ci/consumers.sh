@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # CI: Quorvel built and used the ways the README tells game programmers to.
 #   - the README's plain build (configure, build, install, no extra flags)
-#     on a copy of the sources as a fresh clone has them: g++ with Make,
-#     clang with Ninja, and g++ without GoogleTest or with the tests off;
+#     on a copy of the sources as a fresh clone has them: g++ and clang,
+#     Make and Ninja, Release and the other build types, and g++ without
+#     GoogleTest or with the tests off;
 #   - games against the installed package: strict warnings as errors in C
 #     and in C++ with gcc and clang, and cross compiled for arm-none-eabi
 #     (the array in a read-only section, aligned to 4, with the bytes the
@@ -30,13 +31,13 @@ logged() {
 git ls-files -co --exclude-standard -z | tar --null -T - -cf - | (mkdir -p "$work/clone" && tar -xf - -C "$work/clone")
 clone=$work/clone
 
-# plain NAME CC CXX GENERATOR [CMAKE_ARGS...]: the README's three commands.
+# plain NAME CC CXX GENERATOR TYPE [CMAKE_ARGS...]: the README's three commands.
 plain() {
-  local name=$1 cc=$2 cxx=$3 gen=$4
-  shift 4
+  local name=$1 cc=$2 cxx=$3 gen=$4 type=$5
+  shift 5
   echo "== plain build: $name"
   logged "$work/$name.log" env CC="$cc" CXX="$cxx" cmake -S "$clone" -B "$work/$name" -G "$gen" \
-    -DCMAKE_BUILD_TYPE=Release "$@" || fail "$name: configure"
+    -DCMAKE_BUILD_TYPE="$type" "$@" || fail "$name: configure"
   logged "$work/$name.build.log" cmake --build "$work/$name" || fail "$name: build"
   logged "$work/$name.install.log" cmake --install "$work/$name" --prefix "$work/$name-prefix" || fail "$name: install"
   for f in bin/quorvel bin/quorvel-set include/quorvel/anim_set.h share/man/man1/quorvel.1 \
@@ -44,12 +45,18 @@ plain() {
     [ -f "$work/$name-prefix/$f" ] || fail "$name: $f not installed"
   done
 }
-plain gcc-make gcc g++ "Unix Makefiles"
+plain gcc-make gcc g++ "Unix Makefiles" Release
 logged "$work/gcc-make.ctest.log" ctest --test-dir "$work/gcc-make" --output-on-failure || fail "gcc-make: tests"
-plain clang-ninja clang clang++ Ninja
-plain no-gtest gcc g++ Ninja -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+plain clang-ninja clang clang++ Ninja Release
+logged "$work/clang-ninja.ctest.log" ctest --test-dir "$work/clang-ninja" --output-on-failure || fail "clang-ninja: tests"
+plain gcc-ninja gcc g++ Ninja Release
+plain clang-make clang clang++ "Unix Makefiles" Release
+# The other build types; the README's commands name Release only.
+plain gcc-debug gcc g++ Ninja Debug
+plain clang-minsizerel clang clang++ Ninja MinSizeRel
+plain no-gtest gcc g++ Ninja Release -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
 grep -q "Quorvel: GoogleTest not found" "$work/no-gtest.log" || fail "no-gtest: no message about GoogleTest"
-plain no-tests gcc g++ Ninja -DQUORVEL_TESTS=OFF
+plain no-tests gcc g++ Ninja Release -DQUORVEL_TESTS=OFF
 if grep -q "quorvel_unit_tests\|quorvel_gen_description" "$work/no-tests.build.log"; then fail "no-tests: tests built"; fi
 # Asked for explicitly, missing tests are an error, never skipped.
 if env CC=gcc CXX=g++ cmake -S "$clone" -B "$work/gtest-required" -DQUORVEL_TESTS=ON \
