@@ -66,11 +66,36 @@ struct compiler_run {
 struct set_files {
   std::string name;   // hero for hero.a
   std::string array;  // hero_set, from the text's declaration
-  fs::path path[3];
+  std::string path[3];
   std::string text[3];
 };
 
 void say(std::string_view s) { fwrite(s.data(), 1, s.size(), stderr); }
+
+bool is_separator(char c)
+{
+#ifdef _WIN32
+  return c == '/' || c == '\\' || c == ':';
+#else
+  return c == '/';
+#endif
+}
+
+// The last component of a path: hero.a for sprites/hero.a.
+std::string file_name(const std::string &path)
+{
+  size_t i = path.size();
+  while (i > 0 && !is_separator(path[i - 1]))
+    i--;
+  return path.substr(i);
+}
+
+std::string in_dir(const std::string &dir, const std::string &name)
+{
+  if (dir.empty() || is_separator(dir.back()))
+    return dir + name;
+  return dir + "/" + name;
+}
 
 // Runs the compiler as its own main would, with its streams captured and
 // its exit caught.
@@ -134,10 +159,10 @@ void warn_stray(const set_options &o, const set_files &f, const std::string &tex
 void fill_files(const set_options &o, set_files *f, std::string text)
 {
   const std::string &a = f->array;
-  const std::string from = fs::path(o.description).filename().string();
-  f->path[0] = fs::path(o.out_dir) / (f->name + "_set.c");
-  f->path[1] = fs::path(o.out_dir) / (f->name + "_set.h");
-  f->path[2] = fs::path(o.out_dir) / (f->name + "_set_u8.c");
+  const std::string from = file_name(o.description);
+  f->path[0] = in_dir(o.out_dir, f->name + "_set.c");
+  f->path[1] = in_dir(o.out_dir, f->name + "_set.h");
+  f->path[2] = in_dir(o.out_dir, f->name + "_set_u8.c");
   f->text[0] = std::move(text);
   f->text[1] =
       "/* Written by quorvel-set from " + from + ": the array of " + f->name + "_set.c and its\n"
@@ -186,16 +211,9 @@ void fill_files(const set_options &o, set_files *f, std::string text)
       "const unsigned long " + a + "_size = sizeof " + a + ";\n";
 }
 
-fs::path tmp_path(const fs::path &p)
+bool same_content(const std::string &p, const std::string &text)
 {
-  fs::path t = p;
-  t += ".tmp";
-  return t;
-}
-
-bool same_content(const fs::path &p, const std::string &text)
-{
-  FILE *in = fopen(p.string().c_str(), "rb");
+  FILE *in = fopen(p.c_str(), "rb");
   if (in == nullptr)
     return false;
   std::string old(text.size() + 1, '\0');
@@ -204,9 +222,9 @@ bool same_content(const fs::path &p, const std::string &text)
   return n == text.size() && old.compare(0, n, text) == 0;
 }
 
-bool write_file(const fs::path &p, const std::string &text)
+bool write_file(const std::string &p, const std::string &text)
 {
-  FILE *out = fopen(p.string().c_str(), "wb");
+  FILE *out = fopen(p.c_str(), "wb");
   if (out == nullptr)
     return false;
   bool ok = fwrite(text.data(), 1, text.size(), out) == text.size();
@@ -216,33 +234,52 @@ bool write_file(const fs::path &p, const std::string &text)
 
 // Through a temporary file, so that the file is complete or not there.
 // Returns why it failed, or nothing.
-std::string replace_file(const fs::path &p, const std::string &text)
+std::string replace_file(const std::string &dir, const std::string &p, const std::string &text)
 {
   if (same_content(p, text))
     return std::string();
-  fs::path t = tmp_path(p);
-  std::error_code ec;
-  if (!write_file(t, text)) {
+  std::string t = p + ".tmp";
+  bool written = write_file(t, text);
+  if (!written && errno == ENOENT) {
+    // The first run into this folder: make it, then try once more.
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    written = write_file(t, text);
+  }
+  if (!written) {
     std::string why = strerror(errno);
-    fs::remove(t, ec);
+    std::remove(t.c_str());
     return why;
   }
+#ifdef _WIN32
+  // rename() there does not replace an existing file.
+  std::error_code ec;
   fs::rename(t, p, ec);
-  return ec ? ec.message() : std::string();
+  if (ec) {
+    std::remove(t.c_str());
+    return ec.message();
+  }
+#else
+  if (std::rename(t.c_str(), p.c_str()) != 0) {
+    std::string why = strerror(errno);
+    std::remove(t.c_str());
+    return why;
+  }
+#endif
+  return std::string();
 }
 
 // What an earlier run of the same description left.
 void remove_outputs(const set_options &o, const std::string &name)
 {
   static const char *const suffixes[] = {"_set.c", "_set.h", "_set_u8.c"};
-  std::error_code ec;
   for (const char *s : suffixes) {
-    fs::path p = fs::path(o.out_dir) / (name + s);
-    fs::remove(p, ec);
-    fs::remove(tmp_path(p), ec);
+    std::string p = in_dir(o.out_dir, name + s);
+    std::remove(p.c_str());
+    std::remove((p + ".tmp").c_str());
   }
   if (o.stamp != nullptr)
-    fs::remove(o.stamp, ec);
+    std::remove(o.stamp);
 }
 
 int fail(const set_options &o, const std::string &name, int status, const std::string &why)
@@ -263,7 +300,10 @@ int usage(const char *why)
 int make_set(const set_options &o)
 {
   set_files f;
-  f.name = fs::path(o.description).stem().string();
+  f.name = file_name(o.description);
+  size_t dot = f.name.rfind('.');
+  if (dot != std::string::npos && dot != 0)
+    f.name.erase(dot);
   if (f.name.empty())
     return usage("the description has no file name");
 
@@ -286,13 +326,11 @@ int make_set(const set_options &o)
     return fail(o, f.name, 2, "no array declaration in the compiler's output");
   warn_stray(o, f, run.out);
 
-  std::error_code ec;
-  fs::create_directories(o.out_dir, ec);
   fill_files(o, &f, std::move(run.out));
   for (int i = 0; i < 3; i++) {
-    std::string why = replace_file(f.path[i], f.text[i]);
+    std::string why = replace_file(o.out_dir, f.path[i], f.text[i]);
     if (!why.empty())
-      return fail(o, f.name, 2, "cannot write " + f.path[i].string() + ": " + why);
+      return fail(o, f.name, 2, "cannot write " + f.path[i] + ": " + why);
   }
   if (o.stamp != nullptr && !write_file(o.stamp, f.array + "\n"))
     return fail(o, f.name, 2, std::string("cannot write ") + o.stamp + ": " + strerror(errno));
