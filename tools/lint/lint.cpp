@@ -426,7 +426,14 @@ void append_report(const char *name, std::string_view text, const std::vector<wa
 // ---------------------------------------------------------------------------
 // The graph
 
-std::string frame_port(size_t n) { return "f" + std::to_string(n); }
+// Appended, not "f" + string: g++ 12 at -O3 sees an overlap in that
+// insert at the front that cannot happen.
+std::string frame_port(size_t n)
+{
+  std::string port = "f";
+  port += std::to_string(n);
+  return port;
+}
 
 void append_graph(const set_facts &f, std::string *g)
 {
