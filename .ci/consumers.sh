@@ -3,7 +3,7 @@
 #   - the README's plain build (configure, build, install, no extra flags)
 #     on a copy of the sources as a fresh clone has them: g++ and clang,
 #     Make and Ninja, Release and the other build types, and g++ without
-#     GoogleTest or with the tests off;
+#     GoogleTest or with the tests off; none of them logs a warning;
 #   - games against the installed package: strict warnings as errors in C
 #     and in C++ with gcc and clang, and cross compiled for arm-none-eabi
 #     (the array in a read-only section, aligned to 4, with the bytes the
@@ -39,9 +39,13 @@ plain() {
   logged "$work/$name.log" env CC="$cc" CXX="$cxx" cmake -S "$clone" -B "$work/$name" -G "$gen" \
     -DCMAKE_BUILD_TYPE="$type" "$@" || fail "$name: configure"
   logged "$work/$name.build.log" cmake --build "$work/$name" || fail "$name: build"
+  # Not one warning: a packager's newer compiler turns each into an error
+  # sooner or later.
+  if grep "warning:" "$work/$name.build.log"; then fail "$name: the build warns"; fi
   logged "$work/$name.install.log" cmake --install "$work/$name" --prefix "$work/$name-prefix" || fail "$name: install"
-  for f in bin/quorvel bin/quorvel-set include/quorvel/anim_set.h share/man/man1/quorvel.1 \
-      share/cmake/quorvel/quorvelConfig.cmake share/pkgconfig/quorvel.pc; do
+  for f in bin/quorvel bin/quorvel-set bin/quorvel-lint include/quorvel/anim_set.h share/man/man1/quorvel.1 \
+      share/man/man1/quorvel-lint.1 share/cmake/quorvel/quorvelConfig.cmake share/pkgconfig/quorvel.pc \
+      share/doc/quorvel/copyright; do
     [ -f "$work/$name-prefix/$f" ] || fail "$name: $f not installed"
   done
 }

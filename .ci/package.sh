@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
-# CI: build the release packages with cpack (.tar.gz and .deb), unpack the
-# .deb into a temporary folder and use what it holds: the compiler, the
-# manual page, the reader header, the CMake package and, once it is
-# installed, the pkg-config file.
+# CI: build the release packages with cpack (.tar.gz and .deb) and use
+# what they hold as a user would:
+#   - both hold what the install rules install and nothing else: the three
+#     programs, both manual pages (compressed in the .deb), the reader
+#     header, the CMake package in share/cmake/quorvel, quorvel.pc in
+#     share/pkgconfig and the copyright notice; nothing under lib/;
+#   - the .deb's dependencies are computed and this machine has them; dpkg
+#     installs it into a folder of its own (its own database too, so the
+#     machine's /usr stays as it is) and removes it again, leaving nothing;
+#   - from the unpacked .deb: the compiler writes the build tree's bytes,
+#     quorvel-set the build tree's three files, quorvel-lint finds the
+#     examples clean; the manual pages render without a warning;
+#     find_package(quorvel) finds the package's compiler and reader and
+#     examples/consumer builds and runs against it;
+#   - quorvel.pc, from the .deb and from the .tar.gz, names the reader's
+#     folder and the three programs, which are there and run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -21,10 +33,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 build=$root/build/package
 rm -rf "$build"
-# The package holds no library, so no multiarch folder: /usr/lib/cmake is
-# found by every project, also one that enables no language.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=lib
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
 (cd "$build" && cpack)
 
@@ -41,48 +51,115 @@ trap 'rm -rf "$tmp"' EXIT
 root_dir=$tmp/root
 dpkg-deb -x "$deb" "$root_dir"
 usr=$root_dir/usr
+mkdir -p "$tmp/tgz"
+tar -xzf "$tgz" -C "$tmp/tgz"
+top=$(ls "$tmp/tgz")
+[ "$(echo "$top" | wc -l)" = 1 ] || fail "the .tar.gz has more than one top folder: $top"
+tgz_dir=$tmp/tgz/$top
 
-# The package holds exactly what the install rules install, under /usr.
-cmake --install "$build" --prefix "$tmp/installed/usr" >/dev/null
-diff <(cd "$tmp/installed" && find . -type f | sort) <(cd "$root_dir" && find . -type f | sort) ||
-  fail "the .deb does not hold what cmake --install installs"
-diff <(cd "$tmp/installed" && find . -type f | sort) \
-  <(tar -tzf "$tgz" | grep -v '/$' | sed 's|^[^/]*/|./usr/|' | sort) ||
-  fail "the .tar.gz does not hold what cmake --install installs"
-grep -q "^Depends: .*libc6" <(dpkg-deb --field "$deb") || fail "no computed dependencies"
-
-# The compiler from the package writes the same bytes as the build tree's.
-[ -x "$usr/bin/quorvel" ] || fail "no usr/bin/quorvel"
-for a in examples/*.a; do
-  name=$(basename "$a")
-  (cd examples && "$build/quorvel" "$name") >"$tmp/want.c"
-  (cd examples && "$usr/bin/quorvel" "$name") >"$tmp/got.c" || fail "the packaged compiler fails on $a"
-  cmp "$tmp/want.c" "$tmp/got.c" || fail "the packaged compiler writes other bytes for $a"
+# What each package must hold, and nothing else: the .deb's manual pages
+# compressed, the .tar.gz's as installed.
+files="bin/quorvel bin/quorvel-lint bin/quorvel-set include/quorvel/anim_set.h
+share/cmake/quorvel/quorvelAddSet.cmake share/cmake/quorvel/quorvelConfig.cmake
+share/cmake/quorvel/quorvelConfigVersion.cmake share/cmake/quorvel/quorvelTargets-release.cmake
+share/cmake/quorvel/quorvelTargets.cmake share/doc/quorvel/copyright
+share/man/man1/quorvel-lint.1 share/man/man1/quorvel.1 share/pkgconfig/quorvel.pc"
+listing() { (cd "$1" && find . -type f | sed 's|^\./||' | sort); }
+diff <(echo "$files" | tr ' ' '\n' | sed 's|^|usr/|; s|/man1/\(.*\)|/man1/\1.gz|' | sort) <(listing "$root_dir") ||
+  fail "the .deb holds other files"
+diff <(echo "$files" | tr ' ' '\n' | sort) <(listing "$tgz_dir") || fail "the .tar.gz holds other files"
+# ... which is what the install rules install.
+cmake --install "$build" --prefix "$tmp/installed" >/dev/null
+diff <(listing "$tmp/installed") <(listing "$tgz_dir") || fail "the .tar.gz differs from what cmake --install installs"
+for f in $(listing "$tmp/installed"); do
+  case $f in
+    bin/*) ;;  # stripped in the packages
+    share/man/*) zcat "$usr/$f.gz" | cmp - "$tmp/installed/$f" || fail "the .deb's $f.gz is another page" ;;
+    share/pkgconfig/*) ;;  # its prefix is the package's
+    share/cmake/*) cmp "$tmp/installed/$f" "$usr/$f" || fail "the .deb's $f differs" ;;
+    *) cmp "$tmp/installed/$f" "$usr/$f" || fail "the .deb's $f differs" ;;
+  esac
+done
+for f in "$usr"/share/man/man1/*.gz; do
+  gzip -t "$f" || fail "$f is no gzip file"
+  # gzip -n: no file name or time in the header, so the bytes do not
+  # depend on when the package was built.
+  [ "$(od -An -tu1 -j3 -N5 "$f" | tr -s ' ')" = " 0 0 0 0 0" ] || fail "$f holds a name or a time"
 done
 
-# The manual page renders, without a warning.
-page=$usr/share/man/man1/quorvel.1
-[ -f "$page" ] || fail "no usr/share/man/man1/quorvel.1"
-warnings=$(groff -ww -z -man "$page" 2>&1)
-[ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
-if command -v man >/dev/null; then
-  MANWIDTH=80 man -P cat -l "$page" >"$tmp/man.txt" 2>/dev/null || fail "man -l cannot render the page"
-else
-  groff -man -Tutf8 "$page" >"$tmp/man.txt"
-fi
-grep -q "quorvel" "$tmp/man.txt" || fail "the rendered page does not name quorvel"
-
-# The reader header and the CMake package, where find_package looks.
-[ -f "$usr/include/quorvel/anim_set.h" ] || fail "no usr/include/quorvel/anim_set.h"
-config=$(find "$usr/lib" "$usr/share" -path '*/cmake/quorvel/quorvelConfig.cmake' 2>/dev/null | head -n 1)
-[ -n "$config" ] || fail "no quorvelConfig.cmake under usr/lib or usr/share"
-case ${config#"$usr"/} in
-  lib/cmake/quorvel/* | lib/*-linux-*/cmake/quorvel/* | share/cmake/quorvel/*) ;;
-  *) fail "the CMake package is where find_package does not look: $config" ;;
-esac
-for f in quorvelConfigVersion.cmake quorvelTargets.cmake; do
-  [ -f "$(dirname "$config")/$f" ] || fail "no $f beside quorvelConfig.cmake"
+# The dependencies are computed and this machine has them.
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+echo "$depends" | grep -q "^libc6 (>= [0-9.]*)" || fail "no computed dependency on libc6: $depends"
+for dep in $(echo "$depends" | tr -d ' ' | tr ',' '\n'); do
+  name=${dep%%(*}
+  have=$(dpkg-query -W -f='${Version}' "$name" 2>/dev/null) || fail "this machine lacks $name"
+  case $dep in
+    *'(>='*) need=${dep#*>=}; need=${need%)}
+      dpkg --compare-versions "$have" ge "$need" || fail "$name $have is older than $need" ;;
+  esac
 done
+
+# dpkg installs and removes it, in a folder and a database of its own that
+# know only the dependencies as this machine has them.
+admin=$tmp/dpkg
+inst=$tmp/inst
+mkdir -p "$admin/info" "$admin/updates" "$inst"
+for dep in $(echo "$depends" | tr -d ' ' | tr ',' '\n'); do
+  name=${dep%%(*}
+  dpkg-query -s "$name" >>"$admin/status"
+  echo >>"$admin/status"
+  : >"$admin/info/$(dpkg-query -W -f='${binary:Package}' "$name").list"
+done
+dpkg=(dpkg --admindir="$admin" --instdir="$inst" --log="$tmp/dpkg.log")
+"${dpkg[@]}" -i "$deb" >"$tmp/dpkg-i.log" 2>&1 || { cat "$tmp/dpkg-i.log"; fail "dpkg -i"; }
+[ "$(dpkg-query --admindir="$admin" -W -f='${Status}' quorvel)" = "install ok installed" ] || fail "dpkg: not installed"
+diff <(listing "$root_dir") <(listing "$inst") || fail "dpkg -i installs other files than the .deb holds"
+"$inst/usr/bin/quorvel" examples/hero.a | cmp - <("$build/quorvel" examples/hero.a) || fail "the installed compiler differs"
+installed=$(listing "$inst" | wc -l)
+"${dpkg[@]}" -r quorvel >"$tmp/dpkg-r.log" 2>&1 || { cat "$tmp/dpkg-r.log"; fail "dpkg -r"; }
+[ -z "$(find "$inst" -mindepth 1)" ] || fail "dpkg -r leaves $(find "$inst" -mindepth 1 | head -n 3)"
+echo "dpkg -i and dpkg -r: $installed files installed and removed"
+
+# tools PREFIX QUORVEL QUORVEL_SET QUORVEL_LINT: the three programs at those
+# paths do what the build tree's do on the examples.
+tools() {
+  local where=$1 quorvel=$2 set=$3 lint=$4 a name
+  for p in "$quorvel" "$set" "$lint"; do
+    [ -x "$p" ] || fail "$where: $p is no program"
+  done
+  for a in examples/*.a; do
+    name=$(basename "$a")
+    (cd examples && "$build/quorvel" "$name") >"$tmp/want.c"
+    (cd examples && "$quorvel" "$name") >"$tmp/got.c" || fail "$where: the compiler fails on $a"
+    cmp "$tmp/want.c" "$tmp/got.c" || fail "$where: the compiler writes other bytes for $a"
+    (cd examples && "$lint" "$name") >"$tmp/lint.out" 2>&1 || fail "$where: quorvel-lint fails on $a"
+    [ ! -s "$tmp/lint.out" ] || { cat "$tmp/lint.out"; fail "$where: quorvel-lint reports on $a"; }
+  done
+  rm -rf "$tmp/set-want" "$tmp/set-got"
+  (cd examples && "$build/quorvel-set" hero.a "$tmp/set-want")
+  (cd examples && "$set" hero.a "$tmp/set-got") || fail "$where: quorvel-set fails on hero.a"
+  [ "$(ls "$tmp/set-got" | tr '\n' ' ')" = "hero_set.c hero_set.h hero_set_u8.c " ] ||
+    fail "$where: quorvel-set writes $(ls "$tmp/set-got")"
+  diff -r "$tmp/set-want" "$tmp/set-got" || fail "$where: quorvel-set writes other files"
+}
+tools ".deb" "$usr/bin/quorvel" "$usr/bin/quorvel-set" "$usr/bin/quorvel-lint"
+
+# The manual pages render, without a warning, as man finds them.
+for page in quorvel quorvel-lint; do
+  gz=$usr/share/man/man1/$page.1.gz
+  warnings=$(zcat "$gz" | groff -ww -z -man 2>&1)
+  [ -z "$warnings" ] || fail "$page.1 renders with warnings: $warnings"
+  if command -v man >/dev/null; then
+    MANWIDTH=80 man -P cat -l "$gz" >"$tmp/man.txt" 2>/dev/null || fail "man -l cannot render $page.1.gz"
+  else
+    zcat "$gz" | groff -man -Tutf8 >"$tmp/man.txt"
+  fi
+  grep -q "$page" "$tmp/man.txt" || fail "the rendered page does not name $page"
+done
+
+# The copyright notice names the project's authors.
+grep -q "Quorvel developers" "$usr/share/doc/quorvel/copyright" || fail "the copyright notice names no one"
 
 # The CMake package points into the unpacked tree, not at the machine's /usr.
 mkdir -p "$tmp/probe"
@@ -90,14 +167,18 @@ cat >"$tmp/probe/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.25)
 project(probe LANGUAGES NONE)
 find_package(quorvel 1 CONFIG REQUIRED)
-get_target_property(compiler quorvel::quorvel IMPORTED_LOCATION_RELEASE)
+set(found "")
+foreach(t quorvel set lint)
+  get_target_property(p quorvel::${t} IMPORTED_LOCATION_RELEASE)
+  string(APPEND found "${p}\n")
+endforeach()
 get_target_property(include quorvel::reader INTERFACE_INCLUDE_DIRECTORIES)
-file(WRITE ${CMAKE_BINARY_DIR}/found.txt "${compiler}\n${include}\n")
+file(WRITE ${CMAKE_BINARY_DIR}/found.txt "${found}${include}\n${quorvel_DIR}\n")
 EOF
 cmake -S "$tmp/probe" -B "$tmp/probe/build" -DCMAKE_PREFIX_PATH="$usr" >"$tmp/probe.log" 2>&1 ||
   { cat "$tmp/probe.log"; fail "find_package(quorvel) fails on the unpacked package"; }
-printf '%s\n' "$usr/bin/quorvel" "$usr/include" | diff - "$tmp/probe/build/found.txt" ||
-  fail "the CMake package names other paths"
+printf '%s\n' "$usr/bin/quorvel" "$usr/bin/quorvel-set" "$usr/bin/quorvel-lint" "$usr/include" \
+  "$usr/share/cmake/quorvel" | diff - "$tmp/probe/build/found.txt" || fail "the CMake package names other paths"
 
 # A game built against the unpacked package, as the consumer example is.
 cmake -S examples/consumer -B "$tmp/consumer" -DCMAKE_PREFIX_PATH="$usr" >"$tmp/consumer.log" 2>&1 &&
@@ -105,39 +186,34 @@ cmake -S examples/consumer -B "$tmp/consumer" -DCMAKE_PREFIX_PATH="$usr" >"$tmp/
   { cat "$tmp/consumer.log"; fail "the consumer does not build against the package"; }
 "$tmp/consumer/play" | diff -u examples/consumer/expected.txt - || fail "the consumer prints something else"
 
-# The pkg-config file, once the install rules have one.
-pc=$(find "$usr/lib" "$usr/share" -name quorvel.pc 2>/dev/null | head -n 1)
-if [ -z "$pc" ]; then
-  echo "note: the package has no quorvel.pc yet; its checks are skipped"
-else
-  case ${pc#"$usr"/} in
-    share/pkgconfig/quorvel.pc | lib/pkgconfig/quorvel.pc | lib/*-linux-*/pkgconfig/quorvel.pc) ;;
-    *) fail "quorvel.pc is where pkg-config does not look: $pc" ;;
-  esac
-  pcdir=$(dirname "$pc")
-  pkg-config --with-path="$pcdir" --validate quorvel || fail "pkg-config cannot read $pc"
-  # A path the file names, inside the unpacked tree: as is if the file
-  # computes it from its own place, else under the folder it was unpacked to.
-  unpacked() {
-    case $1 in
-      "$root_dir"/*) echo "$1" ;;
-      *) echo "$root_dir$1" ;;
-    esac
-  }
-  includedir=$(pkg-config --with-path="$pcdir" --variable=includedir quorvel)
-  [ -n "$includedir" ] || fail "quorvel.pc has no includedir"
-  [ -f "$(unpacked "$includedir")/quorvel/anim_set.h" ] || fail "quorvel.pc: no reader in its includedir $includedir"
-  for flag in $(pkg-config --with-path="$pcdir" --cflags-only-I quorvel); do
-    [ -d "$(unpacked "${flag#-I}")" ] || fail "quorvel.pc: $flag is no folder in the package"
-  done
-  # Every variable that names the compiler names the packaged one.
-  for v in $(pkg-config --with-path="$pcdir" --print-variables quorvel); do
-    value=$(pkg-config --with-path="$pcdir" --variable="$v" quorvel)
-    case $value in
-      */bin/quorvel) [ -x "$(unpacked "$value")" ] || fail "quorvel.pc: $v=$value is not in the package" ;;
-    esac
-  done
-  echo "quorvel.pc read from ${pc#"$root_dir"}"
-fi
+# quorvel.pc. As the .deb installs it, it names /usr; --define-prefix
+# moves it to where it was unpacked.
+pcdir=$usr/share/pkgconfig
+pc=(pkg-config --with-path="$pcdir")
+"${pc[@]}" --validate quorvel || fail "pkg-config cannot read the .deb's quorvel.pc"
+[ "$("${pc[@]}" --modversion quorvel)" = "$(dpkg-deb --field "$deb" Version)" ] || fail "quorvel.pc: another version"
+for v in prefix=/usr includedir=/usr/include quorvel=/usr/bin/quorvel quorvel_set=/usr/bin/quorvel-set \
+    quorvel_lint=/usr/bin/quorvel-lint; do
+  [ "$("${pc[@]}" --variable="${v%%=*}" quorvel)" = "${v#*=}" ] || fail "the .deb's quorvel.pc: ${v%%=*} is not ${v#*=}"
+done
+pc+=(--define-prefix)
+[ "$("${pc[@]}" --variable=includedir quorvel)" = "$usr/include" ] || fail "quorvel.pc --define-prefix: includedir"
+[ "$("${pc[@]}" --cflags quorvel | sed 's/ *$//')" = "-I$usr/include" ] || fail "quorvel.pc --define-prefix: Cflags"
+tools "the .deb's quorvel.pc" "$("${pc[@]}" --variable=quorvel quorvel)" \
+  "$("${pc[@]}" --variable=quorvel_set quorvel)" "$("${pc[@]}" --variable=quorvel_lint quorvel)"
 
-echo "package: $(basename "$deb") and $(basename "$tgz") hold $(cd "$root_dir" && find . -type f | wc -l) files; the unpacked .deb works"
+# The .tar.gz's quorvel.pc takes its prefix from its own place: it names
+# the unpacked folder as it is, with or without --define-prefix.
+pc=(env PKG_CONFIG_PATH="$tgz_dir/share/pkgconfig" pkg-config)
+"${pc[@]}" --validate quorvel || fail "pkg-config cannot read the .tar.gz's quorvel.pc"
+! grep -q "$build" "$tgz_dir/share/pkgconfig/quorvel.pc" || fail "the .tar.gz's quorvel.pc names the build folder"
+for define in "" --define-prefix; do
+  include=$("${pc[@]}" $define --variable=includedir quorvel)
+  [ "$(cd "$include" && pwd -P)" = "$(cd "$tgz_dir/include" && pwd -P)" ] || fail "the .tar.gz's quorvel.pc $define: includedir $include"
+  cflag=$("${pc[@]}" $define --cflags quorvel | sed 's/ *$//')
+  [ -f "${cflag#-I}/quorvel/anim_set.h" ] || fail "the .tar.gz's quorvel.pc $define: Cflags $cflag"
+  tools "the .tar.gz's quorvel.pc $define" "$("${pc[@]}" $define --variable=quorvel quorvel)" \
+    "$("${pc[@]}" $define --variable=quorvel_set quorvel)" "$("${pc[@]}" $define --variable=quorvel_lint quorvel)"
+done
+
+echo "package: $(basename "$deb") and $(basename "$tgz") hold $(listing "$root_dir" | wc -l) files each; both work unpacked, the .deb also installed by dpkg"

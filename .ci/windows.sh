@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# CI: cross-build the compiler for 64-bit Windows with MinGW-w64 and run it
-# under wine: every command-line case in tests/cases against its expected
-# files, and every example (also with CRLF line ends) against the Linux
-# build, comparing standard output, standard error and status byte for byte.
+# CI: cross-build the compiler, quorvel-set and quorvel-lint for 64-bit
+# Windows with MinGW-w64, warnings as errors, each a static .exe, and run
+# them under wine against the Linux build, comparing standard output,
+# standard error, status and files byte for byte:
+#   - the compiler: every command-line case in tests/cases against its
+#     expected files, and every example, also with CRLF line ends;
+#   - quorvel-set: the three files of examples/hero.a, written fresh and
+#     replaced after a change, and a broken description leaving none;
+#   - quorvel-lint: the examples (clean, status 0, and their graphs) and a
+#     description with mistakes (the same report, also from CRLF lines,
+#     and status 3 with --werror).
 # A case runs as a user would type it in a console ("quorvel NAME.a", found
 # through the PATH), so the usage line names "quorvel" here too.
 set -euo pipefail
@@ -23,21 +30,26 @@ fi
 
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
 
-# The Windows compiler, and the Linux one the examples are compared with.
+# The Windows programs, and the Linux ones they are compared with; both
+# with warnings as errors, as in every build of CI.
 cmake -S . -B build/mingw -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF
+  -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build/mingw -j "$jobs"
 cmake --workflow --preset release
-exe=$root/build/mingw/quorvel.exe
+exes=("$root/build/mingw/quorvel.exe" "$root/build/mingw/quorvel-set.exe" "$root/build/mingw/tools/lint/quorvel-lint.exe")
 linux=$root/build/release/quorvel
+linux_set=$root/build/release/quorvel-set
+linux_lint=$root/build/release/tools/lint/quorvel-lint
 
 # Linked statically: nothing but the system's own DLLs.
-dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
-for d in $dlls; do
-  case $d in
-    kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*) ;;
-    *) echo "quorvel.exe needs $d; it must be linked statically" >&2; exit 1 ;;
-  esac
+for exe in "${exes[@]}"; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+  for d in $dlls; do
+    case $d in
+      kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*) ;;
+      *) echo "$(basename "$exe") needs $d; it must be linked statically" >&2; exit 1 ;;
+    esac
+  done
 done
 
 tmp=$(mktemp -d)
@@ -49,7 +61,7 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -p "$tmp/bin" "$WINEPREFIX"
-cp "$exe" "$tmp/bin/quorvel.exe"
+cp "${exes[@]}" "$tmp/bin/"
 "$wine" wineboot --init >/dev/null 2>&1
 export WINEPATH="Z:${tmp//\//\\}\\bin"
 
@@ -141,12 +153,19 @@ for status_file in "$cases"/*.status; do
   [ -f "$cases/$name.args" ] && mapfile -t args <"$cases/$name.args"
   redirect=plain
   [ -f "$cases/$name.redirect" ] && redirect=$(head -n 1 "$cases/$name.redirect")
-  dir=$cases
+  # As the case runner does it: a fresh folder with the examples and the
+  # case's input; a missing expected stream is an empty one.
+  dir=$tmp/case
+  rm -rf "$dir" && mkdir -p "$dir"
+  cp examples/*.a "$dir/"
   if [ -f "$cases/$name.gen" ]; then
-    dir=$tmp/gen
-    mkdir -p "$dir"
     generate "$cases/$name.gen" "$dir/$name.a"
+  elif [ -f "$cases/$name.a" ]; then
+    cp "$cases/$name.a" "$dir/"
   fi
+  for stream in stdout stderr; do
+    if [ -f "$cases/$name.$stream" ]; then cp "$cases/$name.$stream" "$tmp/want.$stream"; else : >"$tmp/want.$stream"; fi
+  done
   want=$(tr -d '\n' <"$status_file")
   mode=
   if [ -n "${status_only[$name]:-}" ]; then
@@ -157,12 +176,12 @@ for status_file in "$cases"/*.status; do
   # The Linux build first: it shows that this runner does what the case
   # runner does.
   got=$(run linux "$dir" "$redirect" "$tmp/out" "$tmp/err" "${args[@]}")
-  same "$name (Linux)" "$want" "$cases/$name.stdout" "$cases/$name.stderr" "$got" "$tmp/out" "$tmp/err"
+  same "$name (Linux)" "$want" "$tmp/want.stdout" "$tmp/want.stderr" "$got" "$tmp/out" "$tmp/err"
   got=$(run wine "$dir" "$redirect" "$tmp/out" "$tmp/err" "${args[@]}")
-  same "$name" "$want" "$cases/$name.stdout" "$cases/$name.stderr" "$got" "$tmp/out" "$tmp/err" $mode
+  same "$name" "$want" "$tmp/want.stdout" "$tmp/want.stderr" "$got" "$tmp/out" "$tmp/err" $mode
   [ -n "$mode" ] || compared=$((compared + 1))
-  rm -rf "$tmp/gen"
 done
+rm -rf "$tmp/case"
 
 # The examples, as they are and with CRLF line ends (read in text mode,
 # they must give the same array as on Linux).
@@ -178,5 +197,83 @@ for a in examples/*.a; do
   compared=$((compared + 2))
 done
 
-echo "windows: $compared compared, $skipped skipped, $different different"
+# tool WHICH DIR OUT ERR PROGRAM ARGS...: runs the Linux or the Windows
+# quorvel-set or quorvel-lint in DIR, under that name; prints the status.
+tool() {
+  local which=$1 dir=$2 out=$3 err=$4 program=$5
+  shift 5
+  local status=0
+  if [ "$which" = linux ]; then
+    local exe=$linux_set
+    [ "$program" = quorvel-lint ] && exe=$linux_lint
+    (cd "$dir" && exec -a "$program" "$exe" "$@" </dev/null >"$out" 2>"$err") || status=$?
+  else
+    (cd "$dir" && "$wine" cmd /c "$program" "$@" </dev/null >"$out" 2>"$err") || status=$?
+  fi
+  echo "$status"
+}
+
+# quorvel-set on examples/hero.a: the three files written into a new
+# folder, then replaced after a change of the description (replacing a
+# file takes another call on Windows), then removed when it no longer
+# compiles; each time the Linux program does the same in its own folder.
+set_runs=0
+for which in linux wine; do mkdir -p "$tmp/set-$which" && cp examples/hero.a "$tmp/set-$which/"; done
+for step in new changed broken; do
+  for which in linux wine; do
+    case $step in
+      changed) sed -i 's/^Frame 0 6$/Frame 0 7/' "$tmp/set-$which/hero.a" ;;
+      broken) sed -i '/^BoundingBox/d' "$tmp/set-$which/hero.a" ;;
+    esac
+  done
+  want=$(tool linux "$tmp/set-linux" "$tmp/want.out" "$tmp/want.err" quorvel-set hero.a out)
+  got=$(tool wine "$tmp/set-wine" "$tmp/out" "$tmp/err" quorvel-set hero.a out)
+  same "quorvel-set, $step description" "$want" "$tmp/want.out" "$tmp/want.err" "$got" "$tmp/out" "$tmp/err"
+  files=$(cd "$tmp/set-wine/out" && echo *)
+  if [ $step = broken ]; then
+    [ "$want" = 1 ] || differ "quorvel-set, broken description: the Linux status is $want, not 1"
+    [ "$files" = "*" ] || differ "quorvel-set, broken description: files left: $files"
+  else
+    [ "$want" = 0 ] || differ "quorvel-set, $step description: the Linux status is $want"
+    [ "$files" = "hero_set.c hero_set.h hero_set_u8.c" ] || differ "quorvel-set, $step description: files $files"
+  fi
+  diff -r "$tmp/set-linux/out" "$tmp/set-wine/out" >&2 || differ "quorvel-set, $step description: other files"
+  set_runs=$((set_runs + 1))
+done
+grep -q "Frame 0 7" "$tmp/set-linux/hero.a" || differ "quorvel-set: the description was not changed"
+
+# quorvel-lint: the examples are clean (status 0, no report) and give the
+# same graph; a description with mistakes of several kinds gives the same
+# report, also with CRLF line ends, and status 3 with --werror.
+lint_runs=0
+for a in examples/*.a; do
+  name=$(basename "$a")
+  for opt in "" --graph; do
+    want=$(tool linux examples "$tmp/want.out" "$tmp/want.err" quorvel-lint $opt "$name")
+    got=$(tool wine examples "$tmp/out" "$tmp/err" quorvel-lint $opt "$name")
+    same "quorvel-lint $opt $name" "$want" "$tmp/want.out" "$tmp/want.err" "$got" "$tmp/out" "$tmp/err"
+    { [ "$want" = 0 ] && [ ! -s "$tmp/want.err" ]; } || differ "quorvel-lint $opt $name: not clean on Linux"
+    lint_runs=$((lint_runs + 1))
+  done
+done
+mkdir -p "$tmp/lint"
+printf '%s\n' "Symbol mistakes" "PictureSizePixels 8 8" "PictureSizeBytes 32" "PictureBPP 4" \
+  "Position 1 200 -1" "BoundingBox 0 -4 3" "Animation 1;" "Frame 0 0 3" "Next 5 0" >"$tmp/lint/mistakes.a"
+mkdir -p "$tmp/lint/crlf"
+sed 's/$/\r/' "$tmp/lint/mistakes.a" >"$tmp/lint/crlf/mistakes.a"
+for args in "mistakes.a" "--werror mistakes.a" "crlf/mistakes.a"; do
+  want=$(tool linux "$tmp/lint" "$tmp/want.out" "$tmp/want.err" quorvel-lint ${args#crlf/})
+  got=$(tool wine "$tmp/lint" "$tmp/out" "$tmp/err" quorvel-lint $args)
+  # The report names the file as given; only the folder differs.
+  sed -i 's|^crlf/mistakes\.a:|mistakes.a:|' "$tmp/err"
+  same "quorvel-lint $args" "$want" "$tmp/want.out" "$tmp/want.err" "$got" "$tmp/out" "$tmp/err"
+  w=0
+  case $args in --werror*) w=3 ;; esac
+  [ "$want" = $w ] || differ "quorvel-lint $args: the Linux status is $want, not $w"
+  [ "$(grep -c ': warning: ' "$tmp/want.err")" -ge 5 ] || differ "quorvel-lint $args: the Linux report misses warnings"
+  lint_runs=$((lint_runs + 1))
+done
+
+echo "windows: $compared compared, $skipped skipped, $different different;" \
+  "also compared: $set_runs runs of quorvel-set, $lint_runs of quorvel-lint"
 [ "$different" -eq 0 ]

@@ -37,6 +37,10 @@ void gen_emit(std::string *out, const char *format, T... args)
   out->append(line, static_cast<size_t>(n));
 }
 
+// Text with nothing to format is appended as it is: no format string that
+// is not a literal.
+inline void gen_emit(std::string *out, const char *text) { out->append(text); }
+
 inline const char *gen_space(gen_rng *r)
 {
   static const char *const kinds[] = {" ", " ", " ", "  ", "\t", " \t "};
@@ -183,9 +187,15 @@ inline void mutate(gen_rng *r, std::string *text)
     case 3:
       text->resize(at);
       break;
-    case 4:
-      text->insert(at, " " + number(r, -300, 70000) + " ");
+    case 4: {
+      // Appended, not "literal" + string: g++ 12 at -O3 sees an overlap
+      // in that insert at the front that cannot happen.
+      std::string spaced = " ";
+      spaced += number(r, -300, 70000);
+      spaced += ' ';
+      text->insert(at, spaced);
       break;
+    }
     default:
       if (gen_next(r, 8) == 0)  // one match too long to scan
         text->insert(at, std::string(16383, "a1 "[gen_next(r, 3)]));

@@ -1,9 +1,10 @@
 # Packages of whatever `cmake --install` installs: `cpack` in the build
 # folder gives a relocatable .tar.gz and a .deb that installs under /usr.
-# For the .deb configure with -DCMAKE_INSTALL_PREFIX=/usr (files that name
-# their own location then agree with where the package puts them) and
-# -DCMAKE_INSTALL_LIBDIR=lib (nothing in it is a library, and /usr/lib/cmake
-# is found by every project), as .ci/package.sh does.
+# For the .deb configure with -DCMAKE_INSTALL_PREFIX=/usr, so that the files
+# that name their own location (quorvel.pc) agree with where the package
+# puts them, as .ci/package.sh does. Nothing is installed under lib/ (the
+# CMake package and quorvel.pc are in share/), so the library folder needs
+# no setting.
 if(NOT PROJECT_IS_TOP_LEVEL)
   return()
 endif()
@@ -19,9 +20,12 @@ set(CPACK_PACKAGE_DESCRIPTION
 size and depth, positions, bounding boxes, animations made of frames) and
 writes C source holding one 4-byte-aligned constant byte array with the
 whole set, commented byte by byte, for games on small devices.
-The package also holds the C reader header for the game, the manual page,
-and a CMake package (find_package(quorvel)) that turns descriptions into
-sources of a target.")
+The package also holds quorvel-set, which writes a set and its header into
+a build folder safely (only on success, only when changed), quorvel-lint,
+which finds likely mistakes in a description and draws its animations,
+their manual pages, the C reader header for the game, a CMake package
+(find_package(quorvel)) and a pkg-config file (quorvel.pc) for other build
+tools.")
 set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_STRIP_FILES ON)
 
@@ -29,6 +33,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The staged files adjusted per package: manual pages compressed in the
+# .deb, quorvel.pc relative to its own place in the .tar.gz.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/packageStaging.cmake)
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git$" "/\\\\.git/" "/build/")

@@ -1,5 +1,6 @@
 # What `cmake --install` puts under the prefix: the compiler, the build
-# step and the lint beside it, their manual pages, the reader, a CMake package
+# step and the lint beside it, their manual pages, the copyright notice
+# (share/doc/quorvel), the reader, a CMake package
 # (find_package(quorvel CONFIG): quorvel::quorvel, quorvel::set, quorvel::lint,
 # quorvel::reader and quorvel_add_set) and a pkg-config file for the other
 # build tools.
@@ -7,6 +8,7 @@ install(TARGETS quorvel quorvel_set quorvel-lint EXPORT quorvelTargets RUNTIME D
 install(TARGETS quorvel_reader EXPORT quorvelTargets INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES doc/quorvel.1 doc/quorvel-lint.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES include/quorvel/anim_set.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvel)
+install(FILES doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Under share/: the package holds tools for the build machine and a header,
 # nothing of the target's architecture, so a cross build for any target

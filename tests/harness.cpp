@@ -118,10 +118,12 @@ lex_result lex(std::string_view input)
       std::string name = yytoken_name(kind);
       if (name.rfind("TOK_", 0) == 0)
         name = name.substr(4);
+      // Appended piece by piece: g++ 12 at -O3 sees an overlap in
+      // "(" + string that cannot happen.
       if (kind == TOK_INT)
-        name += "(" + std::to_string(yylval.v_int) + ")";
+        name.append("(").append(std::to_string(yylval.v_int)).append(")");
       else if (kind == TOK_IDENT || kind == TOK_STRING)  // yytext: NUL bytes included
-        name += "(" + std::string(yytext) + ")";
+        name.append("(").append(yytext).append(")");
       if (!tokens.empty())
         tokens += ' ';
       tokens += name + "@" + std::to_string(yylex_line());

@@ -7,6 +7,11 @@
 // read it (1, or 2); 1 for a wrong command line.
 #include <signal.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,8 +30,15 @@ void usage(const char *program, FILE *to)
 
 int main(int argc, char **argv)
 {
+#ifdef _WIN32
+  // Binary mode: the report and the graph have the same bytes as elsewhere.
+  // Windows has no SIGPIPE.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#else
   // A reader of the graph that goes away gives a write error, not a death.
   signal(SIGPIPE, SIG_IGN);
+#endif
   const char *program = argc >= 1 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "quorvel-lint";
   bool graph = false, werror = false, options = true;
   const char *path = nullptr;
