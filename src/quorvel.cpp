@@ -1,8 +1,6 @@
 // Driver, diagnostics, completeness check, byte layout and C source writer.
 #include "quorvel.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -12,6 +10,47 @@
 
 #include "list.h"
 #include "quorvel.yac.h"
+
+// The two calls that differ between systems: raw writes to the standard
+// streams, and the setup of those streams before the first write.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#ifndef STDOUT_FILENO
+#define STDOUT_FILENO 1
+#define STDERR_FILENO 2
+#endif
+
+namespace {
+
+// Binary mode, so that "\n" stays one byte and the text is the same as
+// elsewhere. Windows has no SIGPIPE: a write to a closed pipe just fails.
+void prepare_streams(void)
+{
+  _setmode(STDOUT_FILENO, _O_BINARY);
+  _setmode(STDERR_FILENO, _O_BINARY);
+}
+
+long sys_write(int fd, const char *s, size_t n)
+{
+  return _write(fd, s, static_cast<unsigned>(n < (1u << 30) ? n : (1u << 30)));
+}
+
+}  // namespace
+#else
+#include <unistd.h>
+
+namespace {
+
+// A reader that goes away must give a write error (status 2), not a
+// silent death by signal.
+void prepare_streams(void) { signal(SIGPIPE, SIG_IGN); }
+
+long sys_write(int fd, const char *s, size_t n) { return write(fd, s, n); }
+
+}  // namespace
+#endif
 
 t_anim_set anim_set;
 t_anim *anim_current;
@@ -87,7 +126,7 @@ size_t out_len;
 bool write_all(int fd, const char *s, size_t n)
 {
   while (n > 0) {
-    ssize_t w = write(fd, s, n);
+    long w = sys_write(fd, s, n);
     if (w < 0) {
       if (errno == EINTR)
         continue;
@@ -616,9 +655,7 @@ int quorvel_run_string(const char *name, std::string_view input)
 
 int quorvel_main(int argc, char **argv)
 {
-  // A reader that goes away must give a write error (status 2), not a
-  // silent death by signal.
-  signal(SIGPIPE, SIG_IGN);
+  prepare_streams();
   if (argc <= 1) {
     const char *name = argc == 1 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "quorvel";
     out_text("Syntax: ");

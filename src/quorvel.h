@@ -82,8 +82,13 @@ extern FILE *yyin;
 extern int encode_shift_v;  // indentation of the array body, in blanks
 
 void quorvel_init(t_anim_set *a, const char *source_file_name);
-void quorvel_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void quorvel_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
+#if defined(__GNUC__) || defined(__clang__)  // format checks where the compiler has them
+#define QUORVEL_PRINTF_LIKE __attribute__((format(printf, 1, 2)))
+#else
+#define QUORVEL_PRINTF_LIKE
+#endif
+void quorvel_error(const char *format, ...) QUORVEL_PRINTF_LIKE;
+[[noreturn]] void quorvel_fatal(const char *format, ...) QUORVEL_PRINTF_LIKE;
 int quorvel_check(t_anim_set *a);
 int quorvel_print(t_anim_set *a);
 void encode(int value, int size);

@@ -20,6 +20,9 @@
 // run of characters at the end without a bounds check; a NUL before the
 // end is an ordinary character.
 #include <sys/stat.h>
+#if defined(_WIN32) && !defined(S_ISREG)  // the MSVC runtime has only the mask
+#define S_ISREG(m) (((m) & _S_IFMT) == _S_IFREG)
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -31,6 +34,7 @@
 yystype yylval;
 std::string_view yytext;
 s32 yylineno = 1;
+std::vector<size_t> *yylex_echoes;
 
 namespace {
 
@@ -268,6 +272,11 @@ void yylex_set_input(std::string_view input)
   set_buffer(b, input.size());
 }
 
+std::string_view yylex_input(void)
+{
+  return loaded ? std::string_view(buf, static_cast<size_t>(end - buf)) : std::string_view();
+}
+
 void yylex_reset(void)
 {
   free(buf);
@@ -335,7 +344,9 @@ int yylex(void)
         return scan_ident();
       break;
     }
-    // No rule matches: the character goes to the output as it is.
+      // No rule matches: the character goes to the output as it is.
+    if (yylex_echoes != nullptr)
+      yylex_echoes->push_back(static_cast<size_t>(p - buf));
     out_char(*p++);
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "quorvel.h"
 
@@ -39,6 +40,10 @@ const char *yytoken_name(int kind);
 void yylex_set_input(std::string_view input);
 // Back to the start state, with no input loaded.
 void yylex_reset(void);
+// The text being scanned, without the NUL after it; empty until yylex has loaded it.
+std::string_view yylex_input(void);
+// When set, the offset into yylex_input() of every character the scanner echoes to the standard output is appended to it.
+extern std::vector<size_t> *yylex_echoes;
 
 // Parser
 int yyparse(void);

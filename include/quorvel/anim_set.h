@@ -166,4 +166,180 @@ static inline int quorvel_anim_frame(quorvel_set s, unsigned k, unsigned n, quor
   return 1;
 }
 
+/*
+ * Playing the animations.
+ *
+ * A quorvel_player is a few plain fields kept by the game, one per sprite;
+ * the functions take the set each time, allocate nothing and keep nothing
+ * else. Time is counted in ticks, whatever the game makes them (frames of
+ * the display, usually).
+ *
+ *   quorvel_player p;
+ *   quorvel_player_start(set, &p, 1, 0);   animation 1 from its frame 0
+ *   each tick:
+ *     quorvel_player_advance(set, &p, 1);
+ *     quorvel_player_frame(set, &p, &f);   draw picture f.picture ...
+ *
+ * A frame of delay d is shown for d ticks; then the player goes on with
+ * the next frame of the animation or, after its last frame, with the frame
+ * the animation's Next pair names, which may be in another animation and
+ * need not be its first frame. Advancing by exactly the ticks left on the
+ * shown frame shows the frame after it.
+ *
+ * The cases the description language does not forbid:
+ *  - A frame of delay 0 is shown for no tick: the player passes over it
+ *    to the frame after it, and it is never the frame shown.
+ *  - An animation without frames has nothing to show, and neither has a
+ *    Next pair outside the set (an animation beyond the last one, or a
+ *    frame beyond the frames of the animation it names): reaching one, the
+ *    player stops. A stopped player keeps showing the last frame it
+ *    showed; `left` is 0 and advancing changes nothing until the game
+ *    starts an animation again. A set the reader rejects stops it the
+ *    same way.
+ *  - When no frame that follows has a delay (the frames form a loop of
+ *    delays 0), the player stops in the same way instead of looking for
+ *    one forever.
+ * The work of one call is bounded by a few times the number of frames in
+ * the set, however many ticks it is given: whole rounds of a loop of
+ * animations are skipped by arithmetic.
+ */
+typedef struct {
+  unsigned anim, frame; /* the frame shown: frame `frame` of animation `anim` */
+  unsigned long left;   /* ticks it is still shown for; 0 once stopped */
+  int shown;            /* 0 when there is no frame to show (a failed start) */
+} quorvel_player;
+
+/* Moves `*anim`, `*frame` to the frame that follows it: the next one of the
+   animation or, after its last, the one its Next pair names. 0 when that
+   frame is outside the set. */
+static inline int quorvel_frame_after(quorvel_set s, unsigned *anim, unsigned *frame)
+{
+  long count = quorvel_anim_frames_num(s, *anim);
+  unsigned a, f;
+  if (count < 0)
+    return 0;
+  if (*frame + 1ul < (unsigned long)count) {
+    *frame += 1;
+    return 1;
+  }
+  if (!quorvel_anim_next(s, *anim, &a, &f))
+    return 0;
+  count = quorvel_anim_frames_num(s, a);
+  if (count < 0 || f >= (unsigned long)count)
+    return 0;
+  *anim = a;
+  *frame = f;
+  return 1;
+}
+
+/* More than the number of frames the set can hold: a walk of this many
+   steps from one frame to the one after it has gone round a loop. */
+static inline unsigned long quorvel_steps_bound(quorvel_set s) { return s.size / 4 + 1; }
+
+/* The ticks of one round of the loop through frame `frame` of animation
+   `anim`, which must be on a loop: the sum of the delays met on the way
+   from it back to it. */
+static inline int quorvel_loop_ticks(quorvel_set s, unsigned anim, unsigned frame, unsigned long *ticks)
+{
+  unsigned long steps = 0;
+  unsigned a = anim, n = frame;
+  quorvel_frame f;
+  *ticks = 0;
+  do {
+    if (++steps > quorvel_steps_bound(s) || !quorvel_frame_after(s, &a, &n) || !quorvel_anim_frame(s, a, n, &f))
+      return 0;
+    *ticks += f.delay;
+  } while (a != anim || n != frame);
+  return 1;
+}
+
+/* Shows frame `frame` of animation `anim` or, when its delay is 0, the
+   first frame with a delay after it. 1 when a frame is shown; 0 when
+   there is none (the frame is outside the set, or no frame with a delay
+   follows it): the player is then stopped and shows nothing. */
+static inline int quorvel_player_start(quorvel_set s, quorvel_player *p, unsigned anim, unsigned frame)
+{
+  unsigned long steps = 0;
+  quorvel_frame f;
+  p->anim = anim;
+  p->frame = frame;
+  p->left = 0;
+  p->shown = 0;
+  if (!quorvel_anim_frame(s, anim, frame, &f))
+    return 0;
+  while (f.delay == 0) {
+    if (++steps == quorvel_steps_bound(s) || !quorvel_frame_after(s, &anim, &frame) ||
+        !quorvel_anim_frame(s, anim, frame, &f))
+      return 0;
+  }
+  p->anim = anim;
+  p->frame = frame;
+  p->left = f.delay;
+  p->shown = 1;
+  return 1;
+}
+
+/* Lets `ticks` ticks pass. 1 while the player plays; 0 once it has stopped
+   (now or before). */
+static inline int quorvel_player_advance(quorvel_set s, quorvel_player *p, unsigned long ticks)
+{
+  unsigned long steps = 0, loop, bound = quorvel_steps_bound(s);
+  unsigned anim, frame;
+  quorvel_frame f;
+  if (p->left == 0)
+    return 0;
+  if (ticks < p->left) {
+    p->left -= ticks;
+    return 1;
+  }
+  ticks -= p->left;
+  anim = p->anim;
+  frame = p->frame;
+  for (;;) {
+    if (!quorvel_frame_after(s, &anim, &frame) || !quorvel_anim_frame(s, anim, frame, &f))
+      break;
+    if (f.delay > 0) {
+      p->anim = anim;
+      p->frame = frame;
+      if (ticks < f.delay) {
+        p->left = f.delay - ticks;
+        return 1;
+      }
+      ticks -= f.delay;
+    }
+    if (++steps == bound) {
+      /* On a loop by now: drop its whole rounds from what is left to play. */
+      if (!quorvel_loop_ticks(s, anim, frame, &loop) || loop == 0)
+        break; /* nothing on the loop is ever shown */
+      ticks %= loop;
+    }
+  }
+  p->left = 0;
+  return 0;
+}
+
+/* The frame shown; 0 when there is none. */
+static inline int quorvel_player_frame(quorvel_set s, const quorvel_player *p, quorvel_frame *f)
+{
+  return p->shown && quorvel_anim_frame(s, p->anim, p->frame, f);
+}
+
+/* The position of the frame shown; 0 when there is no frame shown or its
+   position index is beyond the positions of the set. */
+static inline int quorvel_player_position(quorvel_set s, const quorvel_player *p, int *x, int *y)
+{
+  quorvel_frame f;
+  return quorvel_player_frame(s, p, &f) && quorvel_position(s, f.position, x, y);
+}
+
+/* The bounding box of the frame shown; 0 when there is no frame shown or
+   its box index is beyond the boxes of the set. */
+static inline int quorvel_player_box(quorvel_set s, const quorvel_player *p, quorvel_box *b)
+{
+  quorvel_frame f;
+  return quorvel_player_frame(s, p, &f) && quorvel_box_get(s, f.box, b);
+}
+
+static inline int quorvel_player_playing(const quorvel_player *p) { return p->left > 0; }
+
 #endif

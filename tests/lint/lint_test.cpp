@@ -1,0 +1,402 @@
+// quorvel-lint: a table of descriptions with the exact report each gives
+// (in process, through the library), then the command against the
+// compiler's own executable for the exit statuses and the messages it
+// passes through.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lint.h"
+#include "quorvel.h"
+#include "quorvel.yac.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A complete description on line 1; each case's own lines start at line 2.
+#define PRE "Symbol t PictureSizePixels 8 8 PictureSizeBytes 32 PictureBPP 4 Position 0 0 0 BoundingBox 0 0 7\n"
+
+struct lint_case {
+  const char *name;
+  std::string text;
+  int result;  // warnings, or minus the compiler's status
+  std::string report;
+};
+
+const char *const stray_tail =
+    " to no token: the compiler copies it to its output ahead of the generated C, which will not compile "
+    "[stray-character]\n";
+
+const lint_case cases[] = {
+    // One mistake of each kind: one warning, on its line and column.
+    {"next_animation", PRE "Animation 0\nFrame 0 1\nNext 5 0\n", 1,
+     "t.a:4:6: warning: Next animation 5 does not exist: the set has 1 animation (0) [next-animation]\n"},
+    {"next_frame_beyond_an_existing_animation",
+     PRE "Animation 0\nFrame 0 1\nNext 1 3\nAnimation 1\nFrame 1 1\nFrame 2 1\nNext 0\n", 1,
+     "t.a:4:8: warning: Next frame 3 does not exist: animation 1 has 2 frames (0 to 1) [next-frame]\n"},
+    {"frame_position", PRE "Animation 0\nFrame 0 1 1\n", 1,
+     "t.a:3:11: warning: Frame position 1 does not exist: the set has 1 position (0) [frame-position]\n"},
+    {"frame_box", PRE "Position 1 2 2\nAnimation 0\nFrame 0 1 1 3\n", 1,
+     "t.a:4:13: warning: Frame bounding box 3 does not exist: the set has 1 bounding box (0) [frame-box]\n"},
+    {"numbering_position", PRE "Position 2 1 1\nAnimation 0\nFrame 0 1 1\n", 1,
+     "t.a:2:10: warning: Position numbered 2 is position 1 by its place in the file; frames use the place, the "
+     "number is only a comment [numbering]\n"},
+    {"numbering_box", PRE "BoundingBox 0 1 2\nAnimation 0\nFrame 0 1\n", 1,
+     "t.a:2:13: warning: BoundingBox numbered 0 is bounding box 1 by its place in the file; frames use the place, "
+     "the number is only a comment [numbering]\n"},
+    {"numbering_animation", PRE "Animation 1\nFrame 0 1\n", 1,
+     "t.a:2:11: warning: Animation numbered 1 is animation 0 by its place in the file; Next uses the place, the "
+     "number is only a comment [numbering]\n"},
+    {"truncated_signed_byte", PRE "Position 1 200 -1\nAnimation 0\nFrame 0 1\n", 1,
+     "t.a:2:12: warning: Position x 200 does not fit in a signed byte (-128 to 127): it is stored as -56 "
+     "[truncated-value]\n"},
+    {"stray_character", PRE "Animation 0;\nFrame 0 1\n", 1,
+     "t.a:2:12: warning: character ';' belongs" + std::string(stray_tail)},
+    {"zero_delay", PRE "Animation 0\nFrame 0 0\n", 1,
+     "t.a:3:9: warning: Frame delay 0: readers that stop at the 0 that ends the frames end animation 0 here, and "
+     "the player never shows the frame [zero-delay]\n"},
+    {"empty_animation", PRE "Animation 0\nFrame 0 1\nAnimation 1\nNext 0\n", 1,
+     "t.a:4:1: warning: animation 1 has no frames: it has nothing to show, and the player stops at it "
+     "[empty-animation]\n"},
+
+    // More of the same checks.
+    {"truncated_byte", PRE "Animation 0\nFrame 0 1\nNext 256\n", 1,
+     "t.a:4:6: warning: Next animation 256 does not fit in a byte (0 to 255): it is stored as 0 [truncated-value]\n"},
+    {"truncated_negative_byte", PRE "Animation 0\n  Frame -1 6\n", 1,
+     "t.a:3:9: warning: Frame picture -1 does not fit in a byte (0 to 255): it is stored as 255 "
+     "[truncated-value]\n"},
+    {"truncated_16_bits",
+     "Symbol t PictureSizePixels 8 65544 PictureSizeBytes 32 PictureBPP 4 Position 0 0 0 BoundingBox 0 0 7\n"
+     "Animation 0 Frame 0 1\n",
+     1,
+     "t.a:1:30: warning: PictureSizePixels height 65544 does not fit in 16 bits (0 to 65535): it is stored as 8 "
+     "[truncated-value]\n"},
+    {"truncated_property",
+     "Symbol t PictureSizePixels 8 8 PictureSizeBytes 32\nPictureBPP 65540 Position 0 0 0 BoundingBox 0 0 7\n"
+     "Animation 0 Frame 0 1\n",
+     1,
+     "t.a:2:12: warning: PictureBPP 65540 does not fit in 16 bits (0 to 65535): it is stored as 4 "
+     "[truncated-value]\n"},
+    {"bounding_box_width_kept_whole", PRE "BoundingBox 1 0 7 70000 -5\nAnimation 0 Frame 0 1\n", 0, ""},
+    {"next_frame_without_a_frame_argument", PRE "Animation 0\nFrame 0 1\nNext 1\nAnimation 1\nNext 0\n", 2,
+     "t.a:4:6: warning: Next frame 0 does not exist: animation 1 has no frames [next-frame]\n"
+     "t.a:5:1: warning: animation 1 has no frames: it has nothing to show, and the player stops at it "
+     "[empty-animation]\n"},
+    {"no_next_into_an_empty_animation_0", PRE "Animation 0\nAnimation 1\nFrame 0 1\n", 3,
+     "t.a:2:1: warning: animation 0 has no frames: it has nothing to show, and the player stops at it "
+     "[empty-animation]\n"
+     "t.a:2:1: warning: animation 0 has no Next, so it goes on at frame 0 of animation 0, which has no frames "
+     "[next-frame]\n"
+     "t.a:3:1: warning: animation 1 has no Next, so it goes on at frame 0 of animation 0, which has no frames "
+     "[next-frame]\n"},
+    {"only_the_last_next_counts", PRE "Animation 0\nFrame 0 1\nNext 7\nNext 0 0\n", 0, ""},
+    {"stray_runs", "\xef\xbb\xbf" PRE "Animation 0 # Frame 0 1 Next --0\n", 3,
+     "t.a:1:1: warning: 3 characters '\\xef\\xbb\\xbf' belong" + std::string(stray_tail) +
+         "t.a:2:13: warning: character '#' belongs" + stray_tail + "t.a:2:30: warning: character '-' belongs" +
+         stray_tail},
+    {"several_on_one_line_in_order", PRE "Animation 0 Frame 0 0 300 Next 9\n", 4,
+     "t.a:2:21: warning: Frame delay 0: readers that stop at the 0 that ends the frames end animation 0 here, and "
+     "the player never shows the frame [zero-delay]\n"
+     "t.a:2:23: warning: Frame position 300 does not fit in a byte (0 to 255): it is stored as 44 "
+     "[truncated-value]\n"
+     "t.a:2:23: warning: Frame position 44 does not exist: the set has 1 position (0) [frame-position]\n"
+     "t.a:2:32: warning: Next animation 9 does not exist: the set has 1 animation (0) [next-animation]\n"},
+    {"argument_on_the_next_line", PRE "Animation 0\nFrame 1 2\n   3\n", 1,
+     "t.a:4:4: warning: Frame position 3 does not exist: the set has 1 position (0) [frame-position]\n"},
+    {"columns_count_bytes_and_crlf", PRE "\xc3\xa9 Animation 1\r\n\tFrame 0 0\r\n", 3,
+     "t.a:2:1: warning: 2 characters '\\xc3\\xa9' belong" + std::string(stray_tail) +
+     "t.a:2:14: warning: Animation numbered 1 is animation 0 by its place in the file; Next uses the place, the "
+     "number is only a comment [numbering]\n"
+     "t.a:3:10: warning: Frame delay 0: readers that stop at the 0 that ends the frames end animation 0 here, and "
+     "the player never shows the frame [zero-delay]\n"},
+
+    // The compiler's errors, in its words and with its status.
+    {"syntax_error", PRE "Animation 0\nFrame 0\n", -1, "line 4: parse error, unexpected $, expecting TOK_INT\n"},
+    {"check_failure", "Symbol t\n", -1,
+     "PictureSizePixels not (properly) defined!\nPictureSizeBytes not defined!\nPictureBPP not defined!\n"
+     "No Position defined. Need at least one!\nNo BoundingBox defined. Need at least one!\n"
+     "No Animation defined. Need at least one, or this file is worthless...\n"
+     "Quitting due to at least one error.\n"},
+    {"unterminated_comment", PRE "Animation 0 Frame 0 1 // no newline", -1, "Unterminated comment, aborting.\n"},
+    {"echoes_before_an_error", PRE ", Frame 0 1\n", -1, "line 2: Frame before any Animation!\n"},
+    {"token_too_long", "Symbol " + std::string(16383, 'a') + "\n", -2,
+     "line 1: identifier too long (16383 characters or more)\n"},
+};
+
+class Lint : public testing::TestWithParam<lint_case> {};
+
+TEST_P(Lint, Report)
+{
+  const lint_case &c = GetParam();
+  std::string report;
+  int r = quorvel_lint_string("t.a", c.text, &report, nullptr);
+  EXPECT_EQ(r, c.result);
+  EXPECT_EQ(report, c.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Lint, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<lint_case> &info) { return std::string(info.param.name); });
+
+std::string read_text(const fs::path &p)
+{
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+const fs::path examples = QUORVEL_EXAMPLES;
+
+TEST(LintLibrary, ExamplesAreClean)
+{
+  for (const char *name : {"hero.a", "walker.a", "mirror.a"}) {
+    std::string report, graph;
+    EXPECT_EQ(quorvel_lint_file((examples / name).c_str(), &report, &graph), 0) << name;
+    EXPECT_EQ(report, "") << name;
+    EXPECT_EQ(graph.rfind("digraph ", 0), 0u) << name;
+  }
+}
+
+TEST(LintLibrary, FilesTheCompilerCannotOpenOrRead)
+{
+  std::string report;
+  EXPECT_EQ(quorvel_lint_file("/nonexistent/t.a", &report, nullptr), -1);
+  EXPECT_EQ(report, "/nonexistent/t.a: No such file or directory\n");
+  report.clear();
+  EXPECT_EQ(quorvel_lint_file(examples.c_str(), &report, nullptr), -2);
+  EXPECT_EQ(report, examples.string() + ": Is a directory\n");
+}
+
+// In one process with the compiler: the lint leaves nothing behind that
+// changes a compile, a compile leaves nothing that changes the lint, and
+// the caller's captures and trap stay as they were.
+TEST(LintLibrary, SharesTheProcessWithTheCompiler)
+{
+  std::string hero = read_text(examples / "hero.a");
+  std::string out, err;
+  quorvel_capture_out = &out;
+  quorvel_capture_err = &err;
+  ASSERT_EQ(quorvel_run_string("hero.a", hero), 0);
+  std::string fresh = out;
+
+  ASSERT_EQ(quorvel_run_string("bad.a", PRE "Animation 0 Frame 0 1 , Next 3\n"), 0);
+  std::string report, graph;
+  EXPECT_EQ(quorvel_lint_string("hero.a", hero, &report, &graph), 0);
+  EXPECT_EQ(report, "");
+  EXPECT_EQ(quorvel_capture_out, &out);
+  EXPECT_EQ(quorvel_capture_err, &err);
+  EXPECT_EQ(quorvel_exit_trap, nullptr);
+  EXPECT_EQ(yylex_echoes, nullptr);
+  EXPECT_EQ(yylex_input(), "");
+
+  EXPECT_EQ(quorvel_lint_file((examples / "hero.a").c_str(), &report, nullptr), 0);
+  EXPECT_EQ(quorvel_lint_string("bad.a", PRE "Animation 0 Frame 0 1 Next 3\n", &report, nullptr), 1);
+  EXPECT_EQ(quorvel_lint_string("bad.a", PRE "Animation 0 Frame 0 1 Next 3\n", &report, nullptr), 1);
+  EXPECT_EQ(report,
+            "bad.a:2:28: warning: Next animation 3 does not exist: the set has 1 animation (0) [next-animation]\n"
+            "bad.a:2:28: warning: Next animation 3 does not exist: the set has 1 animation (0) [next-animation]\n");
+
+  out.clear();
+  ASSERT_EQ(quorvel_run_string("hero.a", hero), 0);
+  EXPECT_EQ(out, fresh);
+  quorvel_capture_out = nullptr;
+  quorvel_capture_err = nullptr;
+}
+
+TEST(LintLibrary, TheScannerHooks)
+{
+  std::vector<size_t> echoes;
+  std::string out;
+  quorvel_reset();
+  quorvel_capture_out = &out;
+  EXPECT_EQ(yylex_input(), "");
+  yylex_set_input("a , b\n;;");
+  yylex_echoes = &echoes;
+  while (yylex() != TOK_EOF) {
+  }
+  EXPECT_EQ(yylex_input(), "a , b\n;;");
+  EXPECT_EQ(echoes, (std::vector<size_t>{2, 6, 7}));
+  yylex_echoes = nullptr;
+  quorvel_capture_out = nullptr;
+  quorvel_reset();
+}
+
+TEST(LintGraph, LinksAndBrokenLinks)
+{
+  std::string report, graph;
+  ASSERT_EQ(quorvel_lint_string("t.a",
+                                PRE "Animation 0 Frame 3 6 Frame 4 0 Next 1 0\n"
+                                    "Animation 1 Frame 5 2 Next 1 9\n"
+                                    "Animation 2 Next 7\n"
+                                    "Animation 3 Frame 6 1 Next 7 2\n",
+                                &report, &graph),
+            5);
+  EXPECT_EQ(graph,
+            "digraph \"t_set\" {\n"
+            "  rankdir=LR;\n"
+            "  node [shape=plaintext, fontname=\"Helvetica\", fontsize=11];\n"
+            "  edge [fontname=\"Helvetica\", fontsize=10];\n"
+            "  a0 [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
+            "<tr><td port=\"title\" bgcolor=\"lightgrey\"><b>animation 0</b></td></tr>"
+            "<tr><td port=\"f0\" align=\"left\">0: picture 3, delay 6</td></tr>"
+            "<tr><td port=\"f1\" align=\"left\">1: picture 4, <font color=\"red\">delay 0</font></td></tr>"
+            "</table>>];\n"
+            "  a1 [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
+            "<tr><td port=\"title\" bgcolor=\"lightgrey\"><b>animation 1</b></td></tr>"
+            "<tr><td port=\"f0\" align=\"left\">0: picture 5, delay 2</td></tr></table>>];\n"
+            "  a2 [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
+            "<tr><td port=\"title\" bgcolor=\"lightgrey\"><b>animation 2</b></td></tr>"
+            "<tr><td><font color=\"red\">no frames</font></td></tr></table>>];\n"
+            "  a3 [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
+            "<tr><td port=\"title\" bgcolor=\"lightgrey\"><b>animation 3</b></td></tr>"
+            "<tr><td port=\"f0\" align=\"left\">0: picture 6, delay 1</td></tr></table>>];\n"
+            "  a0:f1 -> a1:f0 [label=\"frame 0\"];\n"
+            "  a1:f0 -> a1:title [label=\"frame 9 (missing)\", style=dashed, color=red, fontcolor=red];\n"
+            "  missing7 [shape=box, style=dashed, color=red, fontcolor=red, label=\"animation 7\\nmissing\"];\n"
+            "  a2:title -> missing7 [label=\"frame 0\", style=dashed, color=red, fontcolor=red];\n"
+            "  a3:f0 -> missing7 [label=\"frame 2\", style=dashed, color=red, fontcolor=red];\n"
+            "}\n");
+}
+
+// ---------------------------------------------------------------------------
+// The command, beside the compiler's executable.
+
+struct outcome {
+  int status;
+  std::string out, err;
+};
+
+// Runs `program` with `args` in `dir`, its streams into files.
+outcome run(const char *program, const char *argv0, const std::vector<std::string> &args, const fs::path &dir)
+{
+  fs::path out_path = dir / ".stdout", err_path = dir / ".stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0)
+      _exit(127);
+    dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    std::vector<char *> argv{const_cast<char *>(argv0)};
+    for (const std::string &a : args)
+      argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program, argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  outcome o{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), read_text(out_path),
+            read_text(err_path)};
+  fs::remove(out_path);
+  fs::remove(err_path);
+  return o;
+}
+
+outcome lint(const std::vector<std::string> &args, const fs::path &dir = examples)
+{
+  return run(QUORVEL_LINT_BIN, "quorvel-lint", args, dir);
+}
+
+class LintCommand : public testing::Test {
+protected:
+  void SetUp() override
+  {
+    dir = fs::temp_directory_path() / ("quorvel-lint-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void write(const std::string &name, const std::string &text)
+  {
+    std::ofstream(dir / name, std::ios::binary) << text;
+  }
+  fs::path dir;
+};
+
+TEST_F(LintCommand, ExamplesLintClean)
+{
+  for (const char *name : {"hero.a", "walker.a", "mirror.a"}) {
+    outcome o = lint({"--werror", name});
+    EXPECT_EQ(o.status, 0) << name;
+    EXPECT_EQ(o.out, "") << name;
+    EXPECT_EQ(o.err, "") << name;
+  }
+}
+
+// What the compiler rejects comes out as the compiler says it, with its
+// status: its error stream after its standard output, without the
+// characters it copies there.
+TEST_F(LintCommand, CompilerErrorsPassThrough)
+{
+  struct {
+    const char *text;
+    const char *echoed;  // what the compiler copies to its standard output
+  } rejected[] = {
+      {PRE "Animation 0\nFrame 0\n", ""},
+      {"", ""},
+      {PRE "// no newline", ""},
+      {PRE "Animation 0 Frame 0 1 Symbol u\n", ""},
+      {PRE ", Frame 0 1\n", ","},
+      {"#; Symbol 3\n", "#;"},
+      {PRE "Animation 0 \" Frame 0 1\n", ""},
+  };
+  for (const auto &c : rejected) {
+    write("t.a", c.text);
+    outcome q = run(QUORVEL_BIN, "quorvel", {"t.a"}, dir);
+    outcome l = lint({"--graph", "--werror", "t.a"}, dir);
+    ASSERT_NE(q.status, 0) << c.text;
+    EXPECT_EQ(q.out.substr(0, strlen(c.echoed)), c.echoed) << c.text;
+    EXPECT_EQ(l.status, q.status) << c.text;
+    EXPECT_EQ(l.out, "") << c.text;
+    EXPECT_EQ(l.err, q.err + q.out.substr(strlen(c.echoed))) << c.text;
+    EXPECT_NE(l.err, "") << c.text;
+  }
+  for (const char *path : {"missing.a", "."}) {
+    outcome q = run(QUORVEL_BIN, "quorvel", {path}, dir);
+    outcome l = lint({path}, dir);
+    EXPECT_EQ(l.status, q.status) << path;
+    EXPECT_EQ(l.err, q.err) << path;
+  }
+}
+
+TEST_F(LintCommand, ExitStatuses)
+{
+  write("warn.a", PRE "Animation 0\nFrame 0 0\n");
+  outcome o = lint({"warn.a"}, dir);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err.rfind("warn.a:3:9: warning: Frame delay 0:", 0), 0u) << o.err;
+
+  outcome e = lint({"--werror", "warn.a"}, dir);
+  EXPECT_EQ(e.status, 3);
+  EXPECT_EQ(e.err, o.err);
+
+  outcome g = lint({"warn.a", "--graph", "--werror"}, dir);
+  EXPECT_EQ(g.status, 3);
+  EXPECT_EQ(g.err, o.err);
+  EXPECT_EQ(g.out.rfind("digraph \"t_set\" {\n", 0), 0u);
+
+  outcome usage = lint({}, dir);
+  EXPECT_EQ(usage.status, 0);
+  EXPECT_EQ(usage.out, "Syntax: quorvel-lint [--graph] [--werror] <file.a>\n");
+  EXPECT_EQ(usage.err, "");
+
+  outcome bad = lint({"--graf", "warn.a"}, dir);
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "quorvel-lint: unknown option --graf\nSyntax: quorvel-lint [--graph] [--werror] <file.a>\n");
+  EXPECT_EQ(lint({"warn.a", "warn.a"}, dir).status, 1);
+  EXPECT_EQ(lint({"--graph"}, dir).status, 1);
+
+  write("-w.a", PRE "Animation 0 Frame 0 1\n");
+  EXPECT_EQ(lint({"--werror", "--", "-w.a"}, dir).status, 0);
+}
+
+}  // namespace
