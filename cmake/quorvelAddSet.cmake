@@ -1,49 +1,118 @@
 # quorvel_add_set(<target> <file.a>...)
 #
-# Compiles each animation set description into C and adds it to <target>:
-# walker.a becomes walker_set.c in the build tree, regenerated when the
-# description or Quorvel changes, and compiled as C together with a small
-# wrapper that defines u8 for it. The target's code then declares
+# Compiles each animation set description into C and adds it to <target>.
+# For sprites/walker.a, quorvel-set writes into
+# <target>_quorvel/sprites/ in the build tree:
 #
-#   extern const u8 walker_set[];               /* <Symbol>_set */
-#   extern const unsigned long walker_set_size; /* its size in bytes */
+#   walker_set.c     the compiler's text (not compiled by itself)
+#   walker_set.h     declares the array and its size, for C and C++
+#   walker_set_u8.c  compiled into <target>: the text with the type u8 it
+#                    needs, and the size
+#
+# That folder is on the target's include path, so its code writes
+#
+#   #include "walker_set.h"  /* walker_set[], walker_set_size */
+#
+# (or "sprites/walker_set.h": the folder above is there too, for two
+# descriptions with the same file name in different folders). The set is
+# regenerated when the description or quorvel-set changes, and its files are
+# replaced only when their text changed. A description with an error fails
+# the build with the compiler's messages and leaves none of its files.
 #
 # The description's path is passed relative to the current source
-# directory, so the generated file is the same in every build folder.
-
-set(_quorvel_generate_script "${CMAKE_CURRENT_LIST_DIR}/quorvel_generate.cmake")
+# directory, so the generated text is the same in every build folder.
 
 function(quorvel_add_set target)
-  if(NOT TARGET "${target}")
-    message(FATAL_ERROR "quorvel_add_set: no target named ${target}")
-  endif()
-  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
-  if(NOT "C" IN_LIST languages)
-    message(FATAL_ERROR "quorvel_add_set: the generated sets are C; enable it, e.g. project(... LANGUAGES C CXX)")
-  endif()
   if(ARGC LESS 2)
     message(FATAL_ERROR "quorvel_add_set: usage: quorvel_add_set(<target> <file.a>...)")
   endif()
-  set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_quorvel")
+  if(NOT TARGET "${target}")
+    message(FATAL_ERROR "quorvel_add_set: no target named ${target}")
+  endif()
+  if(NOT TARGET quorvel::set)
+    message(FATAL_ERROR "quorvel_add_set: no quorvel::set; use find_package(quorvel CONFIG) "
+      "or add Quorvel's source folder with add_subdirectory first")
+  endif()
+  # The wrapper is C, and also compiles as C++ for a game without C.
+  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  if("C" IN_LIST languages)
+    set(language C)
+  elseif("CXX" IN_LIST languages)
+    set(language CXX)
+  else()
+    message(FATAL_ERROR "quorvel_add_set: the generated sets are C; enable C or CXX, e.g. project(... LANGUAGES C)")
+  endif()
+
+  # The Makefile generators print a rule's comment with a CMake process of
+  # its own, a hundred times the cost of the step; quorvel-set names the
+  # description in its own messages.
+  if(CMAKE_GENERATOR MATCHES "Makefiles")
+    set(say_comment 0)
+  else()
+    set(say_comment 1)
+  endif()
+
+  # A quorvel-set built in this build for another system runs through the
+  # emulator the build gives for it.
+  set(run "")
+  get_target_property(imported quorvel::set IMPORTED)
+  if(CMAKE_CROSSCOMPILING AND NOT imported)
+    set(run ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
+
+  set(out_root "${CMAKE_CURRENT_BINARY_DIR}/${target}_quorvel")
+  get_property(done TARGET "${target}" PROPERTY QUORVEL_SETS)
+  set(include_dirs "${out_root}")
   foreach(description IN LISTS ARGN)
     get_filename_component(path "${description}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(path IN_LIST done)
+      continue()
+    endif()
+    list(APPEND done "${path}")
     get_filename_component(name "${path}" NAME_WLE)
     file(RELATIVE_PATH relative "${CMAKE_CURRENT_SOURCE_DIR}" "${path}")
+    # The output folder mirrors the description's folder, ".." as "__".
+    get_filename_component(folder "${relative}" DIRECTORY)
+    set(sub "")
+    if(NOT folder STREQUAL "")
+      string(REPLACE ":" "_" folder "${folder}")
+      string(REPLACE "/" ";" parts "${folder}")
+      foreach(part IN LISTS parts)
+        if(part STREQUAL "..")
+          set(part "__")
+        endif()
+        if(NOT part STREQUAL "")
+          string(APPEND sub "/${part}")
+        endif()
+      endforeach()
+    endif()
+    set(out_dir "${out_root}${sub}")
+    list(APPEND include_dirs "${out_dir}")
     set(generated "${out_dir}/${name}_set.c")
+    set(header "${out_dir}/${name}_set.h")
     set(wrapper "${out_dir}/${name}_set_u8.c")
     set(stamp "${out_dir}/${name}_set.stamp")
+    if(say_comment)
+      set(comment "Quorvel: ${relative} -> ${name}_set.c")
+    else()
+      set(comment "")
+    endif()
+    # The stamp is the rule's output: the files keep their times when their
+    # text does not change, so that nothing is compiled again.
     add_custom_command(
       OUTPUT "${stamp}"
-      BYPRODUCTS "${generated}" "${wrapper}"
-      COMMAND "${CMAKE_COMMAND}" "-DQUORVEL=$<TARGET_FILE:quorvel::quorvel>" "-DINPUT=${relative}"
-              "-DOUTPUT_DIR=${out_dir}" "-DNAME=${name}" -P "${_quorvel_generate_script}"
-      COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
-      DEPENDS "${path}" "$<TARGET_FILE:quorvel::quorvel>" "${_quorvel_generate_script}"
-      WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-      COMMENT "Quorvel: ${relative} -> ${name}_set.c"
+      BYPRODUCTS "${generated}" "${header}" "${wrapper}"
+      COMMAND ${run} "$<TARGET_FILE:quorvel::set>" -C "${CMAKE_CURRENT_SOURCE_DIR}" --stamp "${stamp}"
+              "${relative}" "${out_dir}"
+      DEPENDS "${path}" "$<TARGET_FILE:quorvel::set>"
+      COMMENT "${comment}"
       VERBATIM)
-    set_source_files_properties("${generated}" PROPERTIES HEADER_FILE_ONLY ON GENERATED ON)
-    set_source_files_properties("${wrapper}" PROPERTIES LANGUAGE C GENERATED ON OBJECT_DEPENDS "${generated}")
-    target_sources("${target}" PRIVATE "${stamp}" "${generated}" "${wrapper}")
+    set_source_files_properties("${generated}" "${header}" PROPERTIES HEADER_FILE_ONLY ON GENERATED ON)
+    set_source_files_properties("${wrapper}" PROPERTIES LANGUAGE ${language} GENERATED ON
+      OBJECT_DEPENDS "${generated};${header}")
+    target_sources("${target}" PRIVATE "${stamp}" "${generated}" "${header}" "${wrapper}")
   endforeach()
+  set_property(TARGET "${target}" PROPERTY QUORVEL_SETS "${done}")
+  list(REMOVE_DUPLICATES include_dirs)
+  target_include_directories("${target}" PRIVATE ${include_dirs})
 endfunction()

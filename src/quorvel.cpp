@@ -3,16 +3,19 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cinttypes>
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "list.h"
 #include "quorvel.yac.h"
 
-// The two calls that differ between systems: raw writes to the standard
-// streams, and the setup of those streams before the first write.
+// What differs between systems: raw writes to the standard streams (one
+// line at a time for the error stream), and their setup before the first
+// write.
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -37,8 +40,27 @@ long sys_write(int fd, const char *s, size_t n)
   return _write(fd, s, static_cast<unsigned>(n < (1u << 30) ? n : (1u << 30)));
 }
 
+// A line and its newline; two writes here, which needs no memory either.
+void write_line(int fd, const char *s, size_t n)
+{
+  const char *parts[2] = {s, "\n"};
+  size_t sizes[2] = {n, 1};
+  for (int i = 0; i < 2; i++)
+    while (sizes[i] > 0) {
+      long w = sys_write(fd, parts[i], sizes[i]);
+      if (w < 0) {
+        if (errno == EINTR)
+          continue;
+        return;
+      }
+      parts[i] += w;
+      sizes[i] -= static_cast<size_t>(w);
+    }
+}
+
 }  // namespace
 #else
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +70,30 @@ namespace {
 void prepare_streams(void) { signal(SIGPIPE, SIG_IGN); }
 
 long sys_write(int fd, const char *s, size_t n) { return write(fd, s, n); }
+
+// The text and its newline in one write, so that the line stays whole and
+// saying that memory ran out needs no memory.
+void write_line(int fd, const char *s, size_t n)
+{
+  iovec parts[2] = {{const_cast<char *>(s), n}, {const_cast<char *>("\n"), 1}};
+  iovec *v = parts;
+  int count = 2;
+  while (count > 0) {
+    ssize_t w = writev(fd, v, count);
+    if (w < 0) {
+      if (errno == EINTR)
+        continue;
+      return;
+    }
+    size_t done = static_cast<size_t>(w);
+    for (; count > 0 && done >= v->iov_len; v++, count--)
+      done -= v->iov_len;
+    if (count > 0) {
+      v->iov_base = static_cast<char *>(v->iov_base) + done;
+      v->iov_len -= done;
+    }
+  }
+}
 
 }  // namespace
 #endif
@@ -80,9 +126,7 @@ size_t heap_block_size = 1 << 16;
 
 void quorvel_out_of_memory(void)
 {
-  static const char msg[] = "Out of memory!";
-  err_line(msg, sizeof msg - 1);
-  quorvel_exit(2);
+  quorvel_fail(exit_failure, no_line, "Out of memory!");
 }
 
 void *quorvel_alloc(size_t size)
@@ -158,12 +202,10 @@ void out_flush(void)
     return;
   size_t n = out_len;
   out_len = 0;
-  if (quorvel_capture_out != nullptr) {
+  if (quorvel_capture_out != nullptr)
     quorvel_capture_out->append(out_buf, n);
-  } else if (!write_all(STDOUT_FILENO, out_buf, n)) {
-    quorvel_error("error writing to the standard output: %s", strerror(errno));
-    quorvel_exit(2);
-  }
+  else if (!write_all(STDOUT_FILENO, out_buf, n))
+    quorvel_fail(exit_failure, no_line, "error writing to the standard output: %s", strerror(errno));
 }
 
 void out_write(const char *s, size_t n)
@@ -197,18 +239,7 @@ void err_line(const char *s, size_t n)
     quorvel_capture_err->push_back('\n');
     return;
   }
-  char small[512];
-  char *line = n < sizeof small ? small : static_cast<char *>(malloc(n + 1));
-  if (line == nullptr) {  // still say it, in two writes
-    write_all(STDERR_FILENO, s, n);
-    write_all(STDERR_FILENO, "\n", 1);
-    return;
-  }
-  memcpy(line, s, n);
-  line[n] = '\n';
-  write_all(STDERR_FILENO, line, n + 1);
-  if (line != small)
-    free(line);
+  write_line(STDERR_FILENO, s, n);
 }
 
 void quorvel_exit(int status)
@@ -224,25 +255,30 @@ void quorvel_exit(int status)
 
 namespace {
 
-void verror(const char *format, va_list ap)
+// One line on the error stream: "line N: " unless `line` is no_line, then
+// the formatted message.
+void verror(int64_t line, const char *format, va_list ap)
 {
   char small[512];
+  size_t prefix = 0;
+  if (line != no_line)
+    prefix = static_cast<size_t>(snprintf(small, sizeof small, "line %" PRId64 ": ", line));
   va_list again;
   va_copy(again, ap);
-  int n = vsnprintf(small, sizeof small, format, ap);
-  if (n < 0) {
-    va_end(again);
-    return;
-  }
-  if (static_cast<size_t>(n) < sizeof small) {
-    err_line(small, static_cast<size_t>(n));
-  } else {
-    char *big = static_cast<char *>(malloc(static_cast<size_t>(n) + 1));
-    if (big == nullptr)
-      quorvel_out_of_memory();
-    vsnprintf(big, static_cast<size_t>(n) + 1, format, again);
-    err_line(big, static_cast<size_t>(n));
-    free(big);
+  int n = vsnprintf(small + prefix, sizeof small - prefix, format, ap);
+  if (n >= 0) {
+    size_t len = prefix + static_cast<size_t>(n);
+    if (len < sizeof small) {
+      err_line(small, len);
+    } else {
+      char *big = static_cast<char *>(malloc(len + 1));
+      if (big == nullptr)
+        quorvel_out_of_memory();
+      memcpy(big, small, prefix);
+      vsnprintf(big + prefix, static_cast<size_t>(n) + 1, format, again);
+      err_line(big, len);
+      free(big);
+    }
   }
   va_end(again);
 }
@@ -253,7 +289,7 @@ void quorvel_error(const char *format, ...)
 {
   va_list ap;
   va_start(ap, format);
-  verror(format, ap);
+  verror(no_line, format, ap);
   va_end(ap);
 }
 
@@ -261,13 +297,42 @@ void quorvel_fatal(const char *format, ...)
 {
   va_list ap;
   va_start(ap, format);
-  verror(format, ap);
+  verror(no_line, format, ap);
   va_end(ap);
-  quorvel_exit(1);
+  quorvel_exit(exit_error);
+}
+
+void quorvel_fail(t_exit_status status, int64_t line, const char *format, ...)
+{
+  va_list ap;
+  va_start(ap, format);
+  verror(line, format, ap);
+  va_end(ap);
+  quorvel_exit(status);
+}
+
+char *quorvel_path_text(const char *path, bool in_comment)
+{
+  // Every character takes at most two.
+  char *text = static_cast<char *>(quorvel_alloc(2 * strlen(path) + 1));
+  char *q = text;
+  for (const char *s = path; *s != '\0'; s++) {
+    bool pair = s != path && ((s[-1] == '*' && s[0] == '/') || (s[-1] == '/' && s[0] == '*'));
+    if (in_comment && pair)
+      *q++ = '\\';
+    if (*s == '\n' || *s == '\r') {
+      *q++ = '\\';
+      *q++ = *s == '\n' ? 'n' : 'r';
+    } else {
+      *q++ = *s;
+    }
+  }
+  *q = '\0';
+  return text;
 }
 
 // ---------------------------------------------------------------------------
-// The set
+// The set, its check and its layout
 
 void quorvel_init(t_anim_set *a, const char *source_file_name)
 {
@@ -276,7 +341,33 @@ void quorvel_init(t_anim_set *a, const char *source_file_name)
   anim_current = nullptr;
 }
 
-int quorvel_check(t_anim_set *a)
+t_layout quorvel_layout(t_anim_set *a)
+{
+  t_layout l{};
+  l.positions_num = static_cast<uint64_t>(list_size(a->positions_data));
+  l.boundingboxes_num = static_cast<uint64_t>(list_size(a->boundingboxes_data));
+  uint64_t records = 0;  // size of the animations section so far
+  for (t_list *n = a->anims_data; n != nullptr; n = n->next) {
+    t_anim *anim = static_cast<t_anim *>(n->elem);
+    anim->pointer = static_cast<u32>(records);
+    l.last_anim_offset = records;
+    records += anim_record_size + frame_size * static_cast<uint64_t>(list_size(anim->frames));
+    l.anims_num++;
+  }
+  l.positions_offset = header_size + anim_offset_size * l.anims_num;
+  l.boundingboxes_offset = l.positions_offset + position_size * l.positions_num;
+  l.anims_offset = l.boundingboxes_offset + boundingbox_size * l.boundingboxes_num;
+  if (l.anims_num != 0)
+    l.last_anim_offset += l.anims_offset;
+  l.size = l.anims_offset + records;
+  return l;
+}
+
+namespace {
+
+constexpr uint64_t max_u16 = 65535;
+
+int check(const t_anim_set *a, const t_layout &l)
 {
   bool failed = false;
   auto fail = [&failed](const char *msg) {
@@ -303,19 +394,10 @@ int quorvel_check(t_anim_set *a)
   if (bits / 8 != a->picture_size_bytes)
     fail("PictureSizeBytes does not correspond to PictureSizePixels*PictureBPP!");
 
-  // Every count and offset the header and table hold must fit in 16 bits.
-  uint64_t num_anims = static_cast<uint64_t>(list_size(a->anims_data));
-  uint64_t num_positions = static_cast<uint64_t>(list_size(a->positions_data));
-  uint64_t num_boxes = static_cast<uint64_t>(list_size(a->boundingboxes_data));
-  uint64_t positions_offset = 10 + 2 * num_anims;
-  uint64_t boxes_offset = positions_offset + 2 * num_positions;
-  uint64_t last_entry = 0;
-  if (a->anims_data != nullptr) {
-    const t_anim *last = static_cast<const t_anim *>(a->anims_data->last->elem);
-    last_entry = boxes_offset + 8 * num_boxes + last->pointer;
-  }
-  if (num_positions > 65535 || num_boxes > 65535 || positions_offset > 65535 ||
-      boxes_offset > 65535 || last_entry > 65535)
+  // Every count and offset the header and the table hold must fit in 16
+  // bits; the last table entry is the largest offset.
+  if (l.positions_num > max_u16 || l.boundingboxes_num > max_u16 || l.positions_offset > max_u16 ||
+      l.boundingboxes_offset > max_u16 || l.last_anim_offset > max_u16)
     fail("Animation set too large: a 16-bit offset or count exceeds 65535!");
 
   if (failed) {
@@ -325,18 +407,9 @@ int quorvel_check(t_anim_set *a)
   return 0;
 }
 
-// Fixes the offset of every section, and starts counting written bytes.
-static void quorvel_layout(t_anim_set *a)
-{
-  a->anims_offsets_offset = 10;
-  a->anims_num = static_cast<u32>(list_size(a->anims_data));
-  a->positions_offset = a->anims_offsets_offset + 2 * a->anims_num;
-  a->positions_num = static_cast<u32>(list_size(a->positions_data));
-  a->boundingboxes_offset = a->positions_offset + 2 * a->positions_num;
-  a->boundingboxes_num = static_cast<u32>(list_size(a->boundingboxes_data));
-  a->anims_offset = a->boundingboxes_offset + 8 * a->boundingboxes_num;
-  a->output_pos = 0;
-}
+}  // namespace
+
+int quorvel_check(t_anim_set *a) { return check(a, quorvel_layout(a)); }
 
 // A pixel coordinate as a 16-bit fixed-point value with 4 fractional bits;
 // every stage keeps 16 bits, so large coordinates wrap.
@@ -360,6 +433,10 @@ void quorvel_box_values(const t_boundingbox *b, u16 picture_size_pixels_x, s16 o
 
 // ---------------------------------------------------------------------------
 // Writer
+//
+// Every line is formatted in place in the output buffer. The array bytes are
+// written by encode (hexadecimal) and put_decimal_line, the only two places
+// that count them in `output_pos`.
 
 namespace {
 
@@ -399,9 +476,11 @@ inline char *put_indent(char *q)
   return q + n;
 }
 
-inline char *put_bytes(char *q, int value, int size)
+// `size` bytes of `value`, low byte first, each as "0x%02x, ", shifting the
+// value right (keeping its sign) after each byte; counted in output_pos.
+inline char *encode(t_anim_set *a, char *q, int value, int size)
 {
-  anim_set.output_pos += static_cast<u32>(size);
+  a->output_pos += static_cast<u32>(size);
   for (int i = 0; i < size; i++) {
     memcpy(q, hex.text[value & 0xff], 6);
     q += 6;
@@ -414,197 +493,202 @@ inline char *put_bytes(char *q, int value, int size)
 void line(std::string_view text)
 {
   char *q = reserve(max_line + text.size());
-  q = put_indent(q);
-  commit(put(q, text));
+  commit(put(put_indent(q), text));
 }
 
-// An indented comment line, then an indented line of `size` bytes of `value`.
-void value_line(std::string_view comment, int value, int size)
+// An indented line with a number in it: BEFORE NUMBER AFTER.
+void numbered_line(std::string_view before, long number, std::string_view after)
 {
-  char *q = reserve(max_line);
-  q = put(put_indent(q), comment);
-  q = put_bytes(put_indent(q), value, size);
+  char *q = put(put_indent(reserve(max_line)), before);
+  commit(put(put_int(q, number), after));
+}
+
+// An indented line of `size` bytes of `value`.
+void bytes_line(t_anim_set *a, int value, int size)
+{
+  char *q = encode(a, put_indent(reserve(max_line)), value, size);
   *q++ = '\n';
   commit(q);
 }
 
-void marker()
+// An indented line of array bytes in decimal, "v, v, ... v,", at `q`;
+// counted in output_pos.
+char *put_decimal_line(t_anim_set *a, char *q, std::initializer_list<int> values)
+{
+  q = put_indent(q);
+  size_t left = values.size();
+  for (int v : values) {
+    q = put_int(q, v);
+    *q++ = ',';
+    *q++ = --left != 0 ? ' ' : '\n';
+  }
+  a->output_pos += static_cast<u32>(values.size());
+  return q;
+}
+
+void decimal_line(t_anim_set *a, std::initializer_list<int> values)
+{
+  commit(put_decimal_line(a, reserve(max_line), values));
+}
+
+// The end of a section: back to its indentation, and a blank line.
+void section_end()
+{
+  encode_shift_v -= 2;
+  out_char('\n');
+}
+
+void marker(const t_anim_set *a)
 {
   char *q = put(put_indent(reserve(max_line)), "//---- Byte ");
-  u32 pos = anim_set.output_pos;
+  u32 pos = a->output_pos;
   for (u32 d = 1000; d > 1 && pos < d; d /= 10)
     *q++ = '0';
   q = put_int(q, static_cast<long>(pos));
   commit(put(q, " ----\n"));
 }
 
-// The input path inside the banner comment. A path must not be able to end
-// the comment, either with "*/" or by a line splice that hides one from the
-// eye, so "*/" is written as "*\/" and line breaks as "\n" and "\r". "/*"
-// becomes "/\*" too: harmless, but -Wcomment would reject it.
-void banner_path(const char *path)
+// A section's marker and comment, and its lines indented below them.
+void section_start(const t_anim_set *a, std::string_view comment)
 {
-  for (const char *s = path; *s != '\0'; s++) {
-    bool pair = s != path && ((s[-1] == '*' && s[0] == '/') || (s[-1] == '/' && s[0] == '*'));
-    if (pair)
-      out_char('\\');
-    if (*s == '\n')
-      out_write("\\n", 2);
-    else if (*s == '\r')
-      out_write("\\r", 2);
-    else
-      out_char(*s);
-  }
+  marker(a);
+  line(comment);
+  encode_shift_v += 2;
 }
 
-void write_header(const t_anim_set *a)
+template <typename T>
+const T *elem(const t_list *n)
 {
-  marker();
-  char *q = put(put_indent(reserve(max_line)), "// Picture Size (");
-  q = put(put_int(q, a->picture_size_bytes), " bytes)\n");
-  q = put_bytes(put_indent(q), a->picture_size_bytes, 2);
-  *q++ = '\n';
-  commit(q);
-  value_line("// Positions Data Size\n", static_cast<int>(a->positions_num), 2);
-  value_line("// Positions Data Offset\n", static_cast<int>(a->positions_offset), 2);
-  value_line("// Bounding Boxes Data Size\n", static_cast<int>(a->boundingboxes_num), 2);
-  value_line("// Bounding Boxes Data Offset\n", static_cast<int>(a->boundingboxes_offset), 2);
+  return static_cast<const T *>(n->elem);
+}
+
+void write_header(t_anim_set *a)
+{
+  marker(a);
+  numbered_line("// Picture Size (", a->picture_size_bytes, " bytes)\n");
+  bytes_line(a, a->picture_size_bytes, 2);
+  line("// Positions Data Size\n");
+  bytes_line(a, static_cast<int>(a->positions_num), 2);
+  line("// Positions Data Offset\n");
+  bytes_line(a, static_cast<int>(a->positions_offset), 2);
+  line("// Bounding Boxes Data Size\n");
+  bytes_line(a, static_cast<int>(a->boundingboxes_num), 2);
+  line("// Bounding Boxes Data Offset\n");
+  bytes_line(a, static_cast<int>(a->boundingboxes_offset), 2);
   out_char('\n');
 }
 
-void write_offsets(const t_anim_set *a)
+void write_offsets(t_anim_set *a)
 {
-  marker();
-  line("// Animations Offsets\n");
-  encode_shift_v += 2;
+  section_start(a, "// Animations Offsets\n");
   long k = 0;
-  for (const t_list *n = a->anims_data; n != nullptr; n = n->next, k++) {
-    const t_anim *anim = static_cast<const t_anim *>(n->elem);
-    char *q = put(put_indent(reserve(max_line)), "// Animation ");
-    q = put(put_int(q, k), " Offset\n");
-    q = put_bytes(put_indent(q), static_cast<int>(a->anims_offset + anim->pointer), 2);
-    *q++ = '\n';
-    commit(q);
+  for (const t_list *n = a->anims_data; n != nullptr; n = n->next) {
+    numbered_line("// Animation ", k++, " Offset\n");
+    bytes_line(a, static_cast<int>(a->anims_offset + elem<t_anim>(n)->pointer), 2);
   }
-  encode_shift_v -= 2;
-  out_char('\n');
+  section_end();
 }
 
-void write_positions(const t_anim_set *a)
+void write_positions(t_anim_set *a)
 {
-  marker();
-  line("// Positions Data\n");
-  encode_shift_v += 2;
+  section_start(a, "// Positions Data\n");
   for (const t_list *n = a->positions_data; n != nullptr; n = n->next) {
-    const t_position *pos = static_cast<const t_position *>(n->elem);
-    char *q = put(put_indent(reserve(max_line)), "// Position Data ");
-    q = put(put_int(q, pos->index), "\n");
-    q = put(put_int(put_indent(q), pos->x), ", ");
-    q = put(put_int(q, pos->y), ",\n");
-    commit(q);
-    anim_set.output_pos += 2;
+    const t_position *pos = elem<t_position>(n);
+    numbered_line("// Position Data ", pos->index, "\n");
+    decimal_line(a, {pos->x, pos->y});
   }
-  encode_shift_v -= 2;
-  out_char('\n');
+  section_end();
 }
 
-void box_pair(s16 first, s16 second, std::string_view name)
+// One line of a box entry: two of its 16-bit values, and in the comment the
+// pixel coordinates they stand for.
+void box_pair(t_anim_set *a, s16 first, s16 second, std::string_view name)
 {
   char *q = put_indent(reserve(max_line));
-  q = put_bytes(q, first, 2);
-  q = put_bytes(q, second, 2);
+  q = encode(a, q, first, 2);
+  q = encode(a, q, second, 2);
   q = put(put_int(put(q, "\t// ("), first >> 4), ".0,");
   q = put(put_int(q, second >> 4), ".0)\t(");
   commit(put(put(q, name), ")\n"));
 }
 
-void write_boxes(const t_anim_set *a)
+void write_boxes(t_anim_set *a)
 {
-  marker();
-  line("// Bounding Boxes Data\n");
-  encode_shift_v += 2;
+  section_start(a, "// Bounding Boxes Data\n");
   for (const t_list *n = a->boundingboxes_data; n != nullptr; n = n->next) {
-    const t_boundingbox *box = static_cast<const t_boundingbox *>(n->elem);
-    char *q = put(put_indent(reserve(max_line)), "// Bounding Box Data ");
-    commit(put(put_int(q, box->index), "\n"));
+    const t_boundingbox *box = elem<t_boundingbox>(n);
+    numbered_line("// Bounding Box Data ", box->index, "\n");
     s16 v[4];
     quorvel_box_values(box, a->picture_size_pixels_x, v);
-    box_pair(v[0], v[1], "No flip");
-    box_pair(v[2], v[3], "X flip");
+    box_pair(a, v[0], v[1], "No flip");
+    box_pair(a, v[2], v[3], "X flip");
   }
-  encode_shift_v -= 2;
-  out_char('\n');
+  section_end();
 }
 
-void write_frame(long n, const t_anim_frame *f)
+void write_frame(t_anim_set *a, long n, const t_anim_frame *f)
 {
+  int position = f->i_offset, box = f->i_boundingbox;
   char *q = put(put_indent(reserve(max_line)), "// Frame ");
   q = put(put_int(q, n), " -> Delay ");
   q = put(put_int(q, f->delay), ", Picture ");
   q = put_int(q, f->i_picture);
-  if (f->i_offset != 0)
-    q = put_int(put(q, ", Offset "), f->i_offset);
-  if (f->i_boundingbox != 0)
-    q = put_int(put(q, ", BoundingBox "), f->i_boundingbox);
+  if (position != 0)
+    q = put_int(put(q, ", Offset "), position);
+  if (box != 0)
+    q = put_int(put(q, ", BoundingBox "), box);
   *q++ = '\n';
-  q = put(put_int(put_indent(q), f->delay), ", ");
-  q = put(put_int(q, f->i_picture), ", ");
-  q = put(put_int(q, f->i_offset), ", ");
-  q = put(put_int(q, f->i_boundingbox), ",\n");
-  commit(q);
-  anim_set.output_pos += 4;
+  commit(put_decimal_line(a, q, {f->delay, f->i_picture, position, box}));
 }
 
-void write_anims(const t_anim_set *a)
+void write_anims(t_anim_set *a)
 {
-  marker();
-  line("// Animations Data\n");
-  encode_shift_v += 2;
+  section_start(a, "// Animations Data\n");
   long k = 0;
   for (const t_list *n = a->anims_data; n != nullptr; n = n->next, k++) {
-    const t_anim *anim = static_cast<const t_anim *>(n->elem);
-    char *q = put(put_indent(reserve(max_line)), "// Animation ");
-    commit(put(put_int(q, k), "\n"));
+    const t_anim *anim = elem<t_anim>(n);
+    numbered_line("// Animation ", k, "\n");
     encode_shift_v += 2;
     line("// Next (Anim/Frame)\n");
-    q = put(put_int(put_indent(reserve(max_line)), anim->next_anim), ", ");
-    commit(put(put_int(q, anim->next_frame), ",\n"));
-    anim_set.output_pos += 2;
+    decimal_line(a, {anim->next_anim, anim->next_frame});
     long i = 0;
     for (const t_list *f = anim->frames; f != nullptr; f = f->next, i++)
-      write_frame(i, static_cast<const t_anim_frame *>(f->elem));
+      write_frame(a, i, elem<t_anim_frame>(f));
     line("// Frames End\n");
-    line("0,\n");
-    anim_set.output_pos += 1;
+    decimal_line(a, {0});
     encode_shift_v -= 2;
     if (n->next != nullptr)
       out_char('\n');
   }
   encode_shift_v -= 2;
-  marker();
+  marker(a);
 }
 
 }  // namespace
 
-void encode(int value, int size)
-{
-  for (; size > 0; size--) {  // a byte at a time: `size` has no bound here
-    commit(put_bytes(reserve(6), value, 1));
-    value >>= 8;
-  }
-}
-
 int quorvel_print(t_anim_set *a)
 {
-  if (quorvel_check(a) != 0)
+  t_layout l = quorvel_layout(a);
+  if (check(a, l) != 0)
     return 1;
+  // Before the first character, so that running out of memory here leaves
+  // no part of the text behind.
+  const char *path = quorvel_path_text(a->source_file_name, true);
   out_text("/*\n** Animation Data\n** Generated from \"");
-  banner_path(a->source_file_name);
+  out_text(path);
   out_text("\" by Quorvel\n*/\n\nconst u8\t\t");
   out_text(a->symbol_name);
   out_text("_set[] __attribute__((aligned(4))) =\n{\n");
 
-  quorvel_layout(a);
+  // The check has made sure that every value fits.
+  a->anims_offsets_offset = header_size;
+  a->anims_num = static_cast<u32>(l.anims_num);
+  a->positions_offset = static_cast<u32>(l.positions_offset);
+  a->positions_num = static_cast<u32>(l.positions_num);
+  a->boundingboxes_offset = static_cast<u32>(l.boundingboxes_offset);
+  a->boundingboxes_num = static_cast<u32>(l.boundingboxes_num);
+  a->anims_offset = static_cast<u32>(l.anims_offset);
+  a->output_pos = 0;
   encode_shift_v = 2;
   write_header(a);
   write_offsets(a);
@@ -636,6 +720,18 @@ void quorvel_reset(void)
   heap_block_size = 1 << 16;
 }
 
+namespace {
+
+// The run once the input is at hand: parse, check and write.
+[[noreturn]] void compile(const char *name)
+{
+  quorvel_init(&anim_set, name);
+  yyparse();
+  quorvel_exit(quorvel_print(&anim_set) != 0 ? exit_error : exit_ok);
+}
+
+}  // namespace
+
 int quorvel_run_string(const char *name, std::string_view input)
 {
   quorvel_reset();
@@ -644,11 +740,8 @@ int quorvel_run_string(const char *name, std::string_view input)
   jmp_buf *outer = quorvel_exit_trap;
   quorvel_exit_trap = &trap;
   int r = setjmp(trap);
-  if (r == 0) {
-    quorvel_init(&anim_set, name);
-    yyparse();
-    quorvel_exit(quorvel_print(&anim_set) != 0 ? 1 : 0);
-  }
+  if (r == 0)
+    compile(name);
   quorvel_exit_trap = outer;
   return r - 1;
 }
@@ -661,20 +754,21 @@ int quorvel_main(int argc, char **argv)
     out_text("Syntax: ");
     out_text(name);
     out_text(" <file.a>\n");
-    quorvel_exit(0);
+    quorvel_exit(exit_ok);
   }
   yyin = fopen(argv[1], "rt");
   if (yyin == nullptr) {
+    int err = errno;
+    // fopen needs memory for the stream: that is the exhausted heap, not a
+    // failed open.
+    if (err == ENOMEM)
+      quorvel_out_of_memory();
     // The form of perror(argv[1]): no prefix when the path is empty.
     if (argv[1][0] == '\0')
-      quorvel_error("%s", strerror(errno));
-    else
-      quorvel_error("%s: %s", argv[1], strerror(errno));
-    quorvel_exit(1);
+      quorvel_fatal("%s", strerror(err));
+    quorvel_fatal("%s: %s", argv[1], strerror(err));
   }
-  quorvel_init(&anim_set, argv[1]);
-  yyparse();
-  quorvel_exit(quorvel_print(&anim_set) != 0 ? 1 : 0);
+  compile(argv[1]);
 }
 
 #ifndef QUORVEL_NO_MAIN

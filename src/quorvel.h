@@ -27,15 +27,20 @@ typedef struct s_list {
   struct s_list *last;
 } t_list;
 
+// The record and field names below are the model's fixed names, which other
+// code and documents use. Two of them mislead: `i_offset` is the index of a
+// position, and `pointer` is a byte offset, not an address. Code elsewhere
+// uses clear names for them.
+
 typedef struct {
   u8 delay;
   u8 i_picture;
-  u8 i_offset;
+  u8 i_offset;  // the index of a position (not a byte offset)
   u8 i_boundingbox;
 } t_anim_frame;
 
 typedef struct {
-  u32 pointer;  // offset of this animation within the animations section
+  u32 pointer;  // offset of this record within the animations section; fixed by the layout
   u8 next_anim;
   u8 next_frame;
   t_list *frames;  // of t_anim_frame
@@ -71,9 +76,7 @@ typedef struct {
   u32 anims_offsets_offset;
   u32 anims_offset;
   u32 anims_num;
-  // While parsing: size of the animations section so far.
-  // While writing: number of array bytes written so far.
-  u32 output_pos;
+  u32 output_pos;  // number of array bytes the writer has written
 } t_anim_set;
 
 extern t_anim_set anim_set;
@@ -81,17 +84,64 @@ extern t_anim *anim_current;  // the animation Frame and Next apply to
 extern FILE *yyin;
 extern int encode_shift_v;  // indentation of the array body, in blanks
 
+// Exit statuses of a run.
+enum t_exit_status {
+  exit_ok = 0,  // the whole text was written, or the usage line
+  exit_error = 1,  // the input could not be opened, or the description has an error
+  exit_failure = 2,  // reading, writing or memory failed, or a match was too long to scan
+};
+
+// The `line` of a diagnostic that belongs to no line of the description.
+constexpr int64_t no_line = 0;
+
 void quorvel_init(t_anim_set *a, const char *source_file_name);
 #if defined(__GNUC__) || defined(__clang__)  // format checks where the compiler has them
-#define QUORVEL_PRINTF_LIKE __attribute__((format(printf, 1, 2)))
+#define QUORVEL_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
 #else
-#define QUORVEL_PRINTF_LIKE
+#define QUORVEL_PRINTF_LIKE(f, a)
 #endif
-void quorvel_error(const char *format, ...) QUORVEL_PRINTF_LIKE;
-[[noreturn]] void quorvel_fatal(const char *format, ...) QUORVEL_PRINTF_LIKE;
+// Diagnostics: one line on the error stream, formatted as by printf.
+void quorvel_error(const char *format, ...) QUORVEL_PRINTF_LIKE(1, 2);
+// The same, then the run ends with exit_error.
+[[noreturn]] void quorvel_fatal(const char *format, ...) QUORVEL_PRINTF_LIKE(1, 2);
+// The same, after "line N: " unless `line` is no_line, then the run ends
+// with `status`. The one place that puts a line number into a message.
+[[noreturn]] void quorvel_fail(t_exit_status status, int64_t line, const char *format, ...)
+    QUORVEL_PRINTF_LIKE(3, 4);
+
 int quorvel_check(t_anim_set *a);
 int quorvel_print(t_anim_set *a);
-void encode(int value, int size);
+
+// The sizes of the array's parts, in bytes.
+constexpr u32 header_size = 10;  // five 16-bit fields
+constexpr u32 anim_offset_size = 2;  // one table entry per animation
+constexpr u32 position_size = 2;  // x, y
+constexpr u32 boundingbox_size = 8;  // four 16-bit values
+constexpr u32 anim_record_size = 3;  // the next pair and the 0 that ends the frames
+constexpr u32 frame_size = 4;  // delay, picture, position, bounding box
+
+// Every count and offset of the array, in 64 bits, so that the check can see
+// what would not fit the 16-bit fields.
+typedef struct {
+  uint64_t anims_num;
+  uint64_t positions_num;
+  uint64_t boundingboxes_num;
+  uint64_t positions_offset;
+  uint64_t boundingboxes_offset;
+  uint64_t anims_offset;
+  uint64_t last_anim_offset;  // where the last animation's record starts; 0 without animations
+  uint64_t size;  // of the whole array
+} t_layout;
+
+// The one computation of the layout, for the check and for the writer. It
+// also fixes each animation's `pointer`.
+t_layout quorvel_layout(t_anim_set *a);
+
+// The text of a path in a message, or in the banner comment when
+// `in_comment` is set: line breaks are shown as \n and \r, so that neither
+// the message nor the comment can be split; in the comment, "*/" and "/*"
+// are broken up as "*\/" and "/\*". Heap memory of the run.
+char *quorvel_path_text(const char *path, bool in_comment);
 
 // The four signed 16-bit values of a bounding box entry: the edges of the
 // unmirrored picture, then those of the horizontally mirrored one, each a
@@ -117,6 +167,9 @@ void err_line(const char *s, size_t n);
 // Every path that ends the process comes here: the output is flushed first.
 // When `quorvel_exit_trap` is set (tests, fuzzing), control returns there
 // through longjmp with the status plus one instead of ending the process.
+// The longjmp runs no destructors: no object with a destructor (std::string,
+// std::vector, ...) may be alive in a frame between the setjmp and any call
+// that can end the run, or it leaks or is left half changed.
 [[noreturn]] void quorvel_exit(int status);
 extern jmp_buf *quorvel_exit_trap;
 

@@ -26,8 +26,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "quorvel.yac.h"
 
@@ -38,33 +40,43 @@ std::vector<size_t> *yylex_echoes;
 
 namespace {
 
-enum { ST_INITIAL, ST_COMMENT, ST_STRING };
-
 // The longest text a single match may have.
 constexpr size_t max_match = 16382;
 
 struct token_info {
-  const char *text;  // keyword text, null for the other kinds
-  size_t len;
+  int kind;
+  std::string_view keyword;  // empty for the kinds that are not keywords
   const char *name;  // display name in syntax errors
 };
 
-constexpr token_info tokens[TOK_NUM_KINDS] = {
-    {nullptr, 0, "$"},
-    {nullptr, 0, "TOK_IDENT"},
-    {nullptr, 0, "TOK_STRING"},
-    {nullptr, 0, "TOK_INT"},
-    {"Symbol", 6, "TOK_GR_SYMBOL"},
-    {"PictureSizePixels", 17, "TOK_GR_PICTURE_SIZE_PIXELS"},
-    {"PictureSizeBytes", 16, "TOK_GR_PICTURE_SIZE_BYTES"},
-    {"PictureBPP", 10, "TOK_GR_PICTURE_BPP"},
-    {"Position", 8, "TOK_GR_POSITION"},
-    {"BoundingBox", 11, "TOK_GR_BOUNDINGBOX"},
-    {"Animation", 9, "TOK_GR_ANIMATION"},
-    {"Frame", 5, "TOK_GR_FRAME"},
-    {"Next", 4, "TOK_GR_NEXT"},
-    {"End", 3, "TOK_GR_END"},
+constexpr token_info tokens[] = {
+    {TOK_EOF, {}, "$"},
+    {TOK_IDENT, {}, "TOK_IDENT"},
+    {TOK_STRING, {}, "TOK_STRING"},
+    {TOK_INT, {}, "TOK_INT"},
+    {TOK_GR_SYMBOL, "Symbol", "TOK_GR_SYMBOL"},
+    {TOK_GR_PICTURE_SIZE_PIXELS, "PictureSizePixels", "TOK_GR_PICTURE_SIZE_PIXELS"},
+    {TOK_GR_PICTURE_SIZE_BYTES, "PictureSizeBytes", "TOK_GR_PICTURE_SIZE_BYTES"},
+    {TOK_GR_PICTURE_BPP, "PictureBPP", "TOK_GR_PICTURE_BPP"},
+    {TOK_GR_POSITION, "Position", "TOK_GR_POSITION"},
+    {TOK_GR_BOUNDINGBOX, "BoundingBox", "TOK_GR_BOUNDINGBOX"},
+    {TOK_GR_ANIMATION, "Animation", "TOK_GR_ANIMATION"},
+    {TOK_GR_FRAME, "Frame", "TOK_GR_FRAME"},
+    {TOK_GR_NEXT, "Next", "TOK_GR_NEXT"},
+    {TOK_GR_END, "End", "TOK_GR_END"},
 };
+
+// Entry k is kind k, and exactly the kinds from TOK_GR_SYMBOL to TOK_GR_END
+// are keywords.
+constexpr bool tokens_follow_the_enum()
+{
+  for (int k = 0; k < TOK_NUM_KINDS; k++)
+    if (tokens[k].kind != k || tokens[k].keyword.empty() != (k < TOK_GR_SYMBOL || k > TOK_GR_END))
+      return false;
+  return true;
+}
+static_assert(std::size(tokens) == TOK_NUM_KINDS, "one entry for each token kind");
+static_assert(tokens_follow_the_enum(), "the token table is out of step with enum yytokentype");
 
 enum : unsigned char { C_OTHER, C_IDENT, C_DIGIT };
 
@@ -83,24 +95,30 @@ struct char_classes {
 };
 constexpr char_classes cls;
 
-char *buf;  // the input, then a NUL
-const char *p;  // next character to match
-const char *end;  // the NUL after the input
-int state = ST_INITIAL;
-bool loaded;
+enum condition { ST_INITIAL, ST_COMMENT, ST_STRING };
+
+// Everything the scanner keeps between two calls.
+struct scanner_state {
+  char *buf = nullptr;  // the input, then a NUL
+  const char *p = nullptr;  // next character to match
+  const char *end = nullptr;  // the NUL after the input
+  condition state = ST_INITIAL;
+  bool loaded = false;
+  int64_t line = 1;  // yylineno is its 32-bit view
+};
+
+scanner_state sc;
 
 inline bool is_digit(char c) { return cls.c[static_cast<unsigned char>(c)] == C_DIGIT; }
 inline bool is_ident(char c) { return cls.c[static_cast<unsigned char>(c)] != C_OTHER; }
 
-void set_buffer(char *b, size_t len)
+inline void set_line(int64_t line)
 {
-  free(buf);
-  buf = b;
-  buf[len] = '\0';
-  p = buf;
-  end = buf + len;
-  loaded = true;
+  sc.line = line;
+  yylineno = line < INT32_MAX ? static_cast<s32>(line) : INT32_MAX;
 }
+
+inline void add_lines(int64_t n) { set_line(sc.line + n); }
 
 const char *input_name()
 {
@@ -109,8 +127,7 @@ const char *input_name()
 
 [[noreturn]] void read_failed(int err)
 {
-  quorvel_error("%s: %s", input_name(), strerror(err));
-  quorvel_exit(2);
+  quorvel_fail(exit_failure, no_line, "%s: %s", quorvel_path_text(input_name(), false), strerror(err));
 }
 
 void *grow(void *b, size_t cap)
@@ -121,19 +138,42 @@ void *grow(void *b, size_t cap)
   return n;
 }
 
+// The input buffer belongs to the state from its first byte on, so that a
+// run that ends while it is being filled leaves nothing behind.
+char *new_buffer(size_t cap)
+{
+  free(sc.buf);
+  sc.buf = nullptr;
+  sc.buf = static_cast<char *>(grow(nullptr, cap));
+  return sc.buf;
+}
+
+// The first `len` bytes of the buffer are the input.
+void input_loaded(size_t len)
+{
+  sc.buf[len] = '\0';
+  sc.p = sc.buf;
+  sc.end = sc.buf + len;
+  sc.loaded = true;
+}
+
 // Reads yyin to its end.
 void load_input()
 {
+  // The whole text goes straight into one buffer: the stream needs none of
+  // its own (that would be an allocation whose failure stdio hides).
+  if (yyin != nullptr)
+    setvbuf(yyin, nullptr, _IONBF, 0);
   size_t cap = 1 << 16;
   struct stat st;
   if (yyin != nullptr && fstat(fileno(yyin), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
     cap = static_cast<size_t>(st.st_size) + 2;  // the text, the NUL, and room to see the end
-  char *b = static_cast<char *>(grow(nullptr, cap));
+  new_buffer(cap);
   size_t len = 0;
   while (yyin != nullptr) {
     if (cap - len < 2)
-      b = static_cast<char *>(grow(b, cap *= 2));
-    size_t n = fread(b + len, 1, cap - 1 - len, yyin);
+      sc.buf = static_cast<char *>(grow(sc.buf, cap *= 2));
+    size_t n = fread(sc.buf + len, 1, cap - 1 - len, yyin);
     len += n;
     if (n == 0) {
       if (ferror(yyin))
@@ -141,33 +181,37 @@ void load_input()
       break;
     }
   }
-  set_buffer(b, len);
+  input_loaded(len);
 }
 
-[[noreturn]] void too_long(const char *what, s32 line)
+[[noreturn]] void too_long(const char *what)
 {
-  quorvel_error("line %d: %s too long (16383 characters or more)", line, what);
-  quorvel_exit(2);
+  quorvel_fail(exit_failure, sc.line, "%s too long (%d characters or more)", what,
+               static_cast<int>(max_match + 1));
 }
 
-[[noreturn]] void unterminated(const char *what)
+// The two messages for input that ends inside a comment or a string go to
+// the standard output, the stream the scanner echoes to, where they have
+// always been: builds that show or search the compiler's output find them
+// there. Their status 1 is what fails the build.
+[[noreturn]] void unterminated(std::string_view message)
 {
-  out_write(what, strlen(what));
-  quorvel_exit(1);
+  out_write(message.data(), message.size());
+  quorvel_exit(exit_error);
 }
 
 int scan_ident()
 {
-  const char *q = p + 1;
+  const char *q = sc.p + 1;
   while (is_ident(*q))
     q++;
-  size_t len = static_cast<size_t>(q - p);
+  size_t len = static_cast<size_t>(q - sc.p);
   if (len > max_match)
-    too_long("identifier", yylineno);
-  yytext = std::string_view(p, len);
-  p = q;
+    too_long("identifier");
+  yytext = std::string_view(sc.p, len);
+  sc.p = q;
   for (int k = TOK_GR_SYMBOL; k <= TOK_GR_END; k++)
-    if (tokens[k].len == len && memcmp(tokens[k].text, yytext.data(), len) == 0)
+    if (tokens[k].keyword == yytext)
       return k;
   yylval.v_string = quorvel_strndup(yytext.data(), len);
   return TOK_IDENT;
@@ -175,7 +219,7 @@ int scan_ident()
 
 int scan_int()
 {
-  const char *q = p;
+  const char *q = sc.p;
   bool negative = *q == '-';
   if (negative)
     q++;
@@ -183,21 +227,21 @@ int scan_int()
   for (; is_digit(*q); q++)
     if (v <= 2147483648u)  // past that the value is out of range anyway
       v = v * 10 + static_cast<unsigned>(*q - '0');
-  size_t len = static_cast<size_t>(q - p);
+  size_t len = static_cast<size_t>(q - sc.p);
   if (len > max_match)
-    too_long("integer", yylineno);
-  yytext = std::string_view(p, len);
-  p = q;
+    too_long("integer");
+  yytext = std::string_view(sc.p, len);
+  sc.p = q;
   if (v > (negative ? 2147483648u : 2147483647u))
-    quorvel_fatal("line %d: integer out of range", yylineno);
+    quorvel_fail(exit_error, sc.line, "integer out of range");
   yylval.v_int = negative ? static_cast<s32>(-static_cast<int64_t>(v)) : static_cast<s32>(v);
   return TOK_INT;
 }
 
 void scan_space()
 {
-  const char *q = p;
-  s32 newlines = 0;
+  const char *q = sc.p;
+  int64_t newlines = 0;
   for (;; q++) {
     char c = *q;
     if (c == '\n')
@@ -205,56 +249,65 @@ void scan_space()
     else if (c != ' ' && c != '\t' && c != '\r')
       break;
   }
-  if (static_cast<size_t>(q - p) > max_match)
-    too_long("white space", yylineno);
-  yylineno += newlines;
-  p = q;
+  if (static_cast<size_t>(q - sc.p) > max_match)
+    too_long("white space");
+  add_lines(newlines);
+  sc.p = q;
 }
 
 // The rest of a comment line, and the newline that ends it.
 void scan_comment()
 {
-  const char *nl = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p)));
-  const char *stop = nl ? nl : end;
-  if (static_cast<size_t>(stop - p) > max_match)
-    too_long("comment line", yylineno);
-  p = stop;
+  const char *nl = static_cast<const char *>(memchr(sc.p, '\n', static_cast<size_t>(sc.end - sc.p)));
+  const char *stop = nl ? nl : sc.end;
+  if (static_cast<size_t>(stop - sc.p) > max_match)
+    too_long("comment line");
+  sc.p = stop;
   if (nl == nullptr)
     unterminated("Unterminated comment, aborting.\n");
-  p++;
-  yylineno++;
-  state = ST_INITIAL;
+  sc.p++;
+  add_lines(1);
+  sc.state = ST_INITIAL;
 }
 
 // Inside a string: either the closing quote (alone, or with one character
 // before it, or followed by another quote), or content up to the next quote.
 int scan_string()
 {
-  if (p == end)
+  const char *p = sc.p;
+  if (p == sc.end)
     unterminated("Unterminated string, aborting.\n");
   if (*p == '"') {
-    p += p[1] == '"' ? 2 : 1;
-    state = ST_INITIAL;
+    sc.p += p[1] == '"' ? 2 : 1;
+    sc.state = ST_INITIAL;
     return -1;
   }
-  const char *q = static_cast<const char *>(memchr(p, '"', static_cast<size_t>(end - p)));
+  const char *q = static_cast<const char *>(memchr(p, '"', static_cast<size_t>(sc.end - p)));
   if (q == nullptr)
-    q = end;
+    q = sc.end;
   size_t len = static_cast<size_t>(q - p);
-  if (len == 1 && *p != '\\' && q != end) {
+  if (len == 1 && *p != '\\' && q != sc.end) {
     if (*p == '\n')
-      yylineno++;
-    p = q + 1;
-    state = ST_INITIAL;
+      add_lines(1);
+    sc.p = q + 1;
+    sc.state = ST_INITIAL;
     return -1;
   }
   if (len > max_match)
-    too_long("string", yylineno);
-  yylineno += static_cast<s32>(std::count(p, q, '\n'));
+    too_long("string");
+  add_lines(std::count(p, q, '\n'));
   yytext = std::string_view(p, len);
   yylval.v_string = quorvel_strndup(p, len);
-  p = q;
+  sc.p = q;
   return TOK_STRING;
+}
+
+// No rule matches: the character goes to the output as it is.
+void echo()
+{
+  if (yylex_echoes != nullptr)
+    yylex_echoes->push_back(static_cast<size_t>(sc.p - sc.buf));
+  out_char(*sc.p++);
 }
 
 }  // namespace
@@ -266,47 +319,49 @@ const char *yytoken_name(int kind)
 
 void yylex_set_input(std::string_view input)
 {
-  char *b = static_cast<char *>(grow(nullptr, input.size() + 1));
+  char *b = new_buffer(input.size() + 1);
   if (!input.empty())
     memcpy(b, input.data(), input.size());
-  set_buffer(b, input.size());
+  input_loaded(input.size());
 }
 
 std::string_view yylex_input(void)
 {
-  return loaded ? std::string_view(buf, static_cast<size_t>(end - buf)) : std::string_view();
+  return sc.loaded ? std::string_view(sc.buf, static_cast<size_t>(sc.end - sc.buf)) : std::string_view();
 }
+
+int64_t yylex_line(void) { return sc.line; }
+
+void yylex_set_line(int64_t line) { set_line(line); }
 
 void yylex_reset(void)
 {
-  free(buf);
-  buf = nullptr;
-  p = end = nullptr;
-  loaded = false;
-  state = ST_INITIAL;
-  yylineno = 1;
+  free(sc.buf);
+  sc = scanner_state{};
+  set_line(sc.line);
   yytext = {};
   yylval.v_string = nullptr;
 }
 
 int yylex(void)
 {
-  if (!loaded)
+  if (!sc.loaded)
     load_input();
   for (;;) {
-    if (state == ST_COMMENT) {
+    if (sc.state == ST_COMMENT) {
       scan_comment();
       continue;
     }
-    if (state == ST_STRING) {
+    if (sc.state == ST_STRING) {
       int tok = scan_string();
       if (tok >= 0)
         return tok;
       continue;
     }
+    const char *p = sc.p;
     switch (*p) {
     case '\0':
-      if (p == end)
+      if (p == sc.end)
         return TOK_EOF;
       break;
     case ' ':
@@ -321,21 +376,21 @@ int yylex(void)
       break;
     case '/':
       if (p[1] == '/') {
-        p += 2;
-        state = ST_COMMENT;
+        sc.p += 2;
+        sc.state = ST_COMMENT;
         continue;
       }
       break;
     case '\\':
       if (p[1] == '\n') {
-        p += 2;
-        yylineno++;
+        sc.p += 2;
+        add_lines(1);
         continue;
       }
       break;
     case '"':
-      p++;
-      state = ST_STRING;
+      sc.p++;
+      sc.state = ST_STRING;
       continue;
     default:
       if (is_digit(*p))
@@ -344,9 +399,6 @@ int yylex(void)
         return scan_ident();
       break;
     }
-      // No rule matches: the character goes to the output as it is.
-    if (yylex_echoes != nullptr)
-      yylex_echoes->push_back(static_cast<size_t>(p - buf));
-    out_char(*p++);
+    echo();
   }
 }

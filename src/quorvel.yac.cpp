@@ -3,8 +3,11 @@
 // A statement's action runs as soon as the statement is complete. One
 // whose arguments are all required is complete at its last argument, and
 // its action runs before the next token is scanned. One with optional
-// trailing integers reads one more token; when that is not an integer, the
-// action runs and the token begins the next statement.
+// trailing integers has to see one more token; when that is not an integer,
+// the action runs and the token begins the next statement.
+//
+// So the next token is scanned only when the parser asks to see it (peek),
+// and is then held until a statement takes it (take).
 #include <cstdio>
 #include <cstring>
 
@@ -13,12 +16,25 @@
 
 namespace {
 
-int la;  // the token read but not yet used
+constexpr int no_token = -1;
+
+int la = no_token;  // the token scanned and not yet taken, or no_token
+
+// The next token, scanned if it has not been yet: the one place the parser
+// calls yylex.
+int peek()
+{
+  if (la == no_token)
+    la = yylex();
+  return la;
+}
+
+void take() { la = no_token; }
 
 [[noreturn]] void unexpected(int expected)
 {
   char msg[128];
-  if (expected >= 0)
+  if (expected != no_token)
     snprintf(msg, sizeof msg, "parse error, unexpected %s, expecting %s", yytoken_name(la),
              yytoken_name(expected));
   else
@@ -26,19 +42,28 @@ int la;  // the token read but not yet used
   yyerror(msg);
 }
 
+// Takes the next token, which must be of `kind`.
+void expect(int kind)
+{
+  if (peek() != kind)
+    unexpected(kind);
+  take();
+}
+
 s32 expect_int()
 {
-  la = yylex();
-  if (la != TOK_INT)
-    unexpected(TOK_INT);
+  expect(TOK_INT);
   return yylval.v_int;
 }
 
-// True when the next token is an integer, which then extends the statement.
-bool optional_int()
+// Takes the next token if it is an integer, which then extends the statement.
+bool optional_int(s32 *value)
 {
-  la = yylex();
-  return la == TOK_INT;
+  if (peek() != TOK_INT)
+    return false;
+  take();
+  *value = yylval.v_int;
+  return true;
 }
 
 template <typename T>
@@ -49,23 +74,20 @@ T *new_record()
   return r;
 }
 
-t_anim *current_anim(const char *keyword, s32 line)
+t_anim *current_anim(const char *keyword, int64_t line)
 {
   if (anim_current == nullptr)
-    quorvel_fatal("line %d: %s before any Animation!", line, keyword);
+    quorvel_fail(exit_error, line, "%s before any Animation!", keyword);
   return anim_current;
 }
 
 // Symbol IDENT
 void parse_symbol()
 {
-  la = yylex();
-  if (la != TOK_IDENT)
-    unexpected(TOK_IDENT);
+  expect(TOK_IDENT);
   if (anim_set.symbol_name != nullptr)
     quorvel_fatal("SymbolName already defined!");
   anim_set.symbol_name = yylval.v_string;
-  la = yylex();
 }
 
 // PictureSizePixels INT INT
@@ -77,7 +99,6 @@ void parse_picture_size_pixels()
     quorvel_fatal("PictureSizePixels already defined!");
   anim_set.picture_size_pixels_x = static_cast<u16>(w);
   anim_set.picture_size_pixels_y = static_cast<u16>(h);
-  la = yylex();
 }
 
 // A property given by one integer, which may be set once (0 counts as not set).
@@ -87,14 +108,7 @@ void parse_property(u16 *field, const char *name)
   if (*field != 0)
     quorvel_fatal("%s already defined!", name);
   *field = static_cast<u16>(n);
-  la = yylex();
 }
-
-// PictureSizeBytes INT
-void parse_picture_size_bytes() { parse_property(&anim_set.picture_size_bytes, "PictureSizeBytes"); }
-
-// PictureBPP INT
-void parse_picture_bpp() { parse_property(&anim_set.picture_bpp, "PictureBPP"); }
 
 // Position INT INT INT
 void parse_position()
@@ -104,7 +118,6 @@ void parse_position()
   pos->x = static_cast<s8>(expect_int());
   pos->y = static_cast<s8>(expect_int());
   list_add_to_end(&anim_set.positions_data, pos);
-  la = yylex();
 }
 
 // BoundingBox INT INT INT [INT INT]
@@ -114,14 +127,9 @@ void parse_boundingbox()
   box->index = static_cast<u16>(expect_int());
   box->x1 = static_cast<s8>(expect_int());
   box->x2 = static_cast<s8>(expect_int());
-  if (optional_int()) {
-    box->size_x = yylval.v_int;
+  if (optional_int(&box->size_x))
     expect_int();  // the height is read and not kept
-    list_add_to_end(&anim_set.boundingboxes_data, box);
-    la = yylex();
-  } else {
-    list_add_to_end(&anim_set.boundingboxes_data, box);
-  }
+  list_add_to_end(&anim_set.boundingboxes_data, box);
 }
 
 // Animation INT
@@ -129,68 +137,55 @@ void parse_animation()
 {
   expect_int();  // the number only documents the description
   t_anim *anim = new_record<t_anim>();
-  anim->pointer = anim_set.output_pos;
   list_add_to_end(&anim_set.anims_data, anim);
   anim_current = anim;
-  anim_set.output_pos += 3;  // the next pair and the end of the frame list
-  la = yylex();
 }
 
 // Frame INT INT [INT [INT]]
 void parse_frame()
 {
-  s32 line = yylineno;
+  int64_t line = yylex_line();
   t_anim_frame *frame = new_record<t_anim_frame>();
   frame->i_picture = static_cast<u8>(expect_int());
   frame->delay = static_cast<u8>(expect_int());
-  bool complete = false;
-  if (optional_int()) {
-    frame->i_offset = static_cast<u8>(yylval.v_int);
-    if (optional_int()) {
-      frame->i_boundingbox = static_cast<u8>(yylval.v_int);
-      complete = true;
-    }
-  }
-  t_anim *anim = current_anim("Frame", line);
-  list_add_to_end(&anim->frames, frame);
-  anim_set.output_pos += 4;
-  if (complete)
-    la = yylex();
+  s32 position = 0, box = 0;
+  if (optional_int(&position))
+    optional_int(&box);
+  frame->i_offset = static_cast<u8>(position);
+  frame->i_boundingbox = static_cast<u8>(box);
+  list_add_to_end(&current_anim("Frame", line)->frames, frame);
 }
 
 // Next INT [INT]
 void parse_next()
 {
-  s32 line = yylineno;
-  s32 a = expect_int();
-  s32 f = 0;
-  bool complete = false;
-  if (optional_int()) {
-    f = yylval.v_int;
-    complete = true;
-  }
+  int64_t line = yylex_line();
+  s32 next_anim = expect_int();
+  s32 next_frame = 0;
+  optional_int(&next_frame);
   t_anim *anim = current_anim("Next", line);
-  anim->next_anim = static_cast<u8>(a);
-  anim->next_frame = static_cast<u8>(f);
-  if (complete)
-    la = yylex();
+  anim->next_anim = static_cast<u8>(next_anim);
+  anim->next_frame = static_cast<u8>(next_frame);
 }
 
 }  // namespace
 
 void yyerror(const char *s)
 {
-  quorvel_error("line %d: %s", yylineno, s);
-  quorvel_exit(1);
+  quorvel_fail(exit_error, yylex_line(), "%s", s);
 }
 
 int yyparse(void)
 {
-  la = yylex();
+  la = no_token;
   for (;;) {
-    switch (la) {
-    case TOK_EOF:
+    int keyword = peek();
+    if (keyword == TOK_EOF)
       return 0;
+    if (keyword < TOK_GR_SYMBOL || keyword > TOK_GR_END)
+      unexpected(no_token);
+    take();
+    switch (keyword) {
     case TOK_GR_SYMBOL:
       parse_symbol();
       break;
@@ -198,10 +193,10 @@ int yyparse(void)
       parse_picture_size_pixels();
       break;
     case TOK_GR_PICTURE_SIZE_BYTES:
-      parse_picture_size_bytes();
+      parse_property(&anim_set.picture_size_bytes, "PictureSizeBytes");
       break;
     case TOK_GR_PICTURE_BPP:
-      parse_picture_bpp();
+      parse_property(&anim_set.picture_bpp, "PictureBPP");
       break;
     case TOK_GR_POSITION:
       parse_position();
@@ -218,11 +213,8 @@ int yyparse(void)
     case TOK_GR_NEXT:
       parse_next();
       break;
-    case TOK_GR_END:  // does nothing, and does not end the input
-      la = yylex();
+    default:  // End does nothing, and does not end the input
       break;
-    default:
-      unexpected(-1);
     }
   }
 }

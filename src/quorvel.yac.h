@@ -1,6 +1,7 @@
 // Token kinds and token values shared by the scanner and the parser.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -32,7 +33,12 @@ typedef union {
 // Scanner
 extern yystype yylval;
 extern std::string_view yytext;  // text of the token just matched
+// The current line: the line on which the last match ended. yylineno is a
+// 32-bit view of it that stops at INT32_MAX; messages use yylex_line().
 extern s32 yylineno;
+int64_t yylex_line(void);
+// Starts counting at `line` (tests: a count near the 32-bit limit).
+void yylex_set_line(int64_t line);
 int yylex(void);
 // Name of a token kind in syntax errors: "$" for the end of input.
 const char *yytoken_name(int kind);

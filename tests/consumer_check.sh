@@ -3,6 +3,8 @@
 # project against it, as a game's build would:
 #   - the consumer builds and prints the expected frame sequences;
 #   - the generated files are byte-identical in two build folders;
+#   - a second build with nothing changed runs nothing, and a touched but
+#     unchanged description compiles nothing;
 #   - a description with an error fails the build with Quorvel's message
 #     and leaves no generated file behind, also where one existed before.
 #   consumer_check.sh SOURCE_DIR QUORVEL_BUILD_DIR WORK_DIR
@@ -16,31 +18,48 @@ consumer() {  # consumer SOURCE BUILD: configure and build, output in BUILD.log
   cmake -S "$1" -B "$2" -DCMAKE_PREFIX_PATH="$work/prefix" > "$2.log" 2>&1 &&
     cmake --build "$2" >> "$2.log" 2>&1
 }
+sets=play_quorvel/__  # the descriptions are in ../ of the consumer
 
 consumer "$src/examples/consumer" "$work/one" || { cat "$work/one.log"; fail "the consumer does not build"; }
 "$work/one/play" > "$work/play.txt" || fail "the consumer does not run"
 diff -u "$src/examples/consumer/expected.txt" "$work/play.txt" || fail "the consumer prints something else"
 
 consumer "$src/examples/consumer" "$work/two" || { cat "$work/two.log"; fail "the second build fails"; }
-for f in hero_set.c walker_set.c hero_set_u8.c walker_set_u8.c; do
-  cmp "$work/one/play_quorvel/$f" "$work/two/play_quorvel/$f" || fail "$f differs between build folders"
+for f in hero_set.c walker_set.c hero_set.h walker_set.h hero_set_u8.c walker_set_u8.c; do
+  cmp "$work/one/$sets/$f" "$work/two/$sets/$f" || fail "$f differs between build folders"
 done
-if grep -q -F "$work" "$work/one/play_quorvel/hero_set.c"; then fail "an absolute path in the generated file"; fi
+if grep -q -F "$work" "$work/one/$sets/hero_set.c"; then fail "an absolute path in the generated file"; fi
+if grep -q "outside any token" "$work/one.log"; then cat "$work/one.log"; fail "a stray-character warning for good sets"; fi
 
 # A copy of the examples, then a description with an error.
 mkdir -p "$work/broken"
 cp -r "$src/examples/consumer" "$src/examples/hero.a" "$src/examples/walker.a" "$work/broken/"
 consumer "$work/broken/consumer" "$work/broken-build" || { cat "$work/broken-build.log"; fail "the copy does not build"; }
-[ -f "$work/broken-build/play_quorvel/walker_set.c" ] || fail "no walker_set.c after a good build"
+[ -f "$work/broken-build/$sets/walker_set.c" ] || fail "no walker_set.c after a good build"
+# Nothing changed: nothing runs. Touched, same text: the set is generated
+# again, nothing is compiled.
+cmake --build "$work/broken-build" -v > "$work/again.log" 2>&1 || fail "the unchanged build fails"
+if grep -q -e 'quorvel-set -C' -e ' -c ' "$work/again.log"; then cat "$work/again.log"; fail "an unchanged build did work"; fi
+sleep 1 && touch "$work/broken/walker.a"
+cmake --build "$work/broken-build" -v > "$work/touched.log" 2>&1 || fail "the touched build fails"
+grep -q 'quorvel-set -C' "$work/touched.log" || { cat "$work/touched.log"; fail "a touched description was not compiled again"; }
+if grep -q -e ' -c ' "$work/touched.log"; then cat "$work/touched.log"; fail "an unchanged set was compiled again"; fi
+# A form feed belongs to no token of the description and is white space in
+# C: the set still compiles, and the build says where the character came from.
+{ printf '\f'; cat "$src/examples/walker.a"; } > "$work/broken/walker.a"
+cmake --build "$work/broken-build" > "$work/stray.log" 2>&1 || { cat "$work/stray.log"; fail "a form feed broke the build"; }
+[ "$(grep -c 'walker.a has characters outside any token.*"\\x0c"' "$work/stray.log")" = 1 ] ||
+  { cat "$work/stray.log"; fail "no single warning for the form feed"; }
 printf 'Symbol walker\nFrame 1 2\n' > "$work/broken/walker.a"
 for dir in broken-build broken-fresh; do
   if consumer "$work/broken/consumer" "$work/$dir"; then fail "$dir: a broken description built"; fi
   grep -q "line 2: Frame before any Animation!" "$work/$dir.log" || { cat "$work/$dir.log"; fail "$dir: no Quorvel message"; }
-  for f in walker_set.c walker_set_u8.c walker_set.c.tmp; do
-    [ ! -e "$work/$dir/play_quorvel/$f" ] || fail "$dir: $f left behind"
+  for f in walker_set.c walker_set.h walker_set_u8.c walker_set.c.tmp walker_set.stamp; do
+    [ ! -e "$work/$dir/$sets/$f" ] || fail "$dir: $f left behind"
   done
 done
-# Quorvel's messages about unterminated input go to its standard output.
+# Quorvel's messages about unterminated input go to its standard output;
+# they must reach the build log all the same.
 printf 'Symbol walker // no newline at the end' > "$work/broken/walker.a"
 if consumer "$work/broken/consumer" "$work/broken-comment"; then fail "an unterminated comment built"; fi
 grep -q "Unterminated comment, aborting." "$work/broken-comment.log" || fail "no message for the unterminated comment"

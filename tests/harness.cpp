@@ -1,8 +1,9 @@
 #include "harness.h"
 
 #include <csetjmp>
+#include <sstream>
 
-#include "quorvel.h"
+#include "list.h"
 #include "quorvel.yac.h"
 
 namespace {
@@ -33,10 +34,11 @@ run_result trapped(F body)
 
 // `body` on a fresh set initialised for `input`.
 template <typename F>
-run_result captured(std::string_view input, F body)
+run_result captured(std::string_view input, F body, int64_t first_line = 1)
 {
   quorvel_reset();
   yylex_set_input(input);
+  yylex_set_line(first_line);
   return trapped([&body] {
     quorvel_init(&anim_set, "test.a");
     body();
@@ -56,9 +58,54 @@ run_result run(std::string_view input, const char *name)
   return r;
 }
 
-run_result parse(std::string_view input)
+run_result parse(std::string_view input, int64_t first_line)
 {
-  return captured(input, [] { yyparse(); });
+  return captured(input, [] { yyparse(); }, first_line);
+}
+
+template <typename T>
+const T *record(const t_list *node)
+{
+  return static_cast<const T *>(node->elem);
+}
+
+std::string dump(const t_anim_set &set)
+{
+  std::ostringstream s;
+  s << "symbol " << (set.symbol_name != nullptr ? set.symbol_name : "(none)") << "\n";
+  s << "picture " << set.picture_size_pixels_x << "x" << set.picture_size_pixels_y << ", "
+    << set.picture_size_bytes << " bytes, " << set.picture_bpp << " bpp\n";
+  for (const t_list *n = set.positions_data; n != nullptr; n = n->next) {
+    const t_position *p = record<t_position>(n);
+    s << "position " << p->index << ": " << int{p->x} << " " << int{p->y} << "\n";
+  }
+  for (const t_list *n = set.boundingboxes_data; n != nullptr; n = n->next) {
+    const t_boundingbox *b = record<t_boundingbox>(n);
+    s << "box " << b->index << ": " << int{b->x1} << " " << int{b->x2} << ", mirror width " << b->size_x << "\n";
+  }
+  int k = 0;
+  for (const t_list *n = set.anims_data; n != nullptr; n = n->next, k++) {
+    const t_anim *a = record<t_anim>(n);
+    s << "animation " << k << ": next " << int{a->next_anim} << " " << int{a->next_frame} << "\n";
+    for (const t_list *f = a->frames; f != nullptr; f = f->next) {
+      const t_anim_frame *frame = record<t_anim_frame>(f);
+      s << "  frame: picture " << int{frame->i_picture} << ", delay " << int{frame->delay} << ", position "
+        << int{frame->i_offset} << ", box " << int{frame->i_boundingbox} << "\n";
+    }
+  }
+  return s.str();
+}
+
+std::string section(const std::string &out, const std::string &title)
+{
+  size_t start = out.find("// " + title + "\n");
+  if (start == std::string::npos)
+    return "(no section " + title + ")";
+  start = out.rfind('\n', start) + 1;
+  size_t end = out.find("//---- Byte", start);
+  if (end != std::string::npos)
+    end = out.rfind('\n', end) + 1;
+  return out.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 lex_result lex(std::string_view input)
@@ -77,7 +124,7 @@ lex_result lex(std::string_view input)
         name += "(" + std::string(yytext) + ")";
       if (!tokens.empty())
         tokens += ' ';
-      tokens += name + "@" + std::to_string(yylineno);
+      tokens += name + "@" + std::to_string(yylex_line());
       if (kind == TOK_EOF)
         break;
     }

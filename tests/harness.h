@@ -1,8 +1,11 @@
 // In-process runs of the compiler for the unit tests.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "quorvel.h"
 
 struct run_result {
   int status;
@@ -16,8 +19,22 @@ run_result run(std::string_view input, const char *name = "test.a");
 // quorvel_main itself, in process.
 run_result run_main(int argc, const char **argv);
 
-// Only the parse stage: the set is left in anim_set for inspection.
-run_result parse(std::string_view input);
+// Only the parse stage: the set is left in anim_set for inspection. The
+// scanner starts counting lines at `first_line`.
+run_result parse(std::string_view input, int64_t first_line = 1);
+
+// Everything a parsed set holds, one record a line, for comparing whole sets:
+//   symbol NAME
+//   picture WxH, BYTES bytes, BPP bpp
+//   position INDEX: X Y
+//   box INDEX: X1 X2, mirror width W
+//   animation K: next A F
+//     frame: picture P, delay D, position O, box B
+std::string dump(const t_anim_set &set);
+
+// The lines of generated text from the comment line "// TITLE" to the next
+// marker line, or to the end.
+std::string section(const std::string &out, const std::string &title);
 
 // The token stream of `input`, one "KIND@LINE" or "KIND(VALUE)@LINE" per
 // token, blank-separated, without the TOK_ prefix; "$" ends it unless the

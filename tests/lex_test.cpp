@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "harness.h"
 #include "quorvel.yac.h"
 
@@ -108,6 +110,21 @@ TEST(Lex, LengthLimit)
       }
     }
   }
+}
+
+// The hooks for tools beside the compiler: the text being scanned, and
+// where in it each echoed character stands.
+TEST(Lex, InputAndEchoHooks)
+{
+  quorvel_reset();
+  EXPECT_EQ(yylex_input(), "");
+  std::vector<size_t> echoes;
+  yylex_echoes = &echoes;
+  lex_result r = lex("a,b;\"xy\"#\n");
+  yylex_echoes = nullptr;
+  EXPECT_EQ(r.run.out, ",;#");
+  EXPECT_EQ(echoes, (std::vector<size_t>{1, 3, 8}));
+  EXPECT_EQ(yylex_input(), "a,b;\"xy\"#\n");
 }
 
 TEST(Lex, TokenNames)

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "harness.h"
 #include "list.h"
@@ -142,47 +145,111 @@ TEST(Writer, BoxValues)
   }
 }
 
-TEST(Writer, BoxLinesShowTheCoordinates)
+// Sections of the text, from their comment line to the next marker.
+struct section_case {
+  const char *what;
+  std::string input;
+  const char *title;
+  const char *text;
+};
+
+const section_case sections[] = {
+    {"multi-byte values low byte first",
+     "Symbol s PictureSizePixels 233 40 PictureBPP 4 PictureSizeBytes 4660 Position 0 0 0 BoundingBox 0 0 0 "
+     "Animation 0",
+     "Picture Size (4660 bytes)",
+     "  // Picture Size (4660 bytes)\n  0x34, 0x12, \n"
+     "  // Positions Data Size\n  0x01, 0x00, \n"
+     "  // Positions Data Offset\n  0x0c, 0x00, \n"
+     "  // Bounding Boxes Data Size\n  0x01, 0x00, \n"
+     "  // Bounding Boxes Data Offset\n  0x0e, 0x00, \n"
+     "\n"},
+    {"box lines show the coordinates",
+     complete("PictureSizePixels 32 32 PictureBPP 4 PictureSizeBytes 512") +
+         " BoundingBox 1 -8 7 BoundingBox 2 1 -1 2147483647 0",
+     "Bounding Boxes Data",
+     "  // Bounding Boxes Data\n"
+     "    // Bounding Box Data 0\n"
+     "    0x00, 0x00, 0x00, 0x00, \t// (0.0,0.0)\t(No flip)\n"
+     "    0xf0, 0x01, 0xf0, 0x01, \t// (31.0,31.0)\t(X flip)\n"
+     "    // Bounding Box Data 1\n"
+     "    0x80, 0xff, 0x70, 0x00, \t// (-8.0,7.0)\t(No flip)\n"
+     "    0x80, 0x01, 0x70, 0x02, \t// (24.0,39.0)\t(X flip)\n"
+     "    // Bounding Box Data 2\n"
+     "    0x10, 0x00, 0xf0, 0xff, \t// (1.0,-1.0)\t(No flip)\n"
+     "    0xf0, 0xff, 0xd0, 0xff, \t// (-1.0,-3.0)\t(X flip)\n"
+     "\n"},
+    // Positions 16, boxes 18, animations 26; 7 + 3 + 3 bytes.
+    {"an animation without frames takes three bytes",
+     complete("PictureSizePixels 8 8 PictureBPP 4 PictureSizeBytes 32") + " Animation 1 Next 0 0 Animation 2",
+     "Animations Offsets",
+     "  // Animations Offsets\n"
+     "    // Animation 0 Offset\n    0x1a, 0x00, \n"
+     "    // Animation 1 Offset\n    0x21, 0x00, \n"
+     "    // Animation 2 Offset\n    0x24, 0x00, \n"
+     "\n"},
+    {"the last animation without frames",
+     complete("PictureSizePixels 8 8 PictureBPP 4 PictureSizeBytes 32") + " Animation 1 Next 0 0 Animation 2",
+     "Animation 2", "    // Animation 2\n      // Next (Anim/Frame)\n      0, 0,\n      // Frames End\n      0,\n"},
+};
+
+TEST(Writer, Sections)
 {
-  run_result r = run(complete("PictureSizePixels 32 32 PictureBPP 4 PictureSizeBytes 512") +
-                     " BoundingBox 1 -8 7 BoundingBox 2 1 -1 2147483647 0");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("    0x80, 0xff, 0x70, 0x00, \t// (-8.0,7.0)\t(No flip)\n"
-                       "    0x80, 0x01, 0x70, 0x02, \t// (24.0,39.0)\t(X flip)\n"),
-            std::string::npos);
-  EXPECT_NE(r.out.find("    // Bounding Box Data 2\n"
-                       "    0x10, 0x00, 0xf0, 0xff, \t// (1.0,-1.0)\t(No flip)\n"
-                       "    0xf0, 0xff, 0xd0, 0xff, \t// (-1.0,-3.0)\t(X flip)\n"),
-            std::string::npos);
+  for (const section_case &c : sections) {
+    SCOPED_TRACE(c.what);
+    run_result r = run(c.input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(section(r.out, c.title), c.text);
+  }
 }
 
-TEST(Writer, AnimationWithoutFramesTakesThreeBytes)
+// The last marker states every byte written, each counted once.
+TEST(Writer, LastMarkerCountsTheBytes)
 {
-  run_result r = run(complete("PictureSizePixels 8 8 PictureBPP 4 PictureSizeBytes 32") +
-                     " Animation 1 Next 0 0 Animation 2");
-  ASSERT_EQ(r.status, 0) << r.err;
-  // Offsets: positions 16, boxes 18, animations 26; 7 + 3 + 3 bytes.
-  EXPECT_NE(r.out.find("    // Animation 1 Offset\n    0x21, 0x00, \n"
-                       "    // Animation 2 Offset\n    0x24, 0x00, \n"),
-            std::string::npos);
-  EXPECT_NE(r.out.find("    // Animation 2\n      // Next (Anim/Frame)\n      0, 0,\n"
-                       "      // Frames End\n      0,\n  //---- Byte 0039 ----\n};\n"),
-            std::string::npos);
+  for (int frames : {0, 1, 7}) {
+    SCOPED_TRACE(frames);
+    run_result r = run(sized(1, 1, 1, frames));
+    ASSERT_EQ(r.status, 0) << r.err;
+    u32 size = 10 + 2 + 2 + 8 + 3 + 4 * static_cast<u32>(frames);
+    std::string marker = std::to_string(size);
+    EXPECT_EQ(r.out.substr(r.out.rfind("//---- Byte ")), "//---- Byte " + std::string(4 - marker.size(), '0') + marker + " ----\n};\n");
+    EXPECT_EQ(anim_set.output_pos, size);
+  }
 }
 
-TEST(Writer, Encode)
+// The one layout, from the parsed lists.
+TEST(Layout, OffsetsAndPointers)
 {
-  std::string out;
-  quorvel_reset();
-  quorvel_capture_out = &out;
-  anim_set.output_pos = 5;
-  encode(0x1234, 2);
-  encode(-2, 3);
-  encode(0x7f, 1);
-  out_flush();
-  quorvel_capture_out = nullptr;
-  EXPECT_EQ(out, "0x34, 0x12, 0xfe, 0xff, 0xff, 0x7f, ");
-  EXPECT_EQ(anim_set.output_pos, 11u);
+  struct {
+    const char *input;
+    t_layout layout;
+    const char *pointers;
+  } cases[] = {
+      {"", {0, 0, 0, 10, 10, 10, 0, 10}, ""},
+      // Two of each: positions at 14, boxes at 18, animations at 34.
+      {"Position 0 0 0 Position 1 0 0 BoundingBox 0 0 0 BoundingBox 1 0 0 Animation 0 Animation 1",
+       {2, 2, 2, 14, 18, 34, 37, 40}, "0 3 "},
+      // Three frames and one: 15 and 7 bytes.
+      {"Animation 0 Frame 1 1 Frame 2 2 Frame 3 3 Animation 1 Frame 4 4", {2, 0, 0, 14, 14, 14, 29, 36}, "0 15 "},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.input);
+    ASSERT_EQ(parse(c.input).status, 0);
+    t_layout l = quorvel_layout(&anim_set);
+    const t_layout &e = c.layout;
+    EXPECT_EQ(l.anims_num, e.anims_num);
+    EXPECT_EQ(l.positions_num, e.positions_num);
+    EXPECT_EQ(l.boundingboxes_num, e.boundingboxes_num);
+    EXPECT_EQ(l.positions_offset, e.positions_offset);
+    EXPECT_EQ(l.boundingboxes_offset, e.boundingboxes_offset);
+    EXPECT_EQ(l.anims_offset, e.anims_offset);
+    EXPECT_EQ(l.last_anim_offset, e.last_anim_offset);
+    EXPECT_EQ(l.size, e.size);
+    std::string pointers;
+    for (const t_list *n = anim_set.anims_data; n != nullptr; n = n->next)
+      pointers += std::to_string(static_cast<const t_anim *>(n->elem)->pointer) + " ";
+    EXPECT_EQ(pointers, c.pointers);
+  }
 }
 
 // The path goes into the banner comment and must not be able to end it.
@@ -215,6 +282,20 @@ TEST(Writer, BannerPathCannotCloseTheComment)
 }  // namespace
 
 namespace {
+
+// A read failure is one line, also for a path with a line break in it.
+TEST(Driver, ReadFailureIsOneLine)
+{
+  std::string dir = testing::TempDir() + "quorvel-driver-" + std::to_string(getpid());
+  std::string path = dir + "/dir\nwith nl";
+  std::filesystem::create_directories(path);
+  const char *argv[] = {"quorvel", path.c_str(), nullptr};
+  run_result r = run_main(2, argv);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, dir + "/dir\\nwith nl: Is a directory\n");
+  EXPECT_EQ(r.out, "");
+}
 
 TEST(Driver, UsageNamesTheProgram)
 {

@@ -8,8 +8,7 @@ quorvel=$1 gen=$2 work=$3
 mkdir -p "$work"
 count() {
   "$gen" "$1" > "$work/scale$1.a"
-  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$quorvel" "$work/scale$1.a" 2>&1 >/dev/null |
-    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+  "$(dirname "$0")/../bench/instructions" "$quorvel" "$work/scale$1.a"
 }
 n=15000
 small=$(count $n)

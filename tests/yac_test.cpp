@@ -1,124 +1,68 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "harness.h"
-#include "list.h"
 #include "quorvel.yac.h"
 
 namespace {
 
-template <typename T>
-const T *nth(t_list *list, int n)
+// What a description parses into, as the whole set (harness.h, dump).
+struct parse_case {
+  const char *what;
+  const char *input;
+  const char *set;
+};
+
+const parse_case parses[] = {
+    {"every statement, values truncated to their fields",
+     "Symbol hero PictureSizePixels 65537 -1 PictureSizeBytes 70000 PictureBPP 4\n"
+     "Position 0 200 -1 Position 65536 -128 127\n"
+     "BoundingBox 1 -8 7 BoundingBox 2 300 -300 16 99 BoundingBox 3 0 0 -2147483648 0\n"
+     "Animation 7 Frame 256 257 258 259 Frame 1 2 Frame 3 4 5 Next 9\n"
+     "Animation 8 Next 1 2 End Next 300 -1\n",
+     // A second Next overwrites the first; End changes nothing.
+     "symbol hero\n"
+     "picture 1x65535, 4464 bytes, 4 bpp\n"
+     "position 0: -56 -1\n"
+     "position 0: -128 127\n"
+     "box 1: -8 7, mirror width 0\n"
+     "box 2: 44 -44, mirror width 16\n"
+     "box 3: 0 0, mirror width -2147483648\n"
+     "animation 0: next 9 0\n"
+     "  frame: picture 0, delay 1, position 2, box 3\n"
+     "  frame: picture 1, delay 2, position 0, box 0\n"
+     "  frame: picture 3, delay 4, position 5, box 0\n"
+     "animation 1: next 44 255\n"},
+    {"statements span lines", "Animation 0\nFrame 1 2\n3\nNext\n4\n\n5\nFrame 6 7",
+     "symbol (none)\n"
+     "picture 0x0, 0 bytes, 0 bpp\n"
+     "animation 0: next 4 5\n"
+     "  frame: picture 1, delay 2, position 3, box 0\n"
+     "  frame: picture 6, delay 7, position 0, box 0\n"},
+    {"frames follow the last animation", "Animation 0 Animation 1 Position 0 1 1 Frame 1 1 BoundingBox 0 1 1 Next 3",
+     "symbol (none)\n"
+     "picture 0x0, 0 bytes, 0 bpp\n"
+     "position 0: 1 1\n"
+     "box 0: 1 1, mirror width 0\n"
+     "animation 0: next 0 0\n"
+     "animation 1: next 3 0\n"
+     "  frame: picture 1, delay 1, position 0, box 0\n"},
+    {"zero counts as not set",
+     "PictureBPP 0 PictureBPP 4 PictureSizeBytes 0 PictureSizeBytes 9 PictureSizePixels 0 0 PictureSizePixels 3 4",
+     "symbol (none)\npicture 3x4, 9 bytes, 4 bpp\n"},
+    {"End is a statement that does nothing", "End Symbol x End", "symbol x\npicture 0x0, 0 bytes, 0 bpp\n"},
+};
+
+TEST(Parse, Sets)
 {
-  for (; n > 0 && list != nullptr; n--)
-    list = list->next;
-  return list == nullptr ? nullptr : static_cast<const T *>(list->elem);
-}
-
-TEST(Parse, EveryStatementAndTruncation)
-{
-  run_result r = parse(
-      "Symbol hero PictureSizePixels 65537 -1 PictureSizeBytes 70000 PictureBPP 4\n"
-      "Position 0 200 -1 Position 65536 -128 127\n"
-      "BoundingBox 1 -8 7 BoundingBox 2 300 -300 16 99 BoundingBox 3 0 0 -2147483648 0\n"
-      "Animation 7 Frame 256 257 258 259 Frame 1 2 Frame 3 4 5 Next 9\n"
-      "Animation 8 Next 1 2 End Next 300 -1\n");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "");
-  EXPECT_STREQ(anim_set.symbol_name, "hero");
-  EXPECT_EQ(anim_set.picture_size_pixels_x, 1);
-  EXPECT_EQ(anim_set.picture_size_pixels_y, 65535);
-  EXPECT_EQ(anim_set.picture_size_bytes, 4464);
-  EXPECT_EQ(anim_set.picture_bpp, 4);
-
-  ASSERT_EQ(list_size(anim_set.positions_data), 2);
-  const t_position *p0 = nth<t_position>(anim_set.positions_data, 0);
-  EXPECT_EQ(p0->index, 0);
-  EXPECT_EQ(p0->x, -56);
-  EXPECT_EQ(p0->y, -1);
-  const t_position *p1 = nth<t_position>(anim_set.positions_data, 1);
-  EXPECT_EQ(p1->index, 0);
-  EXPECT_EQ(p1->x, -128);
-  EXPECT_EQ(p1->y, 127);
-
-  ASSERT_EQ(list_size(anim_set.boundingboxes_data), 3);
-  const t_boundingbox *b0 = nth<t_boundingbox>(anim_set.boundingboxes_data, 0);
-  EXPECT_EQ(b0->index, 1);
-  EXPECT_EQ(b0->x1, -8);
-  EXPECT_EQ(b0->x2, 7);
-  EXPECT_EQ(b0->size_x, 0);
-  const t_boundingbox *b1 = nth<t_boundingbox>(anim_set.boundingboxes_data, 1);
-  EXPECT_EQ(b1->x1, 44);
-  EXPECT_EQ(b1->x2, -44);
-  EXPECT_EQ(b1->size_x, 16);
-  EXPECT_EQ(nth<t_boundingbox>(anim_set.boundingboxes_data, 2)->size_x, INT32_MIN);
-
-  ASSERT_EQ(list_size(anim_set.anims_data), 2);
-  const t_anim *a0 = nth<t_anim>(anim_set.anims_data, 0);
-  EXPECT_EQ(a0->pointer, 0u);
-  EXPECT_EQ(a0->next_anim, 9);
-  EXPECT_EQ(a0->next_frame, 0);
-  ASSERT_EQ(list_size(a0->frames), 3);
-  const t_anim_frame *f0 = nth<t_anim_frame>(a0->frames, 0);
-  EXPECT_EQ(f0->i_picture, 0);
-  EXPECT_EQ(f0->delay, 1);
-  EXPECT_EQ(f0->i_offset, 2);
-  EXPECT_EQ(f0->i_boundingbox, 3);
-  const t_anim_frame *f1 = nth<t_anim_frame>(a0->frames, 1);
-  EXPECT_EQ(f1->i_picture, 1);
-  EXPECT_EQ(f1->delay, 2);
-  EXPECT_EQ(f1->i_offset, 0);
-  EXPECT_EQ(f1->i_boundingbox, 0);
-  const t_anim_frame *f2 = nth<t_anim_frame>(a0->frames, 2);
-  EXPECT_EQ(f2->i_offset, 5);
-  EXPECT_EQ(f2->i_boundingbox, 0);
-
-  // A second Next overwrites the first; End changes nothing.
-  const t_anim *a1 = nth<t_anim>(anim_set.anims_data, 1);
-  EXPECT_EQ(a1->pointer, 15u);
-  EXPECT_EQ(a1->next_anim, 44);
-  EXPECT_EQ(a1->next_frame, 255);
-  EXPECT_EQ(a1->frames, nullptr);
-  EXPECT_EQ(anim_set.output_pos, 18u);
-}
-
-TEST(Parse, RunningByteCount)
-{
-  ASSERT_EQ(parse("Animation 0 Frame 1 1 Frame 2 2 Frame 3 3 Animation 1 Frame 4 4").status, 0);
-  EXPECT_EQ(nth<t_anim>(anim_set.anims_data, 0)->pointer, 0u);
-  EXPECT_EQ(nth<t_anim>(anim_set.anims_data, 1)->pointer, 15u);
-  EXPECT_EQ(anim_set.output_pos, 22u);
-}
-
-TEST(Parse, StatementsSpanLines)
-{
-  ASSERT_EQ(parse("Animation 0\nFrame 1 2\n3\nNext\n4\n\n5\nFrame 6 7").status, 0);
-  const t_anim *a = nth<t_anim>(anim_set.anims_data, 0);
-  EXPECT_EQ(nth<t_anim_frame>(a->frames, 0)->i_offset, 3);
-  EXPECT_EQ(a->next_anim, 4);
-  EXPECT_EQ(a->next_frame, 5);
-  EXPECT_EQ(list_size(a->frames), 2);
-}
-
-TEST(Parse, FramesFollowTheLastAnimation)
-{
-  ASSERT_EQ(parse("Animation 0 Animation 1 Position 0 1 1 Frame 1 1 BoundingBox 0 1 1 Next 3").status, 0);
-  EXPECT_EQ(nth<t_anim>(anim_set.anims_data, 0)->frames, nullptr);
-  const t_anim *a1 = nth<t_anim>(anim_set.anims_data, 1);
-  EXPECT_EQ(list_size(a1->frames), 1);
-  EXPECT_EQ(a1->next_anim, 3);
-}
-
-TEST(Parse, ZeroCountsAsNotSet)
-{
-  ASSERT_EQ(parse("PictureBPP 0 PictureBPP 4 PictureSizeBytes 0 PictureSizeBytes 9 "
-                  "PictureSizePixels 0 0 PictureSizePixels 3 4")
-                .status,
-            0);
-  EXPECT_EQ(anim_set.picture_bpp, 4);
-  EXPECT_EQ(anim_set.picture_size_bytes, 9);
-  EXPECT_EQ(anim_set.picture_size_pixels_x, 3);
-  ASSERT_EQ(parse("End Symbol x End").status, 0);
-  EXPECT_STREQ(anim_set.symbol_name, "x");
+  for (const parse_case &c : parses) {
+    SCOPED_TRACE(c.what);
+    run_result r = parse(c.input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dump(anim_set), c.set);
+  }
 }
 
 struct error_case {
@@ -163,6 +107,33 @@ TEST(Parse, Errors)
     EXPECT_EQ(r.err, std::string(c.err) + "\n");
     EXPECT_EQ(r.out, c.out);
   }
+}
+
+// The line count does not wrap past 2^31 - 1 lines: messages show the true
+// line, and the 32-bit yylineno stops at its limit.
+TEST(Parse, LinesPastThe32BitLimit)
+{
+  const std::string long_name(16383, 'a');
+  struct {
+    std::string input;
+    const char *err;
+    int status;
+  } cases[] = {
+      {"\n\nhero", "line 2147483649: parse error, unexpected TOK_IDENT", 1},
+      {"\n\n99999999999", "line 2147483649: integer out of range", 1},
+      {"\n\nFrame 1 2", "line 2147483649: Frame before any Animation!", 1},
+      {"\n\n" + long_name, "line 2147483649: identifier too long (16383 characters or more)", 2},
+      {"// a comment\n\\\n\"a\nb\" End", "line 2147483650: parse error, unexpected TOK_STRING", 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.err);
+    run_result r = parse(c.input, INT32_MAX);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, std::string(c.err) + "\n");
+    EXPECT_EQ(yylineno, INT32_MAX);
+  }
+  run_result r = parse("\nx", int64_t{1} << 32);
+  EXPECT_EQ(r.err, "line 4294967297: parse error, unexpected TOK_IDENT\n");
 }
 
 }  // namespace

@@ -2,14 +2,9 @@
    read through the Quorvel reader. */
 #include <stdio.h>
 
-typedef unsigned char u8;
-
 #include "quorvel/anim_set.h"
-
-extern const u8 hero_set[];
-extern const unsigned long hero_set_size;
-extern const u8 walker_set[];
-extern const unsigned long walker_set_size;
+#include "hero_set.h"   /* hero_set[], hero_set_size */
+#include "walker_set.h" /* walker_set[], walker_set_size */
 
 static int print_set(const char *name, quorvel_set s)
 {

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The cost of generating sets in a game's build, against the compiler alone.
+#   - callgrind instructions (all processes, --trace-children=yes) of one
+#     generation step exactly as the build runs it: the command of
+#     quorvel_add_set's rule, taken from a generated build, run directly
+#     (GNU Make runs such a line without a shell) and through /bin/sh -c
+#     (as Ninja runs every command); against `quorvel walker.a` alone and
+#     against the usual hand-written rule `quorvel in.a > tmp && mv tmp out`
+#     run through /bin/sh -c, and against the compiler through /bin/sh -c
+#     with no safety at all;
+#   - wall-clock time to generate N small sets (300 unless QUORVEL_SETS
+#     says otherwise) with Ninja at -j1 and -j8: quorvel_add_set's rules
+#     against a build.ninja that runs that hand-written rule.
+#   bench/sets.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+n=${QUORVEL_SETS:-300}
+cmake --workflow --preset release > /dev/null
+work=$(mktemp -d)
+trap '[ -n "${QUORVEL_KEEP:-}" ] || rm -rf "$work"' EXIT
+cmake --install build/release --prefix "$work/prefix" > /dev/null
+quorvel=$work/prefix/bin/quorvel
+
+# instructions COMMAND...: instructions of the run and every process it starts
+instructions() {
+  rm -f "$work"/cg.*
+  valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$work/cg.%p" "$@" \
+    > /dev/null 2> "$work/vg.log"
+  sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/vg.log" | awk '{ s += $1 } END { print s }'
+}
+
+# A game with N small sets: walker.a under N symbols.
+mkdir -p "$work/game/sprites"
+for i in $(seq 1 "$n" | xargs printf "%03d\n"); do
+  sed "s/^Symbol walker/Symbol walker$i/" examples/walker.a > "$work/game/sprites/w$i.a"
+done
+cat > "$work/game/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(sets LANGUAGES C)
+find_package(quorvel CONFIG REQUIRED)
+file(GLOB descriptions RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} sprites/*.a)
+add_library(sets STATIC)
+quorvel_add_set(sets ${descriptions})
+EOF
+for gen in Ninja "Unix Makefiles"; do
+  b=$work/build-${gen// /-}
+  cmake -S "$work/game" -B "$b" -G "$gen" -DCMAKE_PREFIX_PATH="$work/prefix" > /dev/null
+done
+nb=$work/build-Ninja
+one=$(ninja -C "$nb" -t commands sets_quorvel/sprites/w001_set.stamp | tail -n 1)
+make_line=$(grep -P '^\t.*quorvel-set.*w001' "$work/build-Unix-Makefiles/CMakeFiles/sets.dir/build.make" | sed 's/^\t//')
+
+cp examples/walker.a "$work/walker.a"
+cd "$work"
+i_compiler=$(instructions "$quorvel" walker.a)
+i_rule=$(instructions /bin/sh -c "$quorvel walker.a > walker_set.c.tmp && mv walker_set.c.tmp walker_set.c")
+i_bare=$(instructions /bin/sh -c "cd $work && $quorvel walker.a > walker_set.c")
+cd "$nb"
+# shellcheck disable=SC2086  # the line as Make splits it: no quoting in it
+i_make=$(cd "$work/build-Unix-Makefiles" && instructions $make_line)
+i_ninja=$(instructions /bin/sh -c "$one")
+i_sh=$(instructions /bin/sh -c "true")
+
+# seconds JOBS DIR TARGETS...: wall-clock seconds of one ninja run
+seconds() {
+  local jobs=$1 dir=$2
+  shift 2
+  local t0 t1
+  t0=$(date +%s.%N)
+  ninja -C "$dir" -j "$jobs" "$@" > /dev/null
+  t1=$(date +%s.%N)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }'
+}
+mapfile -t stamps < <(ninja -C "$nb" -t targets all | sed -n 's/^\(sets_quorvel\/[^:]*\.stamp\): .*/\1/p')
+mkdir -p "$work/direct"
+{
+  printf 'rule q\n  command = %s $in > $out.tmp && mv $out.tmp $out\n' "$quorvel"
+  for a in "$work"/game/sprites/*.a; do
+    printf 'build %s_set.c: q %s\n' "$(basename "$a" .a)" "$a"
+  done
+} > "$work/direct/build.ninja"
+declare -A t_set t_direct
+for j in 1 8; do
+  rm -rf "$nb/sets_quorvel"
+  t_set[$j]=$(seconds $j "$nb" "${stamps[@]}")
+  rm -f "$work"/direct/*_set.c
+  t_direct[$j]=$(seconds $j "$work/direct")
+done
+
+echo "one generation step (callgrind, instructions of every process):"
+awk -v c="$i_compiler" -v r="$i_rule" -v b="$i_bare" -v m="$i_make" -v nj="$i_ninja" -v sh="$i_sh" 'BEGIN {
+  printf "  quorvel walker.a alone:                         %9d\n", c
+  printf "  sh -c \"quorvel walker.a > tmp && mv tmp out\":    %9d  (%.2f times quorvel alone)\n", r, r / c
+  printf "  sh -c \"cd dir && quorvel walker.a > out\":       %9d  (%.2f times quorvel alone)\n", b, b / c
+  printf "  quorvel_add_set step, run directly (Make):      %9d  (%.2f times quorvel alone)\n", m, m / c
+  printf "  quorvel_add_set step, through sh -c (Ninja):    %9d  (%.2f times quorvel alone, %.2f times quorvel through sh)\n", nj, nj / c, nj / b
+  printf "  sh -c true, for comparison:                     %9d\n", sh
+}'
+echo "$n small sets, wall-clock seconds (ninja):"
+echo "  quorvel_add_set:                   -j1 ${t_set[1]}   -j8 ${t_set[8]}"
+echo "  quorvel in.a > tmp && mv tmp out:  -j1 ${t_direct[1]}   -j8 ${t_direct[8]}"

@@ -1,0 +1,45 @@
+# What `cmake --install` puts under the prefix: the compiler, the build
+# step and the lint beside it, their manual pages, the reader, a CMake package
+# (find_package(quorvel CONFIG): quorvel::quorvel, quorvel::set, quorvel::lint,
+# quorvel::reader and quorvel_add_set) and a pkg-config file for the other
+# build tools.
+install(TARGETS quorvel quorvel_set quorvel-lint EXPORT quorvelTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quorvel_reader EXPORT quorvelTargets INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES doc/quorvel.1 doc/quorvel-lint.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES include/quorvel/anim_set.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvel)
+
+# Under share/: the package holds tools for the build machine and a header,
+# nothing of the target's architecture, so a cross build for any target
+# finds it in the same place.
+set(QUORVEL_CMAKE_DIR ${CMAKE_INSTALL_DATADIR}/cmake/quorvel)
+install(EXPORT quorvelTargets NAMESPACE quorvel:: DESTINATION ${QUORVEL_CMAKE_DIR})
+include(CMakePackageConfigHelpers)
+configure_package_config_file(cmake/quorvelConfig.cmake.in ${PROJECT_BINARY_DIR}/quorvelConfig.cmake
+  INSTALL_DESTINATION ${QUORVEL_CMAKE_DIR})
+# The tools run on the build machine, so a game built for a 32-bit device
+# takes the same package as one built for the build machine.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/quorvelConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES ${PROJECT_BINARY_DIR}/quorvelConfig.cmake ${PROJECT_BINARY_DIR}/quorvelConfigVersion.cmake
+  cmake/quorvelAddSet.cmake DESTINATION ${QUORVEL_CMAKE_DIR})
+
+# quorvel.pc: its paths are those of the prefix given at install time
+# (cmake --install --prefix, or a package's), so it is written then. It
+# sits in share/pkgconfig: pkg-config searches there by default, and
+# `pkg-config --define-prefix` relocates it from there.
+set(PC_PREFIX "@PC_PREFIX@")
+set(PC_BINDIR "@PC_BINDIR@")
+set(PC_INCLUDEDIR "@PC_INCLUDEDIR@")
+configure_file(cmake/quorvel.pc.in ${PROJECT_BINARY_DIR}/quorvel.pc.in @ONLY)
+install(CODE "
+  set(PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(PC_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  foreach(dir PC_BINDIR PC_INCLUDEDIR)
+    if(NOT IS_ABSOLUTE \"\${\${dir}}\")
+      set(\${dir} \"\\\${prefix}/\${\${dir}}\")
+    endif()
+  endforeach()
+  configure_file(\"${PROJECT_BINARY_DIR}/quorvel.pc.in\" \"${PROJECT_BINARY_DIR}/quorvel.pc\" @ONLY)
+" ALL_COMPONENTS)
+install(FILES ${PROJECT_BINARY_DIR}/quorvel.pc DESTINATION ${CMAKE_INSTALL_DATADIR}/pkgconfig)

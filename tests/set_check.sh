@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# quorvel-set against the compiler it runs in process: the same text, the
+# files only after success, nothing left after a failure, every message on
+# its error stream, nothing on its standard output.
+#   set_check.sh QUORVEL QUORVEL_SET SOURCE_DIR WORK_DIR
+set -u
+quorvel=$1 qs=$2 src=$3 work=$4
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+failed=0
+bad() { echo "FAIL $case: $*"; failed=1; }
+walker=$(cat "$src/examples/walker.a")
+
+# run ARGS...: quorvel-set with its status, stdout and stderr kept
+run() {
+  "$qs" "$@" > out.txt 2> err.txt
+  status=$?
+  [ ! -s out.txt ] || bad "wrote to its standard output: $(cat out.txt)"
+}
+files_gone() {
+  for f in w_set.c w_set.h w_set_u8.c w_set.c.tmp w_set.h.tmp w_set_u8.c.tmp stamp; do
+    [ ! -e "o/$f" ] || bad "o/$f left behind"
+  done
+}
+good_files() {  # good_files: the three files, the text as quorvel writes it
+  "$quorvel" w.a > expected.c
+  cmp -s expected.c o/w_set.c || bad "the text differs from quorvel's"
+  grep -q "extern const unsigned char $1\[\];" o/w_set.h || bad "no declaration of $1 in the header"
+  grep -q "^const unsigned long $1_size = sizeof $1;" o/w_set_u8.c || bad "no size in the wrapper"
+  [ -f o/stamp ] || bad "no stamp"
+}
+
+# Good descriptions, with and without characters outside any token. The
+# warning is there exactly when the text does not begin with the banner,
+# even when the stray characters are themselves "/*".
+# case|prefix|warning shown (empty: none)
+while IFS='|' read -r case prefix shown; do
+  printf "$prefix%s\n" "$walker" > w.a
+  run --stamp o/stamp w.a o
+  [ $status = 0 ] || bad "status $status: $(cat err.txt)"
+  good_files walker_set
+  if [ -z "$shown" ]; then
+    [ ! -s err.txt ] || bad "said: $(cat err.txt)"
+  else
+    [ "$(grep -c "quorvel-set: warning: w.a has characters outside any token.*\"$shown\"\$" err.txt)" = 1 ] ||
+      bad "no single warning showing $shown: $(cat err.txt)"
+  fi
+done << 'EOF'
+clean||
+comma|,|,
+form_feed|\f|\\x0c
+banner_lookalike|/*|/\*
+backslashes|\\\\ |\\x5c\\x5c
+EOF
+rm -rf o
+
+# Unchanged text keeps the files' times (nothing to compile); the stamp is
+# written on every run; a changed set replaces only the changed files.
+case=unchanged
+printf '%s\n' "$walker" > w.a
+run --stamp o/stamp w.a o
+touch -d '2001-01-01' o/w_set.c o/w_set.h o/w_set_u8.c o/stamp
+run --stamp o/stamp w.a o
+[ $status = 0 ] || bad "status $status"
+[ "$(find o -newermt 2002-01-01 | sort | tr '\n' ' ')" = "o o/stamp " ] || bad "rewrote: $(find o -newermt 2002-01-01)"
+case=changed
+printf '%s\n' "$walker" | sed 's/Frame 0 30/Frame 0 31/' > w.a
+run --stamp o/stamp w.a o
+[ "$(find o -newermt 2002-01-01 -type f | sort | tr '\n' ' ')" = "o/stamp o/w_set.c " ] || bad "replaced: $(find o -newermt 2002-01-01 -type f)"
+
+# Failures, after a good run: status, the compiler's messages (also those
+# of its standard output) on the error stream, then one line naming the
+# description; none of the files left.
+# case|description text (printf format)|status|first message
+while IFS='|' read -r case text want_status message; do
+  printf '%s\n' "$walker" > w.a
+  run --stamp o/stamp w.a o
+  printf "$text" > w.a
+  run --stamp o/stamp w.a o
+  [ "$status" = "$want_status" ] || bad "status $status, not $want_status"
+  grep -q -F -x "$message" err.txt || bad "no \"$message\": $(cat err.txt)"
+  [ "$(tail -n 1 err.txt)" = "quorvel-set: w.a: no set written (quorvel exit status $want_status)" ] ||
+    bad "last line: $(tail -n 1 err.txt)"
+  files_gone
+done << 'EOF'
+check_error|Symbol w\nFrame 1 2\n|1|line 2: Frame before any Animation!
+unterminated_comment|Symbol w // no newline|1|Unterminated comment, aborting.
+stray_then_unterminated|Symbol w ,; // no newline|1|,;Unterminated comment, aborting.
+syntax_error|Symbol\n|1|line 2: parse error, unexpected $, expecting TOK_IDENT
+EOF
+
+case=missing_description
+run missing.a o
+[ $status = 1 ] || bad "status $status"
+grep -q -x "missing.a: No such file or directory" err.txt || bad "$(cat err.txt)"
+
+# -C: relative paths from there, the banner with the path as given.
+case=directory
+mkdir -p d/sprites && printf '%s\n' "$walker" > d/sprites/w.a
+run -C d --stamp ../o/stamp sprites/w.a ../o
+[ $status = 0 ] || bad "status $status: $(cat err.txt)"
+(cd d && "$quorvel" sprites/w.a) | cmp -s - o/w_set.c || bad "the text differs from quorvel's in d"
+grep -q -F '** Generated from "sprites/w.a" by Quorvel' o/w_set.c || bad "banner: $(sed -n 3p o/w_set.c)"
+
+case=unwritable
+printf '%s\n' "$walker" > w.a
+: > file
+run w.a file
+[ $status = 2 ] || bad "status $status"
+grep -q "^quorvel-set: w.a: cannot write" err.txt || bad "$(cat err.txt)"
+
+# The command line: usage errors fail the build, --help does not.
+# case|arguments
+while IFS='|' read -r case args; do
+  # shellcheck disable=SC2086
+  "$qs" $args > out.txt 2> err.txt
+  status=$?
+  [ $status = 2 ] || bad "status $status"
+  grep -q "^Usage: quorvel-set" err.txt || bad "no usage on the error stream"
+done << 'EOF'
+no_arguments|
+one_operand|w.a
+three_operands|w.a o p
+unknown_option|--bogus w.a o
+stamp_without_value|w.a o --stamp
+EOF
+case=help
+"$qs" --help > out.txt 2> err.txt
+[ $? = 0 ] && grep -q "^Usage: quorvel-set" out.txt && [ ! -s err.txt ] || bad "--help"
+
+[ $failed = 0 ] && echo "quorvel-set behaves"
+exit $failed

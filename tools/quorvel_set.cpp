@@ -1,0 +1,376 @@
+// quorvel-set: one safe step for a build to turn a description into a set.
+//
+//   quorvel-set [-C DIR] [--stamp FILE] DESCRIPTION OUTDIR
+//
+// Runs the compiler in this process on DESCRIPTION, exactly as
+// `quorvel DESCRIPTION` would, and only when it succeeds writes into OUTDIR,
+// for hero.a:
+//   hero_set.c     the compiler's text, byte for byte
+//   hero_set.h     declares hero_set[] and hero_set_size for C and C++
+//   hero_set_u8.c  what the build compiles: the text with its u8, the size
+// Each file goes through a temporary file renamed into place, and only when
+// its content changed, so an unchanged set makes the build compile nothing.
+// After a failure none of the three files (nor the stamp) is left, and the
+// compiler's messages, also those it printed on its standard output, are
+// on the error stream.
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "quorvel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char usage_text[] =
+    "Usage: quorvel-set [-C DIR] [--stamp FILE] DESCRIPTION OUTDIR\n"
+    "\n"
+    "Compiles DESCRIPTION as `quorvel DESCRIPTION` does and, when that succeeds,\n"
+    "writes into OUTDIR (created if needed), for NAME.a:\n"
+    "  NAME_set.c     the compiler's text, byte for byte (not compiled by itself)\n"
+    "  NAME_set.h     declares <Symbol>_set and <Symbol>_set_size, for C and C++\n"
+    "  NAME_set_u8.c  the file to compile: the text with the type u8 it needs,\n"
+    "                 and the size of the array\n"
+    "A file is replaced only when its content changed. On failure the three\n"
+    "files and the stamp are removed and the compiler's messages are shown on\n"
+    "the error stream.\n"
+    "\n"
+    "  -C DIR        run in DIR: every relative path is taken from there, and\n"
+    "                the text names DESCRIPTION as given\n"
+    "  --stamp FILE  write FILE after every successful run, for build tools\n"
+    "                that compare times (the sets keep theirs when unchanged)\n"
+    "  --help        print this text\n"
+    "\n"
+    "Exit status: 0 when the files are up to date; the compiler's status (1 or 2)\n"
+    "when it failed; 2 for a wrong command line or a file that cannot be written.\n";
+
+struct set_options {
+  const char *directory;    // -C, or null
+  const char *stamp;        // --stamp, or null
+  const char *description;  // as given: the text's banner repeats it
+  const char *out_dir;
+};
+
+struct compiler_run {
+  int status;
+  std::string out;  // its standard output: the text, or what it printed on failure
+  std::string err;
+};
+
+// The three files of one set, in the order they are written.
+struct set_files {
+  std::string name;   // hero for hero.a
+  std::string array;  // hero_set, from the text's declaration
+  std::string path[3];
+  std::string text[3];
+};
+
+void say(std::string_view s) { fwrite(s.data(), 1, s.size(), stderr); }
+
+bool is_separator(char c)
+{
+#ifdef _WIN32
+  return c == '/' || c == '\\' || c == ':';
+#else
+  return c == '/';
+#endif
+}
+
+// The last component of a path: hero.a for sprites/hero.a.
+std::string file_name(const std::string &path)
+{
+  size_t i = path.size();
+  while (i > 0 && !is_separator(path[i - 1]))
+    i--;
+  return path.substr(i);
+}
+
+std::string in_dir(const std::string &dir, const std::string &name)
+{
+  if (dir.empty() || is_separator(dir.back()))
+    return dir + name;
+  return dir + "/" + name;
+}
+
+// Runs the compiler as its own main would, with its streams captured and
+// its exit caught.
+void run_compiler(const char *description, compiler_run *run)
+{
+  char program[] = "quorvel";
+  char *argv[] = {program, const_cast<char *>(description), nullptr};
+  jmp_buf trap;
+  quorvel_capture_out = &run->out;
+  quorvel_capture_err = &run->err;
+  quorvel_exit_trap = &trap;
+  int r = setjmp(trap);
+  if (r == 0)
+    quorvel_exit(quorvel_main(2, argv));
+  quorvel_exit_trap = nullptr;
+  quorvel_capture_out = nullptr;
+  quorvel_capture_err = nullptr;
+  run->status = r - 1;
+}
+
+// The name of the declared array: "const u8\t\t<Symbol>_set[]" opens the
+// line after the banner.
+std::string array_name(const std::string &text)
+{
+  static const char decl[] = "\nconst u8\t\t";
+  size_t at = text.find(decl);
+  if (at == std::string::npos)
+    return std::string();
+  at += sizeof decl - 1;
+  size_t end = text.find("[]", at);
+  if (end == std::string::npos)
+    return std::string();
+  return text.substr(at, end - at);
+}
+
+// Characters of the description that belong to no token are echoed ahead
+// of the banner; the C compiler will reject most of them. They never hold
+// a newline, so they are what the first line has before the banner's "/*".
+void warn_stray(const set_options &o, const set_files &f, const std::string &text)
+{
+  if (text.compare(0, 3, "/*\n") == 0)
+    return;
+  size_t eol = text.find('\n');
+  size_t n = eol == std::string::npos || eol < 2 ? 0 : eol - 2;
+  std::string shown;
+  for (size_t i = 0; i < n; i++) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 32 && c < 127 && c != '\\' && c != '"') {
+      shown += static_cast<char>(c);
+    } else {
+      char esc[8];
+      snprintf(esc, sizeof esc, "\\x%02x", c);
+      shown += esc;
+    }
+  }
+  say(std::string("quorvel-set: warning: ") + o.description +
+      " has characters outside any token (punctuation, control characters, non-ASCII bytes); "
+      "the compiler copied them ahead of the text of " + f.name + "_set.c: \"" + shown + "\"\n");
+}
+
+void fill_files(const set_options &o, set_files *f, std::string text)
+{
+  const std::string &a = f->array;
+  const std::string from = file_name(o.description);
+  f->path[0] = in_dir(o.out_dir, f->name + "_set.c");
+  f->path[1] = in_dir(o.out_dir, f->name + "_set.h");
+  f->path[2] = in_dir(o.out_dir, f->name + "_set_u8.c");
+  f->text[0] = std::move(text);
+  f->text[1] =
+      "/* Written by quorvel-set from " + from + ": the array of " + f->name + "_set.c and its\n"
+      "   size in bytes, for C and C++. It needs no type from the program. */\n"
+      "#ifndef QUORVEL_SET_H_" + a + "\n"
+      "#define QUORVEL_SET_H_" + a + "\n"
+      "#ifdef __cplusplus\n"
+      "extern \"C\" {\n"
+      "#endif\n"
+      "extern const unsigned char " + a + "[];\n"
+      "extern const unsigned long " + a + "_size;\n"
+      "#ifdef __cplusplus\n"
+      "}\n"
+      "#endif\n"
+      "#endif\n";
+  f->text[2] =
+      "/* Written by quorvel-set: compiles " + f->name + "_set.c, generated from " + from + ",\n"
+      "   in a translation unit of its own with the type u8 its text needs, and\n"
+      "   defines the array's size. The header comes first, so that the array\n"
+      "   has its declaration (and C linkage in C++). */\n"
+      "#include \"" + f->name + "_set.h\"\n"
+      "typedef unsigned char u8;\n"
+      "/* The text writes positions as signed decimals into the u8 array, as\n"
+      "   its format defines; they are meant to wrap. */\n"
+      "#if defined __GNUC__\n"
+      "#pragma GCC diagnostic push\n"
+      "#if defined __clang__\n"
+      "#pragma clang diagnostic ignored \"-Wconstant-conversion\"\n"
+      "#pragma clang diagnostic ignored \"-Wsign-conversion\"\n"
+      "#ifdef __cplusplus\n"
+      "#pragma clang diagnostic ignored \"-Wc++11-narrowing\"\n"
+      "#endif\n"
+      "#else\n"
+      "#pragma GCC diagnostic ignored \"-Woverflow\"\n"
+      "#pragma GCC diagnostic ignored \"-Wconversion\"\n"
+      "#pragma GCC diagnostic ignored \"-Wsign-conversion\"\n"
+      "#ifdef __cplusplus\n"
+      "#pragma GCC diagnostic ignored \"-Wnarrowing\"\n"
+      "#endif\n"
+      "#endif\n"
+      "#endif\n"
+      "#include \"" + f->name + "_set.c\"\n"
+      "#if defined __GNUC__\n"
+      "#pragma GCC diagnostic pop\n"
+      "#endif\n"
+      "const unsigned long " + a + "_size = sizeof " + a + ";\n";
+}
+
+bool same_content(const std::string &p, const std::string &text)
+{
+  FILE *in = fopen(p.c_str(), "rb");
+  if (in == nullptr)
+    return false;
+  std::string old(text.size() + 1, '\0');
+  size_t n = fread(old.data(), 1, old.size(), in);
+  fclose(in);
+  return n == text.size() && old.compare(0, n, text) == 0;
+}
+
+bool write_file(const std::string &p, const std::string &text)
+{
+  FILE *out = fopen(p.c_str(), "wb");
+  if (out == nullptr)
+    return false;
+  bool ok = fwrite(text.data(), 1, text.size(), out) == text.size();
+  ok = fclose(out) == 0 && ok;
+  return ok;
+}
+
+// Through a temporary file, so that the file is complete or not there.
+// Returns why it failed, or nothing.
+std::string replace_file(const std::string &dir, const std::string &p, const std::string &text)
+{
+  if (same_content(p, text))
+    return std::string();
+  std::string t = p + ".tmp";
+  bool written = write_file(t, text);
+  if (!written && errno == ENOENT) {
+    // The first run into this folder: make it, then try once more.
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    written = write_file(t, text);
+  }
+  if (!written) {
+    std::string why = strerror(errno);
+    std::remove(t.c_str());
+    return why;
+  }
+#ifdef _WIN32
+  // rename() there does not replace an existing file.
+  std::error_code ec;
+  fs::rename(t, p, ec);
+  if (ec) {
+    std::remove(t.c_str());
+    return ec.message();
+  }
+#else
+  if (std::rename(t.c_str(), p.c_str()) != 0) {
+    std::string why = strerror(errno);
+    std::remove(t.c_str());
+    return why;
+  }
+#endif
+  return std::string();
+}
+
+// What an earlier run of the same description left.
+void remove_outputs(const set_options &o, const std::string &name)
+{
+  static const char *const suffixes[] = {"_set.c", "_set.h", "_set_u8.c"};
+  for (const char *s : suffixes) {
+    std::string p = in_dir(o.out_dir, name + s);
+    std::remove(p.c_str());
+    std::remove((p + ".tmp").c_str());
+  }
+  if (o.stamp != nullptr)
+    std::remove(o.stamp);
+}
+
+int fail(const set_options &o, const std::string &name, int status, const std::string &why)
+{
+  remove_outputs(o, name);
+  say("quorvel-set: " + std::string(o.description) + ": " + why + "\n");
+  return status;
+}
+
+int usage(const char *why)
+{
+  if (why != nullptr)
+    say(std::string("quorvel-set: ") + why + "\n");
+  say(usage_text);
+  return 2;
+}
+
+int make_set(const set_options &o)
+{
+  set_files f;
+  f.name = file_name(o.description);
+  size_t dot = f.name.rfind('.');
+  if (dot != std::string::npos && dot != 0)
+    f.name.erase(dot);
+  if (f.name.empty())
+    return usage("the description has no file name");
+
+  compiler_run run{};
+  run_compiler(o.description, &run);
+  if (run.status != 0) {
+    // The messages about unterminated input and the echoed stray
+    // characters are on its standard output; they belong to the diagnosis.
+    if (!run.out.empty() && run.out.back() != '\n')
+      run.out += '\n';
+    say(run.out);
+    say(run.err);
+    return fail(o, f.name, run.status, "no set written (quorvel exit status " + std::to_string(run.status) + ")");
+  }
+  say(run.err);
+  // Checks of the description that may fail the step go here, before
+  // anything is written.
+  f.array = array_name(run.out);
+  if (f.array.empty())
+    return fail(o, f.name, 2, "no array declaration in the compiler's output");
+  warn_stray(o, f, run.out);
+
+  fill_files(o, &f, std::move(run.out));
+  for (int i = 0; i < 3; i++) {
+    std::string why = replace_file(o.out_dir, f.path[i], f.text[i]);
+    if (!why.empty())
+      return fail(o, f.name, 2, "cannot write " + f.path[i] + ": " + why);
+  }
+  if (o.stamp != nullptr && !write_file(o.stamp, f.array + "\n"))
+    return fail(o, f.name, 2, std::string("cannot write ") + o.stamp + ": " + strerror(errno));
+  return 0;
+}
+
+int set_main(int argc, char **argv)
+{
+  set_options o{};
+  const char *operands[2] = {nullptr, nullptr};
+  int n_operands = 0;
+  for (int i = 1; i < argc; i++) {
+    std::string_view a = argv[i];
+    if (a == "--help") {
+      fputs(usage_text, stdout);
+      return fflush(stdout) == 0 ? 0 : 2;
+    } else if ((a == "-C" || a == "--stamp") && i + 1 < argc) {
+      (a == "-C" ? o.directory : o.stamp) = argv[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usage(("unknown option or missing value: " + std::string(a)).c_str());
+    } else if (n_operands < 2) {
+      operands[n_operands++] = argv[i];
+    } else {
+      return usage("too many arguments");
+    }
+  }
+  if (n_operands != 2)
+    return usage("needs a description and an output folder");
+  o.description = operands[0];
+  o.out_dir = operands[1];
+  if (o.directory != nullptr) {
+    std::error_code ec;
+    fs::current_path(o.directory, ec);
+    if (ec)
+      return usage(("cannot enter " + std::string(o.directory) + ": " + ec.message()).c_str());
+  }
+  return make_set(o);
+}
+
+}  // namespace
+
+// Ends through the compiler's exit, which flushes its output first.
+int main(int argc, char **argv) { quorvel_exit(set_main(argc, argv)); }
