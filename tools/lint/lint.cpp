@@ -426,7 +426,13 @@ void append_report(const char *name, std::string_view text, const std::vector<wa
 // ---------------------------------------------------------------------------
 // The graph
 
-std::string frame_port(size_t n) { return "f" + std::to_string(n); }
+// Appended rather than "f" + std::to_string(n), which GCC 12 at -O3 warns
+// about wrongly (-Wrestrict), and the release preset makes warnings errors.
+std::string frame_port(size_t n)
+{
+  std::string port = "f";
+  return port += std::to_string(n);
+}
 
 void append_graph(const set_facts &f, std::string *g)
 {
