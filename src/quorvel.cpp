@@ -118,36 +118,31 @@ struct heap_block {
 };
 
 heap_block *heap_blocks;
-char *heap_next;
-char *heap_end;
 size_t heap_block_size = 1 << 16;
 
 }  // namespace
+
+t_heap_room quorvel_heap_room;
 
 void quorvel_out_of_memory(void)
 {
   quorvel_fail(exit_failure, no_line, "Out of memory!");
 }
 
-void *quorvel_alloc(size_t size)
+void *quorvel_alloc_from_new_block(size_t size)
 {
-  size = (size + 7) & ~static_cast<size_t>(7);
-  if (size > static_cast<size_t>(heap_end - heap_next)) {
-    size_t want = size + sizeof(heap_block);
-    if (heap_block_size < (1 << 20))
-      heap_block_size *= 2;
-    size_t block = want > heap_block_size ? want : heap_block_size;
-    heap_block *b = static_cast<heap_block *>(malloc(block));
-    if (b == nullptr)
-      quorvel_out_of_memory();
-    b->prev = heap_blocks;
-    heap_blocks = b;
-    heap_next = reinterpret_cast<char *>(b) + sizeof(heap_block);
-    heap_end = reinterpret_cast<char *>(b) + block;
-  }
-  void *r = heap_next;
-  heap_next += size;
-  return r;
+  size_t want = size + sizeof(heap_block);
+  if (heap_block_size < (1 << 20))
+    heap_block_size *= 2;
+  size_t block = want > heap_block_size ? want : heap_block_size;
+  heap_block *b = static_cast<heap_block *>(malloc(block));
+  if (b == nullptr)
+    quorvel_out_of_memory();
+  b->prev = heap_blocks;
+  heap_blocks = b;
+  char *start = reinterpret_cast<char *>(b) + sizeof(heap_block);
+  quorvel_heap_room = t_heap_room{start + size, reinterpret_cast<char *>(b) + block};
+  return start;
 }
 
 char *quorvel_strndup(const char *s, size_t n)
@@ -806,7 +801,7 @@ void quorvel_reset(void)
     free(heap_blocks);
     heap_blocks = prev;
   }
-  heap_next = heap_end = nullptr;
+  quorvel_heap_room = t_heap_room{};
   heap_block_size = 1 << 16;
 }
 
