@@ -454,7 +454,11 @@ int yylex(void)
   for (;;) {
     const char *q = sc.p;
     unsigned char k = class_of(*q);
-    if (k >= C_BLANK) {
+    if (k == C_BLANK && class_of(q[1]) < C_BLANK) {
+      // One blank alone, the most common white space: no loop, and too
+      // short to be too long.
+      k = class_of(*++q);
+    } else if (k >= C_BLANK) {
       int64_t newlines = 0;
       for (;;) {
         while (k == C_BLANK)
