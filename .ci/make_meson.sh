@@ -2,7 +2,9 @@
 # CI: the GNU Make and Meson examples against the installed package, as the
 # README tells their users: each builds, runs and prints the expected
 # frames; an unchanged set compiles nothing; a broken description fails the
-# build with the compiler's message and leaves none of its files.
+# build with the compiler's message and leaves none of its files; a mistake
+# only the lint finds shows its warning in the build log and builds, and
+# with the lint's warnings made errors fails the build and leaves no file.
 #   .ci/make_meson.sh [WORK_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +12,9 @@ src=$PWD
 work=${1:-$(mktemp -d)}
 rm -rf "$work" && mkdir -p "$work"
 fail() { echo "FAIL: $*"; exit 1; }
+# A mistake the compiler accepts, and the lint's line for it.
+lint_mistake() { sed 's/^  Next 2 0/  Next 5 0/' "$src/examples/walker.a" > ../walker.a; }
+lint_warning='walker\.a:31:8: warning: Next animation 5 does not exist: the set has 4 animations (0 to 3) \[next-animation\]$'
 
 cmake --workflow --preset release > "$work/release.log" 2>&1 || { cat "$work/release.log"; fail "release build"; }
 cmake --install build/release --prefix "$work/prefix" > /dev/null
@@ -48,6 +53,15 @@ no_set_files build walker
 cp "$src/examples/walker.a" ../walker.a
 make > "$work/make-fixed.log" 2>&1 || { cat "$work/make-fixed.log"; fail "make after the fix"; }
 build/play | diff -u ../consumer/expected.txt - || fail "make: the fixed game prints something else"
+grep -q ': warning: ' "$work/make-fixed.log" && { cat "$work/make-fixed.log"; fail "make: lint warnings for the examples"; }
+sleep 1 && lint_mistake
+make > "$work/make-lint.log" 2>&1 || { cat "$work/make-lint.log"; fail "make: a lint warning failed the build"; }
+[ "$(grep -c "$lint_warning" "$work/make-lint.log")" = 1 ] || { cat "$work/make-lint.log"; fail "make: no lint warning"; }
+[ -f build/walker_set_u8.c ] && [ -x build/play ] || fail "make: no set after a lint warning"
+sleep 1 && touch ../walker.a
+if make QUORVEL_SET_FLAGS=--lint-werror > "$work/make-werror.log" 2>&1; then fail "make: --lint-werror built"; fi
+grep -q "$lint_warning" "$work/make-werror.log" || { cat "$work/make-werror.log"; fail "make: no lint warning with --lint-werror"; }
+no_set_files build walker
 
 echo "== Meson"
 copy meson
@@ -62,6 +76,14 @@ if grep -q -e ' -c ' "$work/meson-touched.log"; then cat "$work/meson-touched.lo
 printf 'Symbol walker\nFrame 1 2\n' > ../walker.a
 if meson compile -C build > "$work/meson-broken.log" 2>&1; then fail "meson: a broken description built"; fi
 grep -q "line 2: Frame before any Animation!" "$work/meson-broken.log" || { cat "$work/meson-broken.log"; fail "meson: no message"; }
+no_set_files build walker
+lint_mistake
+meson compile -C build > "$work/meson-lint.log" 2>&1 || { cat "$work/meson-lint.log"; fail "meson: a lint warning failed the build"; }
+[ "$(grep -c "$lint_warning" "$work/meson-lint.log")" = 1 ] || { cat "$work/meson-lint.log"; fail "meson: no lint warning"; }
+[ -f build/walker_set_u8.c ] || fail "meson: no set after a lint warning"
+meson configure build -Dquorvel_lint=error > /dev/null || fail "meson configure"
+if meson compile -C build > "$work/meson-werror.log" 2>&1; then fail "meson: quorvel_lint=error built"; fi
+grep -q "$lint_warning" "$work/meson-werror.log" || { cat "$work/meson-werror.log"; fail "meson: no lint warning with quorvel_lint=error"; }
 no_set_files build walker
 
 echo "the Make and Meson examples build, run and fail safely"

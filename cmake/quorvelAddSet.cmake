@@ -1,4 +1,4 @@
-# quorvel_add_set(<target> <file.a>...)
+# quorvel_add_set(<target> [LINT | LINT_WERROR] <file.a>...)
 #
 # Compiles each animation set description into C and adds it to <target>.
 # For sprites/walker.a, quorvel-set writes into
@@ -21,10 +21,28 @@
 #
 # The description's path is passed relative to the current source
 # directory, so the generated text is the same in every build folder.
+#
+# LINT runs quorvel-lint's checks on each description in the same step (no
+# process of its own) and shows its warnings in the build log, as
+#   /path/to/sprites/walker.a:31:8: warning: MESSAGE [CHECK]
+# the set is built all the same. LINT_WERROR makes a warning fail the build
+# as an error in the description does: the warnings are shown and none of
+# the set's files is left. The keywords apply to every description of the
+# call and may stand anywhere after <target>.
 
 function(quorvel_add_set target)
-  if(ARGC LESS 2)
-    message(FATAL_ERROR "quorvel_add_set: usage: quorvel_add_set(<target> <file.a>...)")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "LINT;LINT_WERROR" "" "")
+  if(NOT arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "quorvel_add_set: usage: quorvel_add_set(<target> [LINT | LINT_WERROR] <file.a>...)")
+  endif()
+  if(arg_LINT AND arg_LINT_WERROR)
+    message(FATAL_ERROR "quorvel_add_set: LINT or LINT_WERROR, not both")
+  endif()
+  set(lint "")
+  if(arg_LINT_WERROR)
+    set(lint --lint-werror)
+  elseif(arg_LINT)
+    set(lint --lint)
   endif()
   if(NOT TARGET "${target}")
     message(FATAL_ERROR "quorvel_add_set: no target named ${target}")
@@ -63,7 +81,7 @@ function(quorvel_add_set target)
   set(out_root "${CMAKE_CURRENT_BINARY_DIR}/${target}_quorvel")
   get_property(done TARGET "${target}" PROPERTY QUORVEL_SETS)
   set(include_dirs "${out_root}")
-  foreach(description IN LISTS ARGN)
+  foreach(description IN LISTS arg_UNPARSED_ARGUMENTS)
     get_filename_component(path "${description}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     if(path IN_LIST done)
       continue()
@@ -102,7 +120,7 @@ function(quorvel_add_set target)
     add_custom_command(
       OUTPUT "${stamp}"
       BYPRODUCTS "${generated}" "${header}" "${wrapper}"
-      COMMAND ${run} "$<TARGET_FILE:quorvel::set>" -C "${CMAKE_CURRENT_SOURCE_DIR}" --stamp "${stamp}"
+      COMMAND ${run} "$<TARGET_FILE:quorvel::set>" -C "${CMAKE_CURRENT_SOURCE_DIR}" --stamp "${stamp}" ${lint}
               "${relative}" "${out_dir}"
       DEPENDS "${path}" "$<TARGET_FILE:quorvel::set>"
       COMMENT "${comment}"

@@ -6,7 +6,10 @@
 #   - a second build with nothing changed runs nothing, and a touched but
 #     unchanged description compiles nothing;
 #   - a description with an error fails the build with Quorvel's message
-#     and leaves no generated file behind, also where one existed before.
+#     and leaves no generated file behind, also where one existed before;
+#   - with quorvel_add_set(... LINT ...) a mistake the compiler accepts
+#     shows the lint's warning in the build log and builds; with
+#     LINT_WERROR it fails the build the same way, no generated file left.
 #   consumer_check.sh SOURCE_DIR QUORVEL_BUILD_DIR WORK_DIR
 set -euo pipefail
 src=$1 build=$2 work=$3
@@ -50,6 +53,32 @@ if grep -q -e ' -c ' "$work/touched.log"; then cat "$work/touched.log"; fail "an
 cmake --build "$work/broken-build" > "$work/stray.log" 2>&1 || { cat "$work/stray.log"; fail "a form feed broke the build"; }
 [ "$(grep -c 'walker.a has characters outside any token.*"\\x0c"' "$work/stray.log")" = 1 ] ||
   { cat "$work/stray.log"; fail "no single warning for the form feed"; }
+# The lint in the same build step, the consumer's call given each keyword
+# in turn. The warning names the description by a path the log's reader
+# can open.
+cp "$work/broken/consumer/CMakeLists.txt" "$work/plain.cmake"
+warning="$work/broken/walker.a:31:8: warning: Next animation 5 does not exist: the set has 4 animations (0 to 3) [next-animation]"
+for keyword in LINT LINT_WERROR; do
+  sed "s/^quorvel_add_set(play /quorvel_add_set(play $keyword /" "$work/plain.cmake" > "$work/broken/consumer/CMakeLists.txt"
+  grep -q "(play $keyword " "$work/broken/consumer/CMakeLists.txt" || fail "$keyword: no quorvel_add_set call to give it to"
+  sleep 1 && sed 's/^  Next 2 0/  Next 5 0/' "$src/examples/walker.a" > "$work/broken/walker.a"
+  log=$work/lint-$keyword.log
+  if cmake --build "$work/broken-build" > "$log" 2>&1; then built=1; else built=0; fi
+  [ "$(grep -c -F -x "$warning" "$log")" = 1 ] || { cat "$log"; fail "$keyword: not the one warning in the build log"; }
+  [ "$(grep -c ': warning: ' "$log")" = 1 ] || { cat "$log"; fail "$keyword: other warnings (hero.a lints clean)"; }
+  if [ $keyword = LINT ]; then
+    [ $built = 1 ] || { cat "$log"; fail "LINT: a warning failed the build"; }
+    [ -f "$work/broken-build/$sets/walker_set_u8.c" ] && [ -x "$work/broken-build/play" ] || fail "LINT: the set was not built"
+  else
+    [ $built = 0 ] || fail "LINT_WERROR: the build succeeded with a warning"
+    grep -q "quorvel-set: ../walker.a: no set written (1 lint warning" "$log" || { cat "$log"; fail "LINT_WERROR: no failure line"; }
+    for f in walker_set.c walker_set.h walker_set_u8.c walker_set.c.tmp walker_set.stamp; do
+      [ ! -e "$work/broken-build/$sets/$f" ] || fail "LINT_WERROR: $f left behind"
+    done
+  fi
+done
+cp "$work/plain.cmake" "$work/broken/consumer/CMakeLists.txt"
+
 printf 'Symbol walker\nFrame 1 2\n' > "$work/broken/walker.a"
 for dir in broken-build broken-fresh; do
   if consumer "$work/broken/consumer" "$work/$dir"; then fail "$dir: a broken description built"; fi

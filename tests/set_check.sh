@@ -88,6 +88,32 @@ stray_then_unterminated|Symbol w ,; // no newline|1|,;Unterminated comment, abor
 syntax_error|Symbol\n|1|line 2: parse error, unexpected $, expecting TOK_IDENT
 EOF
 
+# The lint in the same step. Each case starts from a good run, so that a
+# failure must also remove what is there. The warnings are the lint's exact
+# lines, the description named as seen from where the step was started.
+# case|options|sed on walker.a|status|the error stream, lines joined by ~
+while IFS='|' read -r case options edit want_status want_err; do
+  rm -rf o d && mkdir -p d && ln -s ../o d/o  # the same o/ under -C d
+  printf '%s\n' "$walker" > w.a
+  run --stamp o/stamp w.a o
+  printf '%s\n' "$walker" | sed "$edit" > w.a
+  cp w.a d/w.a
+  # shellcheck disable=SC2086
+  run $options --stamp o/stamp w.a o
+  [ "$status" = "$want_status" ] || bad "status $status, not $want_status: $(cat err.txt)"
+  [ "$(tr '\n' '~' < err.txt | sed 's/~$//')" = "$want_err" ] || bad "said: $(cat err.txt)"
+  if [ "$want_status" = 0 ]; then good_files walker_set; else files_gone; fi
+done << 'EOF'
+clean|--lint|s/x/x/|0|
+clean_werror|--lint-werror|s/x/x/|0|
+next_animation|--lint|s/^  Next 2 0/  Next 5 0/|0|w.a:31:8: warning: Next animation 5 does not exist: the set has 4 animations (0 to 3) [next-animation]
+two_warnings_werror|--lint-werror|s/^  Next 2 0/  Next 5 0/; s/^  Frame 0 30/  Frame 0 0/|3|w.a:18:11: warning: Frame delay 0: readers that stop at the 0 that ends the frames end animation 0 here, and the player never shows the frame [zero-delay]~w.a:31:8: warning: Next animation 5 does not exist: the set has 4 animations (0 to 3) [next-animation]~quorvel-set: w.a: no set written (2 lint warnings, made errors by --lint-werror)
+werror_wins|--lint-werror --lint|s/^  Next 2 0/  Next 5 0/|3|w.a:31:8: warning: Next animation 5 does not exist: the set has 4 animations (0 to 3) [next-animation]~quorvel-set: w.a: no set written (1 lint warning, made errors by --lint-werror)
+from_directory|-C d --lint|s/^  Frame 2 4 1/  Frame 2 4 7/|0|d/w.a:23:13: warning: Frame position 7 does not exist: the set has 2 positions (0 to 1) [frame-position]
+stray_once|--lint|1s/^/,/|0|w.a:1:1: warning: character ',' belongs to no token: the compiler copies it to its output ahead of the generated C, which will not compile [stray-character]
+compiler_error|--lint-werror|s/^Animation 0.*//|1|line 18: Frame before any Animation!~quorvel-set: w.a: no set written (quorvel exit status 1)
+EOF
+
 case=missing_description
 run missing.a o
 [ $status = 1 ] || bad "status $status"

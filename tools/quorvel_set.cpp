@@ -1,6 +1,6 @@
 // quorvel-set: one safe step for a build to turn a description into a set.
 //
-//   quorvel-set [-C DIR] [--stamp FILE] DESCRIPTION OUTDIR
+//   quorvel-set [-C DIR] [--stamp FILE] [--lint | --lint-werror] DESCRIPTION OUTDIR
 //
 // Runs the compiler in this process on DESCRIPTION, exactly as
 // `quorvel DESCRIPTION` would, and only when it succeeds writes into OUTDIR,
@@ -12,7 +12,9 @@
 // its content changed, so an unchanged set makes the build compile nothing.
 // After a failure none of the three files (nor the stamp) is left, and the
 // compiler's messages, also those it printed on its standard output, are
-// on the error stream.
+// on the error stream. With --lint the accepted text also goes through
+// quorvel-lint's checks, in this process too, and its warnings join the
+// build log; --lint-werror makes them fail the step.
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -21,14 +23,16 @@
 #include <string>
 #include <string_view>
 
+#include "lint.h"
 #include "quorvel.h"
+#include "quorvel.yac.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const char usage_text[] =
-    "Usage: quorvel-set [-C DIR] [--stamp FILE] DESCRIPTION OUTDIR\n"
+    "Usage: quorvel-set [-C DIR] [--stamp FILE] [--lint | --lint-werror] DESCRIPTION OUTDIR\n"
     "\n"
     "Compiles DESCRIPTION as `quorvel DESCRIPTION` does and, when that succeeds,\n"
     "writes into OUTDIR (created if needed), for NAME.a:\n"
@@ -44,14 +48,26 @@ const char usage_text[] =
     "                the text names DESCRIPTION as given\n"
     "  --stamp FILE  write FILE after every successful run, for build tools\n"
     "                that compare times (the sets keep theirs when unchanged)\n"
+    "  --lint        also run quorvel-lint's checks on the accepted description\n"
+    "                and show its warnings on the error stream, as\n"
+    "                FILE:LINE:COLUMN: warning: MESSAGE [CHECK]; the set is\n"
+    "                written all the same. FILE is DESCRIPTION, under -C with\n"
+    "                DIR in front when it is relative\n"
+    "  --lint-werror the same, but a warning fails the step as an error does:\n"
+    "                the warnings are shown, no files are left, and the exit\n"
+    "                status is 3 (it wins over --lint when both are given)\n"
     "  --help        print this text\n"
     "\n"
     "Exit status: 0 when the files are up to date; the compiler's status (1 or 2)\n"
-    "when it failed; 2 for a wrong command line or a file that cannot be written.\n";
+    "when it failed; 2 for a wrong command line or a file that cannot be written;\n"
+    "3 with --lint-werror and at least one warning.\n";
+
+enum lint_mode { lint_off, lint_warn, lint_error };
 
 struct set_options {
   const char *directory;    // -C, or null
   const char *stamp;        // --stamp, or null
+  lint_mode lint;
   const char *description;  // as given: the text's banner repeats it
   const char *out_dir;
 };
@@ -289,6 +305,33 @@ int fail(const set_options &o, const std::string &name, int status, const std::s
   return status;
 }
 
+// The name of the description in the lint's lines: a path from where the
+// build started us, which is where it and an IDE read the log from.
+std::string lint_name(const set_options &o)
+{
+  if (o.directory == nullptr || !fs::path(o.description).is_relative())
+    return o.description;
+  return (fs::path(o.directory) / o.description).lexically_normal().string();
+}
+
+// Runs the checks on the text the compiler just accepted (still in its
+// scanner), so a description edited meanwhile cannot slip by. Returns the
+// step's status: 0, or non-zero when the set must not be written.
+int lint_set(const set_options &o, const std::string &name)
+{
+  std::string text(yylex_input());
+  std::string who = lint_name(o), report;
+  int warnings = quorvel_lint_string(who.c_str(), text, &report, nullptr);
+  say(report);
+  if (warnings < 0)  // the same text compiled a moment ago
+    return fail(o, name, -warnings, "no set written (the lint's compile failed)");
+  if (warnings > 0 && o.lint == lint_error)
+    return fail(o, name, 3,
+                "no set written (" + std::to_string(warnings) + (warnings == 1 ? " lint warning" : " lint warnings") +
+                    ", made errors by --lint-werror)");
+  return 0;
+}
+
 int usage(const char *why)
 {
   if (why != nullptr)
@@ -319,12 +362,18 @@ int make_set(const set_options &o)
     return fail(o, f.name, run.status, "no set written (quorvel exit status " + std::to_string(run.status) + ")");
   }
   say(run.err);
-  // Checks of the description that may fail the step go here, before
-  // anything is written.
+  // Checks of the description that may fail the step, before anything is
+  // written.
+  if (o.lint != lint_off) {
+    int status = lint_set(o, f.name);
+    if (status != 0)
+      return status;
+  }
   f.array = array_name(run.out);
   if (f.array.empty())
     return fail(o, f.name, 2, "no array declaration in the compiler's output");
-  warn_stray(o, f, run.out);
+  if (o.lint == lint_off)  // the lint says it with the line and column
+    warn_stray(o, f, run.out);
 
   fill_files(o, &f, std::move(run.out));
   for (int i = 0; i < 3; i++) {
@@ -349,6 +398,10 @@ int set_main(int argc, char **argv)
       return fflush(stdout) == 0 ? 0 : 2;
     } else if ((a == "-C" || a == "--stamp") && i + 1 < argc) {
       (a == "-C" ? o.directory : o.stamp) = argv[++i];
+    } else if (a == "--lint-werror") {
+      o.lint = lint_error;
+    } else if (a == "--lint") {  // with --lint-werror too, the stricter stays
+      o.lint = o.lint == lint_error ? lint_error : lint_warn;
     } else if (a.size() > 1 && a[0] == '-') {
       return usage(("unknown option or missing value: " + std::string(a)).c_str());
     } else if (n_operands < 2) {

@@ -426,12 +426,13 @@ void append_report(const char *name, std::string_view text, const std::vector<wa
 // ---------------------------------------------------------------------------
 // The graph
 
-// Appended rather than "f" + std::to_string(n), which GCC 12 at -O3 warns
-// about wrongly (-Wrestrict), and the release preset makes warnings errors.
+// Appended rather than "f" + std::to_string(n), on which g++ 12 at -O3
+// gives a false -Wrestrict (an error in the presets).
 std::string frame_port(size_t n)
 {
   std::string port = "f";
-  return port += std::to_string(n);
+  port += std::to_string(n);
+  return port;
 }
 
 void append_graph(const set_facts &f, std::string *g)
