@@ -3,16 +3,8 @@
 void list_add_to_end(t_list **list, void *elem)
 {
   t_list *node = static_cast<t_list *>(quorvel_alloc(sizeof(t_list)));
-  node->next = nullptr;
-  node->elem = elem;
-  node->last = nullptr;
-  if (*list == nullptr) {
-    node->last = node;
-    *list = node;
-  } else {
-    (*list)->last->next = node;
-    (*list)->last = node;
-  }
+  *node = t_list{nullptr, elem, nullptr};
+  list_add_node(list, node);
 }
 
 s32 list_size(t_list *list)

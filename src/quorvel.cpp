@@ -118,36 +118,31 @@ struct heap_block {
 };
 
 heap_block *heap_blocks;
-char *heap_next;
-char *heap_end;
 size_t heap_block_size = 1 << 16;
 
 }  // namespace
+
+t_heap_room quorvel_heap_room;
 
 void quorvel_out_of_memory(void)
 {
   quorvel_fail(exit_failure, no_line, "Out of memory!");
 }
 
-void *quorvel_alloc(size_t size)
+void *quorvel_alloc_from_new_block(size_t size)
 {
-  size = (size + 7) & ~static_cast<size_t>(7);
-  if (size > static_cast<size_t>(heap_end - heap_next)) {
-    size_t want = size + sizeof(heap_block);
-    if (heap_block_size < (1 << 20))
-      heap_block_size *= 2;
-    size_t block = want > heap_block_size ? want : heap_block_size;
-    heap_block *b = static_cast<heap_block *>(malloc(block));
-    if (b == nullptr)
-      quorvel_out_of_memory();
-    b->prev = heap_blocks;
-    heap_blocks = b;
-    heap_next = reinterpret_cast<char *>(b) + sizeof(heap_block);
-    heap_end = reinterpret_cast<char *>(b) + block;
-  }
-  void *r = heap_next;
-  heap_next += size;
-  return r;
+  size_t want = size + sizeof(heap_block);
+  if (heap_block_size < (1 << 20))
+    heap_block_size *= 2;
+  size_t block = want > heap_block_size ? want : heap_block_size;
+  heap_block *b = static_cast<heap_block *>(malloc(block));
+  if (b == nullptr)
+    quorvel_out_of_memory();
+  b->prev = heap_blocks;
+  heap_blocks = b;
+  char *start = reinterpret_cast<char *>(b) + sizeof(heap_block);
+  quorvel_heap_room = t_heap_room{start + size, reinterpret_cast<char *>(b) + block};
+  return start;
 }
 
 char *quorvel_strndup(const char *s, size_t n)
@@ -435,8 +430,8 @@ void quorvel_box_values(const t_boundingbox *b, u16 picture_size_pixels_x, s16 o
 // Writer
 //
 // Every line is formatted in place in the output buffer. The array bytes are
-// written by encode (hexadecimal) and put_decimal_line, the only two places
-// that count them in `output_pos`.
+// written by encode (hexadecimal), put_decimal_line and write_frame, the
+// only places that count them in `output_pos`.
 
 namespace {
 
@@ -626,19 +621,109 @@ void write_boxes(t_anim_set *a)
   section_end();
 }
 
-void write_frame(t_anim_set *a, long n, const t_anim_frame *f)
+// The frames are most of the text, and every field of a frame is a byte:
+// each is written from a table of "<before>D<after>" for every byte value D,
+// with the text's length in the entry's last byte. A copy of the whole entry
+// and a step by the length write the value with the text around it.
+template <size_t N>
+struct byte_fragments {
+  char text[256][N];
+  constexpr byte_fragments(std::string_view before, std::string_view after) : text()
+  {
+    for (int v = 0; v < 256; v++) {
+      char *t = text[v];
+      size_t n = 0;
+      for (char c : before)
+        t[n++] = c;
+      if (v >= 100)
+        t[n++] = static_cast<char>('0' + v / 100);
+      if (v >= 10)
+        t[n++] = static_cast<char>('0' + v / 10 % 10);
+      t[n++] = static_cast<char>('0' + v % 10);
+      for (char c : after)
+        t[n++] = c;
+      t[N - 1] = static_cast<char>(n);
+    }
+  }
+};
+
+template <size_t N>
+inline char *put_fragment(char *q, const byte_fragments<N> &f, u8 v)
 {
-  int position = f->i_offset, box = f->i_boundingbox;
-  char *q = put(put_indent(reserve(max_line)), "// Frame ");
-  q = put(put_int(q, n), " -> Delay ");
-  q = put(put_int(q, f->delay), ", Picture ");
-  q = put_int(q, f->i_picture);
-  if (position != 0)
-    q = put_int(put(q, ", Offset "), position);
-  if (box != 0)
-    q = put_int(put(q, ", BoundingBox "), box);
-  *q++ = '\n';
-  commit(put_decimal_line(a, q, {f->delay, f->i_picture, position, box}));
+  memcpy(q, f.text[v], N);
+  return q + f.text[v][N - 1];
+}
+
+constexpr byte_fragments<32> delay_fragment(" -> Delay ", ", Picture ");
+constexpr byte_fragments<4> picture_fragment("", "");
+constexpr byte_fragments<16> position_fragment(", Offset ", "");
+constexpr byte_fragments<32> box_fragment(", BoundingBox ", "");
+constexpr byte_fragments<8> byte_item("", ", ");
+
+// The starts of a frame's two lines, the same for every frame of an
+// animation but for the number: "<indent>// Frame <number>", the number
+// counted up in place rather than converted, and "\n<indent>".
+struct frame_lines {
+  char comment[32];  // the indentation is 6, so room for 17 digits
+  size_t comment_len;
+  char bytes[16];
+  size_t bytes_len;
+};
+
+frame_lines first_frame_lines()
+{
+  frame_lines l = {};
+  size_t indent = static_cast<size_t>(encode_shift_v);
+  memset(l.comment, ' ', indent);
+  memcpy(l.comment + indent, "// Frame 0", 10);
+  l.comment_len = indent + 10;
+  memset(l.bytes, ' ', sizeof l.bytes);
+  l.bytes[0] = '\n';
+  l.bytes_len = 1 + indent;
+  return l;
+}
+
+void next_frame_number(frame_lines *l)
+{
+  char *last = l->comment + l->comment_len - 1;
+  if (*last != '9') {
+    ++*last;
+    return;
+  }
+  char *d = last;
+  for (; *d == '9'; d--)
+    *d = '0';
+  if (*d != ' ') {
+    ++*d;
+  } else {  // all nines: one digit more
+    *++d = '1';
+    *++last = '0';
+    l->comment_len++;
+  }
+}
+
+// A frame's comment and its line of four bytes; the bytes counted in
+// output_pos. Whole entries are copied, so each line ends in its last
+// entry's unused bytes, which the next line overwrites.
+void write_frame(t_anim_set *a, frame_lines *l, const t_anim_frame *f)
+{
+  char *q = reserve(max_line);
+  memcpy(q, l->comment, sizeof l->comment);
+  q = put_fragment(q + l->comment_len, delay_fragment, f->delay);
+  q = put_fragment(q, picture_fragment, f->i_picture);
+  if (f->i_offset != 0)
+    q = put_fragment(q, position_fragment, f->i_offset);
+  if (f->i_boundingbox != 0)
+    q = put_fragment(q, box_fragment, f->i_boundingbox);
+  memcpy(q, l->bytes, sizeof l->bytes);
+  q = put_fragment(q + l->bytes_len, byte_item, f->delay);
+  q = put_fragment(q, byte_item, f->i_picture);
+  q = put_fragment(q, byte_item, f->i_offset);
+  q = put_fragment(q, byte_item, f->i_boundingbox);
+  q[-1] = '\n';  // the line ends "D,\n", not "D, "
+  commit(q);
+  a->output_pos += frame_size;
+  next_frame_number(l);
 }
 
 void write_anims(t_anim_set *a)
@@ -651,9 +736,9 @@ void write_anims(t_anim_set *a)
     encode_shift_v += 2;
     line("// Next (Anim/Frame)\n");
     decimal_line(a, {anim->next_anim, anim->next_frame});
-    long i = 0;
-    for (const t_list *f = anim->frames; f != nullptr; f = f->next, i++)
-      write_frame(a, i, elem<t_anim_frame>(f));
+    frame_lines lines = first_frame_lines();
+    for (const t_list *f = anim->frames; f != nullptr; f = f->next)
+      write_frame(a, &lines, elem<t_anim_frame>(f));
     line("// Frames End\n");
     decimal_line(a, {0});
     encode_shift_v -= 2;
@@ -716,7 +801,7 @@ void quorvel_reset(void)
     free(heap_blocks);
     heap_blocks = prev;
   }
-  heap_next = heap_end = nullptr;
+  quorvel_heap_room = t_heap_room{};
   heap_block_size = 1 << 16;
 }
 

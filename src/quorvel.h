@@ -150,9 +150,29 @@ void quorvel_box_values(const t_boundingbox *b, u16 picture_size_pixels_x, s16 o
 
 // Heap memory for records, nodes and texts; never given back during a run.
 // When the heap is exhausted the run ends with one line and status 2.
-void *quorvel_alloc(size_t size);
+inline void *quorvel_alloc(size_t size);
 [[noreturn]] void quorvel_out_of_memory(void);
 char *quorvel_strndup(const char *s, size_t n);
+
+// The free part of the heap's current block, [next, end).
+struct t_heap_room {
+  char *next;
+  char *end;
+};
+extern t_heap_room quorvel_heap_room;
+// Takes `size` bytes from a new block: the current one has too few left.
+void *quorvel_alloc_from_new_block(size_t size);
+
+// Most allocations take the next bytes of the current block, in line.
+inline void *quorvel_alloc(size_t size)
+{
+  size = (size + 7) & ~static_cast<size_t>(7);
+  if (size > static_cast<size_t>(quorvel_heap_room.end - quorvel_heap_room.next))
+    return quorvel_alloc_from_new_block(size);
+  void *r = quorvel_heap_room.next;
+  quorvel_heap_room.next += size;
+  return r;
+}
 
 // Everything written to the standard output goes through one buffer, so
 // echoed characters and generated text keep their order.

@@ -78,7 +78,9 @@ constexpr bool tokens_follow_the_enum()
 static_assert(std::size(tokens) == TOK_NUM_KINDS, "one entry for each token kind");
 static_assert(tokens_follow_the_enum(), "the token table is out of step with enum yytokentype");
 
-enum : unsigned char { C_OTHER, C_IDENT, C_DIGIT };
+// The classes the scanner dispatches on; white space comes last, so that
+// `class >= C_BLANK` is any white space.
+enum : unsigned char { C_OTHER, C_IDENT, C_DIGIT, C_BLANK, C_NEWLINE };
 
 struct char_classes {
   unsigned char c[256];
@@ -91,26 +93,51 @@ struct char_classes {
     c[static_cast<unsigned char>('_')] = C_IDENT;
     for (int i = '0'; i <= '9'; i++)
       c[i] = C_DIGIT;
+    for (unsigned char blank : {' ', '\t', '\r'})
+      c[blank] = C_BLANK;
+    c[static_cast<unsigned char>('\n')] = C_NEWLINE;
   }
 };
 constexpr char_classes cls;
 
-enum condition { ST_INITIAL, ST_COMMENT, ST_STRING };
+// Every keyword has a length of its own, so the length of an identifier
+// picks the one keyword it can be.
+struct keyword_table {
+  static constexpr size_t longest = 17;
+  unsigned char by_length[longest + 1];  // a kind, or 0 for no keyword
+  constexpr keyword_table() : by_length()
+  {
+    for (int k = TOK_GR_SYMBOL; k <= TOK_GR_END; k++)
+      by_length[tokens[k].keyword.size()] = static_cast<unsigned char>(k);
+  }
+};
+constexpr keyword_table keywords;
+
+constexpr bool keywords_fit_the_table()
+{
+  for (int k = TOK_GR_SYMBOL; k <= TOK_GR_END; k++)
+    if (tokens[k].keyword.size() > keyword_table::longest || keywords.by_length[tokens[k].keyword.size()] != k)
+      return false;
+  return true;
+}
+static_assert(keywords_fit_the_table(), "two keywords of one length, or one longer than the table");
+
+enum condition { ST_NOT_LOADED, ST_INITIAL, ST_STRING };
 
 // Everything the scanner keeps between two calls.
 struct scanner_state {
   char *buf = nullptr;  // the input, then a NUL
   const char *p = nullptr;  // next character to match
   const char *end = nullptr;  // the NUL after the input
-  condition state = ST_INITIAL;
-  bool loaded = false;
+  condition state = ST_NOT_LOADED;  // the input is read at the first call
   int64_t line = 1;  // yylineno is its 32-bit view
 };
 
 scanner_state sc;
 
-inline bool is_digit(char c) { return cls.c[static_cast<unsigned char>(c)] == C_DIGIT; }
-inline bool is_ident(char c) { return cls.c[static_cast<unsigned char>(c)] != C_OTHER; }
+inline unsigned char class_of(char c) { return cls.c[static_cast<unsigned char>(c)]; }
+inline bool is_digit(char c) { return class_of(c) == C_DIGIT; }
+inline bool is_ident(char c) { return class_of(c) == C_IDENT || class_of(c) == C_DIGIT; }
 
 inline void set_line(int64_t line)
 {
@@ -154,11 +181,11 @@ void input_loaded(size_t len)
   sc.buf[len] = '\0';
   sc.p = sc.buf;
   sc.end = sc.buf + len;
-  sc.loaded = true;
+  sc.state = ST_INITIAL;
 }
 
 // Reads yyin to its end.
-void load_input()
+[[gnu::noinline]] void load_input()
 {
   // The whole text goes straight into one buffer: the stream needs none of
   // its own (that would be an allocation whose failure stdio hides).
@@ -184,7 +211,7 @@ void load_input()
   input_loaded(len);
 }
 
-[[noreturn]] void too_long(const char *what)
+[[noreturn, gnu::noinline]] void too_long(const char *what)
 {
   quorvel_fail(exit_failure, sc.line, "%s too long (%d characters or more)", what,
                static_cast<int>(max_match + 1));
@@ -200,59 +227,78 @@ void load_input()
   quorvel_exit(exit_error);
 }
 
-int scan_ident()
+// True when the keyword `K` is at `q` as a whole identifier. The
+// comparison stops at the first difference, so never passes the NUL after
+// the input.
+template <int K>
+inline bool is_keyword_at(const char *q)
 {
-  const char *q = sc.p + 1;
-  while (is_ident(*q))
-    q++;
-  size_t len = static_cast<size_t>(q - sc.p);
-  if (len > max_match)
-    too_long("identifier");
-  yytext = std::string_view(sc.p, len);
-  sc.p = q;
-  for (int k = TOK_GR_SYMBOL; k <= TOK_GR_END; k++)
-    if (tokens[k].keyword == yytext)
-      return k;
-  yylval.v_string = quorvel_strndup(yytext.data(), len);
+  constexpr std::string_view keyword = tokens[K].keyword;
+  for (size_t i = 0; i < keyword.size(); i++)
+    if (q[i] != keyword[i])
+      return false;
+  return !is_ident(q[keyword.size()]);
+}
+
+// The kind of the identifier `text`: a keyword, or TOK_IDENT with its value
+// (Frame, the keyword of most statements, does not come here).
+[[gnu::noinline]] int ident_kind(std::string_view text)
+{
+  int k = text.size() <= keyword_table::longest ? keywords.by_length[text.size()] : 0;
+  if (k != 0 && tokens[k].keyword == text)
+    return k;
+  yylval.v_string = quorvel_strndup(text.data(), text.size());
   return TOK_IDENT;
 }
 
-int scan_int()
+// An identifier or a keyword, from `start` on.
+inline int scan_ident(const char *start)
 {
-  const char *q = sc.p;
-  bool negative = *q == '-';
-  if (negative)
+  const char *q = start + 1;
+  while (is_ident(*q))
     q++;
-  uint64_t v = 0;
-  for (; is_digit(*q); q++)
-    if (v <= 2147483648u)  // past that the value is out of range anyway
-      v = v * 10 + static_cast<unsigned>(*q - '0');
-  size_t len = static_cast<size_t>(q - sc.p);
+  size_t len = static_cast<size_t>(q - start);
   if (len > max_match)
-    too_long("integer");
-  yytext = std::string_view(sc.p, len);
+    too_long("identifier");
+  yytext = std::string_view(start, len);
   sc.p = q;
-  if (v > (negative ? 2147483648u : 2147483647u))
-    quorvel_fail(exit_error, sc.line, "integer out of range");
-  yylval.v_int = negative ? static_cast<s32>(-static_cast<int64_t>(v)) : static_cast<s32>(v);
-  return TOK_INT;
+  return ident_kind(yytext);
 }
 
-void scan_space()
+// The value of an integer of ten digits or more: the run may be too long,
+// or out of range, or hold leading zeros.
+[[gnu::noinline]] s32 long_int_value(const char *start, const char *digits, const char *stop)
 {
-  const char *q = sc.p;
-  int64_t newlines = 0;
-  for (;; q++) {
-    char c = *q;
-    if (c == '\n')
-      newlines++;
-    else if (c != ' ' && c != '\t' && c != '\r')
-      break;
-  }
-  if (static_cast<size_t>(q - sc.p) > max_match)
-    too_long("white space");
-  add_lines(newlines);
+  if (static_cast<size_t>(stop - start) > max_match)
+    too_long("integer");
+  uint64_t v = 0;
+  for (const char *q = digits; q < stop; q++)
+    if (v <= 2147483648u)  // past that the value is out of range anyway
+      v = v * 10 + static_cast<unsigned>(*q - '0');
+  bool negative = digits != start;
+  if (v > (negative ? 2147483648u : 2147483647u))
+    quorvel_fail(exit_error, sc.line, "integer out of range");
+  return negative ? static_cast<s32>(-static_cast<int64_t>(v)) : static_cast<s32>(v);
+}
+
+// An integer from `start` on, its digits from `digits` on: after the minus
+// sign of a negative one. Up to nine digits are always in range.
+inline int scan_int(const char *start, const char *digits)
+{
+  const char *q = digits;
+  u32 v = 0;
+  unsigned d = static_cast<unsigned char>(*q) - '0';
+  do {
+    v = v * 10 + d;  // wraps past nine digits; long_int_value starts again
+    d = static_cast<unsigned char>(*++q) - '0';
+  } while (d < 10);
+  yytext = std::string_view(start, static_cast<size_t>(q - start));
   sc.p = q;
+  if (q - digits > 9)
+    yylval.v_int = long_int_value(start, digits, q);
+  else
+    yylval.v_int = digits == start ? static_cast<s32>(v) : -static_cast<s32>(v);
+  return TOK_INT;
 }
 
 // The rest of a comment line, and the newline that ends it.
@@ -267,7 +313,6 @@ void scan_comment()
     unterminated("Unterminated comment, aborting.\n");
   sc.p++;
   add_lines(1);
-  sc.state = ST_INITIAL;
 }
 
 // Inside a string: either the closing quote (alone, or with one character
@@ -327,7 +372,7 @@ void yylex_set_input(std::string_view input)
 
 std::string_view yylex_input(void)
 {
-  return sc.loaded ? std::string_view(sc.buf, static_cast<size_t>(sc.end - sc.buf)) : std::string_view();
+  return sc.state != ST_NOT_LOADED ? std::string_view(sc.buf, static_cast<size_t>(sc.end - sc.buf)) : std::string_view();
 }
 
 int64_t yylex_line(void) { return sc.line; }
@@ -343,62 +388,106 @@ void yylex_reset(void)
   yylval.v_string = nullptr;
 }
 
+namespace {
+
+// After the white space, every match but an integer or an identifier: the
+// end, a negative integer, a comment, a line splice, a string or an echoed
+// character. Returns the token, or -1 when the scan goes on.
+[[gnu::noinline]] int scan_other()
+{
+  const char *p = sc.p;
+  switch (*p) {
+  case '\0':
+    if (p == sc.end)
+      return TOK_EOF;
+    break;
+  case '-':
+    if (is_digit(p[1]))
+      return scan_int(p, p + 1);
+    break;
+  case '/':
+    if (p[1] == '/') {
+      sc.p += 2;
+      scan_comment();
+      return -1;
+    }
+    break;
+  case '\\':
+    if (p[1] == '\n') {
+      sc.p += 2;
+      add_lines(1);
+      return -1;
+    }
+    break;
+  case '"':
+    sc.p++;
+    sc.state = ST_STRING;
+    return scan_string();
+  default:
+    break;
+  }
+  echo();
+  return -1;
+}
+
+// The first call reads the input; inside a string, the string goes on.
+[[gnu::noinline]] int scan_start()
+{
+  if (sc.state == ST_NOT_LOADED)
+    load_input();
+  return sc.state == ST_STRING ? scan_string() : -1;
+}
+
+}  // namespace
+
+// The path most tokens take: the white space before the token, then one
+// dispatch on the class of its first character. Whatever is rarer lives in
+// functions kept out of line ([[gnu::noinline]]), so that this path saves
+// and restores almost no registers.
 int yylex(void)
 {
-  if (!sc.loaded)
-    load_input();
+  if (sc.state != ST_INITIAL) {
+    int tok = scan_start();
+    if (tok >= 0)
+      return tok;
+  }
   for (;;) {
-    if (sc.state == ST_COMMENT) {
-      scan_comment();
-      continue;
-    }
-    if (sc.state == ST_STRING) {
-      int tok = scan_string();
-      if (tok >= 0)
-        return tok;
-      continue;
-    }
-    const char *p = sc.p;
-    switch (*p) {
-    case '\0':
-      if (p == sc.end)
-        return TOK_EOF;
-      break;
-    case ' ':
-    case '\t':
-    case '\r':
-    case '\n':
-      scan_space();
-      continue;
-    case '-':
-      if (is_digit(p[1]))
-        return scan_int();
-      break;
-    case '/':
-      if (p[1] == '/') {
-        sc.p += 2;
-        sc.state = ST_COMMENT;
-        continue;
+    const char *q = sc.p;
+    unsigned char k = class_of(*q);
+    if (k == C_BLANK && class_of(q[1]) < C_BLANK) {
+      // One blank alone, the most common white space: no loop, and too
+      // short to be too long.
+      k = class_of(*++q);
+    } else if (k >= C_BLANK) {
+      int64_t newlines = 0;
+      for (;;) {
+        while (k == C_BLANK)
+          k = class_of(*++q);
+        if (k != C_NEWLINE)
+          break;
+        newlines++;
+        k = class_of(*++q);
       }
-      break;
-    case '\\':
-      if (p[1] == '\n') {
-        sc.p += 2;
-        add_lines(1);
-        continue;
-      }
-      break;
-    case '"':
-      sc.p++;
-      sc.state = ST_STRING;
-      continue;
-    default:
-      if (is_digit(*p))
-        return scan_int();
-      if (is_ident(*p))
-        return scan_ident();
-      break;
+      if (static_cast<size_t>(q - sc.p) > max_match)
+        too_long("white space");
+      if (newlines != 0)
+        add_lines(newlines);
     }
-    echo();
+    if (k == C_DIGIT)
+      return scan_int(q, q);
+    if (k == C_IDENT) {
+      // "Frame" begins most statements: matched whole, without the
+      // identifier loop and the keyword table.
+      if (is_keyword_at<TOK_GR_FRAME>(q)) {
+        yytext = std::string_view(q, tokens[TOK_GR_FRAME].keyword.size());
+        sc.p = q + yytext.size();
+        return TOK_GR_FRAME;
+      }
+      return scan_ident(q);
+    }
+    sc.p = q;
+    int tok = scan_other();
+    if (tok >= 0)
+      return tok;
   }
 }

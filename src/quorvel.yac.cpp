@@ -145,7 +145,8 @@ void parse_animation()
 void parse_frame()
 {
   int64_t line = yylex_line();
-  t_anim_frame *frame = new_record<t_anim_frame>();
+  t_list *node = list_new_node(sizeof(t_anim_frame));
+  t_anim_frame *frame = static_cast<t_anim_frame *>(node->elem);
   frame->i_picture = static_cast<u8>(expect_int());
   frame->delay = static_cast<u8>(expect_int());
   s32 position = 0, box = 0;
@@ -153,7 +154,7 @@ void parse_frame()
     optional_int(&box);
   frame->i_offset = static_cast<u8>(position);
   frame->i_boundingbox = static_cast<u8>(box);
-  list_add_to_end(&current_anim("Frame", line)->frames, frame);
+  list_add_node(&current_anim("Frame", line)->frames, node);
 }
 
 // Next INT [INT]

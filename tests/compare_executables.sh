@@ -15,6 +15,6 @@ old=$(realpath "$1") new=$(realpath "$2")
 shift 2
 cd "$(dirname "$0")/.."
 cmake --preset test > /dev/null
-cmake --build build/test --target compare_executables quorvel_fault_inject > /dev/null
+cmake --build build/test --target quorvel_compare_executables quorvel_fault_inject > /dev/null
 exec build/test/tests/compare_executables "$old" "$new" \
   --fault-library build/test/tests/libquorvel_fault_inject.so "$@"

@@ -22,6 +22,31 @@ TEST(List, AppendKeepsOrder)
   EXPECT_EQ(i, 3);
 }
 
+// A node made with its element: the element zeroed and its own, and the
+// node appended in order among nodes of list_add_to_end.
+TEST(List, NodeWithItsElement)
+{
+  quorvel_reset();
+  t_list *list = nullptr;
+  int first = 1;
+  list_add_to_end(&list, &first);
+  t_list *nodes[2];
+  for (t_list *&node : nodes) {
+    node = list_new_node(sizeof(t_anim_frame));
+    t_anim_frame *f = static_cast<t_anim_frame *>(node->elem);
+    EXPECT_EQ(f->delay | f->i_picture | f->i_offset | f->i_boundingbox, 0);
+    *f = t_anim_frame{0xff, 0xff, 0xff, 0xff};
+    list_add_node(&list, node);
+  }
+  EXPECT_EQ(static_cast<const u8 *>(nodes[0]->elem)[3], 0xff);  // not overwritten by the second node
+  ASSERT_EQ(list_size(list), 3);
+  EXPECT_EQ(list->elem, &first);
+  EXPECT_EQ(list->next, nodes[0]);
+  EXPECT_EQ(nodes[0]->next, nodes[1]);
+  EXPECT_EQ(list->last, nodes[1]);
+  quorvel_reset();
+}
+
 // Appending must not walk the list: a million elements in well under a
 // second, and interleaving two lists must not matter.
 TEST(List, MillionAppendsInterleaved)
