@@ -85,6 +85,7 @@ static_assert(tokens_follow_the_enum(), "the token table is out of step with enu
 // The classes the scanner dispatches on; white space comes last, so that
 // `class >= C_BLANK` is any white space.
 enum : unsigned char { C_OTHER, C_IDENT, C_DIGIT, C_BLANK, C_NEWLINE };
+static_assert(C_NEWLINE == C_BLANK + 1, "the white-space loop counts newlines by class");
 
 struct char_classes {
   unsigned char c[256];
@@ -219,14 +220,6 @@ void input_loaded(size_t len)
 {
   quorvel_fail(exit_failure, sc.line, "%s too long (%d characters or more)", what,
                static_cast<int>(max_match + 1));
-}
-
-// The message names the line on which the white space began: its newlines,
-// already counted, are taken back.
-[[noreturn, gnu::noinline]] void white_space_too_long(const char *stop)
-{
-  add_lines(-std::count(sc.p, stop, '\n'));
-  too_long("white space");
 }
 
 // The two messages for input that ends inside a comment or a string go to
@@ -462,18 +455,16 @@ inline int scan_common()
     // short to be too long.
     k = class_of(*++q);
   } else if (k >= C_BLANK) {
-    // Each newline counted as it is passed, which costs less than a
-    // count added at the end.
-    for (;;) {
-      while (k == C_BLANK)
-        k = class_of(*++q);
-      if (k != C_NEWLINE)
-        break;
-      add_lines(1);
+    // One loop for blanks and newlines: a newline's class is one more
+    // than a blank's, so the difference counts the lines without a branch.
+    int64_t newlines = 0;
+    do {
+      newlines += k - C_BLANK;
       k = class_of(*++q);
-    }
+    } while (k >= C_BLANK);
     if (static_cast<size_t>(q - sc.p) > max_match)
-      white_space_too_long(q);
+      too_long("white space");
+    add_lines(newlines);
   }
   if (k == C_DIGIT)
     return scan_int(q, q);
