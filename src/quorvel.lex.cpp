@@ -289,14 +289,10 @@ inline int scan_ident(const char *start)
 inline int scan_int(const char *start, const char *digits)
 {
   const char *q = digits;
-  u32 v = 0;
-  unsigned d = static_cast<unsigned char>(*q) - '0';
-  // Most integers have three digits or less: those take no jump back.
-#pragma GCC unroll 3
-  do {
+  u32 v = static_cast<unsigned char>(*q) - '0';  // the first digit is there
+  unsigned d;
+  while ((d = static_cast<unsigned char>(*++q) - '0') < 10)
     v = v * 10 + d;  // wraps past nine digits; long_int_value starts again
-    d = static_cast<unsigned char>(*++q) - '0';
-  } while (d < 10);
   yytext = std::string_view(start, static_cast<size_t>(q - start));
   sc.p = q;
   if (q - digits > 9)
