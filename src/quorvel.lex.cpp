@@ -453,7 +453,8 @@ inline int scan_common()
   } else if (k >= C_BLANK) {
     // One loop for blanks and newlines: a newline's class is one more
     // than a blank's, so the difference counts the lines without a branch.
-    int64_t newlines = 0;
+    // (32 bits are enough: a run that could wrap them is too long.)
+    u32 newlines = 0;
     do {
       newlines += k - C_BLANK;
       k = class_of(*++q);
