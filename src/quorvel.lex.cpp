@@ -500,8 +500,9 @@ inline int scan_common()
 
 }  // namespace
 
-// The common tokens in line, everything else in scan_rest: the path most
-// tokens take calls nothing, so it saves and restores no registers.
+// The common tokens in line, everything else in scan_rest: small enough
+// for the release build to put in line in the parser, so that most tokens
+// cost no call.
 int yylex(void)
 {
   if (sc.state == ST_INITIAL) {
