@@ -43,6 +43,10 @@ namespace {
 // The longest text a single match may have.
 constexpr size_t max_match = 16382;
 
+// After the input: its NUL and seven more zero bytes, so that a keyword
+// may be compared a few bytes at a time even at the very end.
+constexpr size_t tail_room = 8;
+
 struct token_info {
   int kind;
   std::string_view keyword;  // empty for the kinds that are not keywords
@@ -81,6 +85,7 @@ static_assert(tokens_follow_the_enum(), "the token table is out of step with enu
 // The classes the scanner dispatches on; white space comes last, so that
 // `class >= C_BLANK` is any white space.
 enum : unsigned char { C_OTHER, C_IDENT, C_DIGIT, C_BLANK, C_NEWLINE };
+static_assert(C_NEWLINE == C_BLANK + 1, "the white-space loop counts newlines by class");
 
 struct char_classes {
   unsigned char c[256];
@@ -178,7 +183,7 @@ char *new_buffer(size_t cap)
 // The first `len` bytes of the buffer are the input.
 void input_loaded(size_t len)
 {
-  sc.buf[len] = '\0';
+  memset(sc.buf + len, 0, tail_room);
   sc.p = sc.buf;
   sc.end = sc.buf + len;
   sc.state = ST_INITIAL;
@@ -194,13 +199,13 @@ void input_loaded(size_t len)
   size_t cap = 1 << 16;
   struct stat st;
   if (yyin != nullptr && fstat(fileno(yyin), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    cap = static_cast<size_t>(st.st_size) + 2;  // the text, the NUL, and room to see the end
+    cap = static_cast<size_t>(st.st_size) + 1 + tail_room;  // the text, room to see the end, the tail
   new_buffer(cap);
   size_t len = 0;
   while (yyin != nullptr) {
-    if (cap - len < 2)
+    if (cap - len < tail_room + 1)
       sc.buf = static_cast<char *>(grow(sc.buf, cap *= 2));
-    size_t n = fread(sc.buf + len, 1, cap - 1 - len, yyin);
+    size_t n = fread(sc.buf + len, 1, cap - tail_room - len, yyin);
     len += n;
     if (n == 0) {
       if (ferror(yyin))
@@ -227,17 +232,15 @@ void input_loaded(size_t len)
   quorvel_exit(exit_error);
 }
 
-// True when the keyword `K` is at `q` as a whole identifier. The
-// comparison stops at the first difference, so never passes the NUL after
-// the input.
-template <int K>
-inline bool is_keyword_at(const char *q)
+// True when the keyword Frame is at `q` as a whole identifier. Its first
+// four letters are compared as one 32-bit word, which may read a few bytes
+// past the NUL after the input, into the tail room.
+inline bool is_frame_at(const char *q)
 {
-  constexpr std::string_view keyword = tokens[K].keyword;
-  for (size_t i = 0; i < keyword.size(); i++)
-    if (q[i] != keyword[i])
-      return false;
-  return !is_ident(q[keyword.size()]);
+  u32 word, fram;
+  memcpy(&word, q, 4);
+  memcpy(&fram, "Fram", 4);
+  return word == fram && q[4] == 'e' && !is_ident(q[5]);
 }
 
 // The kind of the identifier `text`: a keyword, or TOK_IDENT with its value
@@ -286,12 +289,10 @@ inline int scan_ident(const char *start)
 inline int scan_int(const char *start, const char *digits)
 {
   const char *q = digits;
-  u32 v = 0;
-  unsigned d = static_cast<unsigned char>(*q) - '0';
-  do {
+  u32 v = static_cast<unsigned char>(*q) - '0';  // the first digit is there
+  unsigned d;
+  while ((d = static_cast<unsigned char>(*++q) - '0') < 10)
     v = v * 10 + d;  // wraps past nine digits; long_int_value starts again
-    d = static_cast<unsigned char>(*++q) - '0';
-  } while (d < 10);
   yytext = std::string_view(start, static_cast<size_t>(q - start));
   sc.p = q;
   if (q - digits > 9)
@@ -364,7 +365,7 @@ const char *yytoken_name(int kind)
 
 void yylex_set_input(std::string_view input)
 {
-  char *b = new_buffer(input.size() + 1);
+  char *b = new_buffer(input.size() + tail_room);
   if (!input.empty())
     memcpy(b, input.data(), input.size());
   input_loaded(input.size());
@@ -438,13 +439,49 @@ namespace {
   return sc.state == ST_STRING ? scan_string() : -1;
 }
 
-}  // namespace
+// The path most tokens take: the white space before the token, then an
+// integer or an identifier. Returns -1, with sc.p at the next match, when
+// that is something else.
+inline int scan_common()
+{
+  const char *q = sc.p;
+  unsigned char k = class_of(*q);
+  if (k == C_BLANK && class_of(q[1]) < C_BLANK) {
+    // One blank alone, the most common white space: no loop, and too
+    // short to be too long.
+    k = class_of(*++q);
+  } else if (k >= C_BLANK) {
+    // One loop for blanks and newlines: a newline's class is one more
+    // than a blank's, so the difference counts the lines without a branch.
+    // (32 bits are enough: a run that could wrap them is too long.)
+    u32 newlines = 0;
+    do {
+      newlines += k - C_BLANK;
+      k = class_of(*++q);
+    } while (k >= C_BLANK);
+    if (static_cast<size_t>(q - sc.p) > max_match)
+      too_long("white space");
+    add_lines(newlines);
+  }
+  if (k == C_DIGIT)
+    return scan_int(q, q);
+  if (k == C_IDENT) {
+    // "Frame" begins most statements: matched whole, without the
+    // identifier loop and the keyword table.
+    if (is_frame_at(q)) {
+      yytext = std::string_view(q, tokens[TOK_GR_FRAME].keyword.size());
+      sc.p = q + yytext.size();
+      return TOK_GR_FRAME;
+    }
+    return scan_ident(q);
+  }
+  sc.p = q;
+  return -1;
+}
 
-// The path most tokens take: the white space before the token, then one
-// dispatch on the class of its first character. Whatever is rarer lives in
-// functions kept out of line ([[gnu::noinline]]), so that this path saves
-// and restores almost no registers.
-int yylex(void)
+// Everything else: the first call, a string that goes on, and the matches
+// of scan_other, after which the scan goes on.
+[[gnu::noinline]] int scan_rest()
 {
   if (sc.state != ST_INITIAL) {
     int tok = scan_start();
@@ -452,42 +489,26 @@ int yylex(void)
       return tok;
   }
   for (;;) {
-    const char *q = sc.p;
-    unsigned char k = class_of(*q);
-    if (k == C_BLANK && class_of(q[1]) < C_BLANK) {
-      // One blank alone, the most common white space: no loop, and too
-      // short to be too long.
-      k = class_of(*++q);
-    } else if (k >= C_BLANK) {
-      int64_t newlines = 0;
-      for (;;) {
-        while (k == C_BLANK)
-          k = class_of(*++q);
-        if (k != C_NEWLINE)
-          break;
-        newlines++;
-        k = class_of(*++q);
-      }
-      if (static_cast<size_t>(q - sc.p) > max_match)
-        too_long("white space");
-      if (newlines != 0)
-        add_lines(newlines);
-    }
-    if (k == C_DIGIT)
-      return scan_int(q, q);
-    if (k == C_IDENT) {
-      // "Frame" begins most statements: matched whole, without the
-      // identifier loop and the keyword table.
-      if (is_keyword_at<TOK_GR_FRAME>(q)) {
-        yytext = std::string_view(q, tokens[TOK_GR_FRAME].keyword.size());
-        sc.p = q + yytext.size();
-        return TOK_GR_FRAME;
-      }
-      return scan_ident(q);
-    }
-    sc.p = q;
-    int tok = scan_other();
+    int tok = scan_common();
+    if (tok >= 0)
+      return tok;
+    tok = scan_other();
     if (tok >= 0)
       return tok;
   }
+}
+
+}  // namespace
+
+// The common tokens in line, everything else in scan_rest: small enough
+// for the release build to put in line in the parser, so that most tokens
+// cost no call.
+int yylex(void)
+{
+  if (sc.state == ST_INITIAL) {
+    int tok = scan_common();
+    if (tok >= 0)
+      return tok;
+  }
+  return scan_rest();
 }

@@ -27,6 +27,9 @@ const lex_case cases[] = {
     {"keywords win only at equal length", "Frames Ending SymbolName End Symbol _x1 frame",
      "IDENT(Frames)@1 IDENT(Ending)@1 IDENT(SymbolName)@1 GR_END@1 GR_SYMBOL@1 IDENT(_x1)@1 "
      "IDENT(frame)@1 $@1"},
+    {"Frame only as a whole word", "Frame1 Frame_ Fram Framf FrameX Frame",
+     "IDENT(Frame1)@1 IDENT(Frame_)@1 IDENT(Fram)@1 IDENT(Framf)@1 IDENT(FrameX)@1 GR_FRAME@1 $@1"},
+    {"part of Frame at the very end", "Fra", "IDENT(Fra)@1 $@1"},
     {"digit runs stop at a non-digit", "9abc 0x10 007",
      "INT(9)@1 IDENT(abc)@1 INT(0)@1 IDENT(x10)@1 INT(7)@1 $@1"},
     {"minus signs", "--5 -0 - 5 -2147483648 2147483647 +5",
@@ -91,6 +94,7 @@ TEST(Lex, LengthLimit)
       {"comment line", "//", "x", "\nEnd", "GR_END"},
       {"string", "\"", "s", "\" End", "STRING"},
       {"white space", "End", " ", "End", "GR_END"},
+      {"white space", "End", "\n", "End", "GR_END"},  // named by the line it begins on
   };
   for (const auto &k : kinds) {
     for (size_t n : {size_t{16382}, size_t{16383}, size_t{100000}}) {

@@ -1,0 +1,25 @@
+// The scanner alone over a whole description, token after token to the
+// end: bench/run counts its instructions, less those of a run on an empty
+// file, as the cost of scanning. In the compiler the release build puts
+// the scanner in line in the parser, where no function is left to count.
+//   scan_only FILE
+#include <cstdio>
+
+#include "quorvel.yac.h"
+
+int main(int argc, char **argv)
+{
+  if (argc != 2) {
+    fprintf(stderr, "usage: scan_only FILE\n");
+    return 2;
+  }
+  yyin = fopen(argv[1], "rb");
+  if (yyin == nullptr) {
+    perror(argv[1]);
+    return 2;
+  }
+  quorvel_init(&anim_set, argv[1]);
+  while (yylex() != TOK_EOF) {
+  }
+  quorvel_exit(exit_ok);
+}
