@@ -157,16 +157,8 @@ void warn_stray(const set_options &o, const set_files &f, const std::string &tex
   size_t eol = text.find('\n');
   size_t n = eol == std::string::npos || eol < 2 ? 0 : eol - 2;
   std::string shown;
-  for (size_t i = 0; i < n; i++) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 32 && c < 127 && c != '\\' && c != '"') {
-      shown += static_cast<char>(c);
-    } else {
-      char esc[8];
-      snprintf(esc, sizeof esc, "\\x%02x", c);
-      shown += esc;
-    }
-  }
+  for (size_t i = 0; i < n; i++)
+    quorvel_lint_show_byte(static_cast<unsigned char>(text[i]), '"', &shown);
   say(std::string("quorvel-set: warning: ") + o.description +
       " has characters outside any token (punctuation, control characters, non-ASCII bytes); "
       "the compiler copied them ahead of the text of " + f.name + "_set.c: \"" + shown + "\"\n");

@@ -344,16 +344,8 @@ void check_echoes(std::string_view text, const std::vector<size_t> &echoes, std:
     while (j < echoes.size() && echoes[j] == echoes[j - 1] + 1)
       j++;
     std::string shown;
-    for (size_t e = i; e < j && e < i + 16; e++) {
-      unsigned char c = static_cast<unsigned char>(text[echoes[e]]);
-      if (c >= 0x20 && c < 0x7f && c != '\\' && c != '\'') {
-        shown += static_cast<char>(c);
-      } else {
-        char hex[8];
-        snprintf(hex, sizeof hex, "\\x%02x", c);
-        shown += hex;
-      }
-    }
+    for (size_t e = i; e < j && e < i + 16; e++)
+      quorvel_lint_show_byte(static_cast<unsigned char>(text[echoes[e]]), '\'', &shown);
     if (j - i > 16)
       shown += "...";
     warn(w, echoes[i],
@@ -505,6 +497,17 @@ int lint(const char *name, compile_run *r, std::string *report, std::string *gra
 }
 
 }  // namespace
+
+void quorvel_lint_show_byte(unsigned char c, char quote, std::string *out)
+{
+  if (c >= 0x20 && c < 0x7f && c != '\\' && c != static_cast<unsigned char>(quote)) {
+    *out += static_cast<char>(c);
+  } else {
+    char hex[8];
+    snprintf(hex, sizeof hex, "\\x%02x", c);
+    *out += hex;
+  }
+}
 
 int quorvel_lint_file(const char *path, std::string *report, std::string *graph)
 {

@@ -40,3 +40,8 @@ int quorvel_lint_file(const char *path, std::string *report, std::string *graph)
 // The same for a description in memory, named `name` in the report, as
 // quorvel_run_string(name, text) compiles it.
 int quorvel_lint_string(const char *name, std::string_view text, std::string *report, std::string *graph);
+
+// Appends byte `c` as a message shows it between `quote` characters:
+// printable ASCII as it is, the quote, the backslash and every other byte
+// as \xHH.
+void quorvel_lint_show_byte(unsigned char c, char quote, std::string *out);
