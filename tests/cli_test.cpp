@@ -101,7 +101,7 @@ TEST_P(Cli, Case)
   const std::string &name = GetParam();
   auto skip = skips.find(name);
   if (skip != skips.end() && !skip->second.status_only)
-    GTEST_SKIP() << skip->second.reason;
+    GTEST_SKIP() << name << ": " << skip->second.reason;
   process_result o = run_case(load_cli_case(cases_dir, examples_dir, name));
   fs::path base = cases_dir / name;
   if (updating()) {
@@ -112,7 +112,7 @@ TEST_P(Cli, Case)
   }
   EXPECT_EQ(o.status, std::atoi(read_file(base.string() + ".status").c_str())) << "stderr: " << o.err;
   if (skip != skips.end())
-    GTEST_SKIP() << "only the status compared: " << skip->second.reason;
+    GTEST_SKIP() << name << ": only the status compared: " << skip->second.reason;
   std::string want_out = read_file(base.string() + ".stdout");
   std::string want_err = read_file(base.string() + ".stderr");
   EXPECT_TRUE(o.out == want_out) << "stdout: " << first_difference(want_out, o.out);
@@ -175,7 +175,7 @@ TEST_P(HeroVariant, GivesThePlainSet)
   const variant &v = GetParam();
   auto skip = skips.find(v.name);
   if (skip != skips.end())
-    GTEST_SKIP() << skip->second.reason;
+    GTEST_SKIP() << v.name << ": " << skip->second.reason;
   cli_case c = load_cli_case(cases_dir, examples_dir, v.name);
   // The plain description, under the name the variant is run with.
   cli_case plain = c;
