@@ -4,14 +4,16 @@
 # them under wine against the Linux build, comparing standard output,
 # standard error, status and files byte for byte:
 #   - the compiler: every command-line case in tests/cases against its
-#     expected files, and every example, also with CRLF line ends;
+#     expected files, by the Linux case runner launching quorvel.exe under
+#     wine, less the cases of tests/cases/wine.skip; and every example,
+#     also with CRLF line ends;
 #   - quorvel-set: the three files of examples/hero.a, written fresh and
 #     replaced after a change, and a broken description leaving none;
 #   - quorvel-lint: the examples (clean, status 0, and their graphs) and a
 #     description with mistakes (the same report, also from CRLF lines,
 #     and status 3 with --werror).
-# A case runs as a user would type it in a console ("quorvel NAME.a", found
-# through the PATH), so the usage line names "quorvel" here too.
+# A program runs as a user would type it in a console ("quorvel NAME.a",
+# found through the PATH), so the usage line names "quorvel" here too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -21,6 +23,9 @@ command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
 wine=$(command -v wine64 || true)
 [ -n "$wine" ] || [ ! -x /usr/lib/wine/wine64 ] || wine=/usr/lib/wine/wine64
 [ -n "$wine" ] || need+=(wine wine64)
+# The case runner is the Linux one of the test build.
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+command -v valgrind >/dev/null || need+=(valgrind)
 if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
@@ -36,6 +41,8 @@ cmake -S . -B build/mingw -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w
   -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build/mingw -j "$jobs"
 cmake --workflow --preset release
+cmake --preset test >/dev/null
+cmake --build build/test -j "$jobs" --target quorvel_cli_test
 exes=("$root/build/mingw/quorvel.exe" "$root/build/mingw/quorvel-set.exe" "$root/build/mingw/tools/lint/quorvel-lint.exe")
 linux=$root/build/release/quorvel
 linux_set=$root/build/release/quorvel-set
@@ -65,123 +72,39 @@ cp "${exes[@]}" "$tmp/bin/"
 "$wine" wineboot --init >/dev/null 2>&1
 export WINEPATH="Z:${tmp//\//\\}\\bin"
 
-# Cases whose text is the system's, not ours.
-declare -A skip=(
-  [path_is_directory]="Windows refuses to open a folder (Permission denied, status 1); Linux opens it and the read fails (Is a directory, status 2)"
-  [stdout_broken_pipe]="the system's text for a write to a pipe without a reader (wine gives Invalid argument); the status 2 is still checked"
-)
-# Of these only the status is compared.
-declare -A status_only=([stdout_broken_pipe]=1)
-
-compared=0 skipped=0 different=0
+compared=0 different=0
 differ() {
   echo "DIFFERENT: $1" >&2
   different=$((different + 1))
 }
 
-# "COUNT TEXT" lines (TEXT with \n \r \t \\ \xHH) to the text they stand
-# for, into the file $2; the same recipe as the case runner's.
-generate() {
-  : >"$2"
-  local count text unit=$tmp/unit cur=$tmp/cur
-  while IFS= read -r line || [ -n "$line" ]; do
-    case $line in *" "*) ;; *) continue ;; esac
-    count=${line%% *} text=${line#* }
-    printf '%b' "$text" >"$unit"
-    cp "$unit" "$cur"
-    while [ "$count" -gt 0 ]; do
-      if [ $((count & 1)) -eq 1 ]; then cat "$cur" >>"$2"; fi
-      count=$((count >> 1))
-      if [ "$count" -gt 0 ]; then cat "$cur" "$cur" >"$cur.2" && mv "$cur.2" "$cur"; fi
-    done
-  done <"$1"
-}
+# The command-line cases, each in a fresh folder as on Linux; the runner
+# says which it skips and why.
+QUORVEL_LAUNCHER="$wine cmd /c" QUORVEL_PROGRAM="${exes[0]}" QUORVEL_SKIP="$root/tests/cases/wine.skip" \
+  build/test/tests/cli_test --gtest_brief=1 || differ "the command-line cases (above)"
 
-# run WHICH DIR REDIRECT OUT ERR ARGS...: runs the Linux ("linux") or the
-# Windows ("wine") compiler as "quorvel" in DIR; prints the status.
+# run WHICH DIR OUT ERR NAME: runs the Linux ("linux") or the Windows
+# ("wine") compiler as "quorvel NAME" in DIR; prints the status.
 run() {
-  local which=$1 dir=$2 redirect=$3 out=$4 err=$5
-  shift 5
-  local cmd
+  local which=$1 dir=$2 out=$3 err=$4 name=$5 status=0
   if [ "$which" = linux ]; then
-    cmd=(bash -c 'exec -a quorvel "$0" "$@"' "$linux" "$@")
+    (cd "$dir" && exec -a quorvel "$linux" "$name" </dev/null >"$out" 2>"$err") || status=$?
   else
-    cmd=("$wine" cmd /c quorvel "$@")
+    (cd "$dir" && "$wine" cmd /c quorvel "$name" </dev/null >"$out" 2>"$err") || status=$?
   fi
-  local status=0
-  : >"$out"
-  case $redirect in
-    closed) (cd "$dir" && "${cmd[@]}" </dev/null 1>&- 2>"$err") || status=$? ;;
-    full) (cd "$dir" && "${cmd[@]}" </dev/null >/dev/full 2>"$err") || status=$? ;;
-    broken-pipe)
-      # A pipe whose reading end is already closed.
-      local fifo=$tmp/fifo r w
-      rm -f "$fifo" && mkfifo "$fifo"
-      exec {r}<>"$fifo"
-      exec {w}>"$fifo"
-      exec {r}<&-
-      (cd "$dir" && "${cmd[@]}" </dev/null >&"$w" 2>"$err") || status=$?
-      exec {w}>&-
-      rm -f "$fifo"
-      ;;
-    *) (cd "$dir" && "${cmd[@]}" </dev/null >"$out" 2>"$err") || status=$? ;;
-  esac
   echo "$status"
 }
 
-# same NAME WANT_STATUS WANT_OUT WANT_ERR STATUS OUT ERR [status]
+# same NAME WANT_STATUS WANT_OUT WANT_ERR STATUS OUT ERR
 same() {
   local name=$1
   if [ "$5" != "$2" ]; then
     differ "$name: status $5, expected $2"
     return
   fi
-  [ "${8:-}" = status ] && return
   cmp -s "$3" "$6" || { differ "$name: standard output"; cmp "$3" "$6" >&2 || true; }
   cmp -s "$4" "$7" || { differ "$name: standard error"; cmp "$4" "$7" >&2 || true; }
 }
-
-cases=$root/tests/cases
-for status_file in "$cases"/*.status; do
-  name=$(basename "$status_file" .status)
-  if [ -n "${skip[$name]:-}" ] && [ -z "${status_only[$name]:-}" ]; then
-    echo "skipped $name: ${skip[$name]}"
-    skipped=$((skipped + 1))
-    continue
-  fi
-  args=("$name.a")
-  [ -f "$cases/$name.args" ] && mapfile -t args <"$cases/$name.args"
-  redirect=plain
-  [ -f "$cases/$name.redirect" ] && redirect=$(head -n 1 "$cases/$name.redirect")
-  # As the case runner does it: a fresh folder with the examples and the
-  # case's input; a missing expected stream is an empty one.
-  dir=$tmp/case
-  rm -rf "$dir" && mkdir -p "$dir"
-  cp examples/*.a "$dir/"
-  if [ -f "$cases/$name.gen" ]; then
-    generate "$cases/$name.gen" "$dir/$name.a"
-  elif [ -f "$cases/$name.a" ]; then
-    cp "$cases/$name.a" "$dir/"
-  fi
-  for stream in stdout stderr; do
-    if [ -f "$cases/$name.$stream" ]; then cp "$cases/$name.$stream" "$tmp/want.$stream"; else : >"$tmp/want.$stream"; fi
-  done
-  want=$(tr -d '\n' <"$status_file")
-  mode=
-  if [ -n "${status_only[$name]:-}" ]; then
-    mode=status
-    echo "skipped $name (text only): ${skip[$name]}"
-    skipped=$((skipped + 1))
-  fi
-  # The Linux build first: it shows that this runner does what the case
-  # runner does.
-  got=$(run linux "$dir" "$redirect" "$tmp/out" "$tmp/err" "${args[@]}")
-  same "$name (Linux)" "$want" "$tmp/want.stdout" "$tmp/want.stderr" "$got" "$tmp/out" "$tmp/err"
-  got=$(run wine "$dir" "$redirect" "$tmp/out" "$tmp/err" "${args[@]}")
-  same "$name" "$want" "$tmp/want.stdout" "$tmp/want.stderr" "$got" "$tmp/out" "$tmp/err" $mode
-  [ -n "$mode" ] || compared=$((compared + 1))
-done
-rm -rf "$tmp/case"
 
 # The examples, as they are and with CRLF line ends (read in text mode,
 # they must give the same array as on Linux).
@@ -189,10 +112,10 @@ mkdir -p "$tmp/crlf"
 for a in examples/*.a; do
   name=$(basename "$a")
   sed 's/$/\r/' "$a" >"$tmp/crlf/$name"
-  want=$(run linux examples plain "$tmp/want.out" "$tmp/want.err" "$name")
-  got=$(run wine examples plain "$tmp/out" "$tmp/err" "$name")
+  want=$(run linux examples "$tmp/want.out" "$tmp/want.err" "$name")
+  got=$(run wine examples "$tmp/out" "$tmp/err" "$name")
   same "examples/$name" "$want" "$tmp/want.out" "$tmp/want.err" "$got" "$tmp/out" "$tmp/err"
-  got=$(run wine "$tmp/crlf" plain "$tmp/out" "$tmp/err" "$name")
+  got=$(run wine "$tmp/crlf" "$tmp/out" "$tmp/err" "$name")
   same "examples/$name with CRLF" "$want" "$tmp/want.out" "$tmp/want.err" "$got" "$tmp/out" "$tmp/err"
   compared=$((compared + 2))
 done
@@ -274,6 +197,6 @@ for args in "mistakes.a" "--werror mistakes.a" "crlf/mistakes.a"; do
   lint_runs=$((lint_runs + 1))
 done
 
-echo "windows: $compared compared, $skipped skipped, $different different;" \
+echo "windows: the command-line cases above; $compared runs of the examples compared, $different different;" \
   "also compared: $set_runs runs of quorvel-set, $lint_runs of quorvel-lint"
 [ "$different" -eq 0 ]

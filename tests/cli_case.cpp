@@ -49,13 +49,21 @@ char unescape(const std::string &line, size_t *i)
   }
 }
 
+std::string unescaped(const std::string &line, size_t from)
+{
+  std::string text;
+  for (size_t i = from; i < line.size(); i++)
+    text += line[i] == '\\' && i + 1 < line.size() ? unescape(line, &i) : line[i];
+  return text;
+}
+
 }  // namespace
 
 std::vector<std::string> cli_case_names(const fs::path &cases_dir) { return names_with(cases_dir, {".status"}); }
 
 std::vector<std::string> all_cli_case_names(const fs::path &cases_dir)
 {
-  return names_with(cases_dir, {".status", ".a", ".gen", ".args"});
+  return names_with(cases_dir, {".status", ".a", ".gen", ".edit", ".args"});
 }
 
 std::string generate(const std::string &recipe)
@@ -66,16 +74,51 @@ std::string generate(const std::string &recipe)
     if (space == std::string::npos)
       continue;
     long count = std::atol(line.substr(0, space).c_str());
-    std::string text;
-    for (size_t i = space + 1; i < line.size(); i++)
-      text += line[i] == '\\' && i + 1 < line.size() ? unescape(line, &i) : line[i];
+    std::string text = unescaped(line, space + 1);
     for (long k = 0; k < count; k++)
       input += text;
   }
   return input;
 }
 
-cli_case load_cli_case(const fs::path &cases_dir, const std::string &name)
+bool apply_edit(const std::string &rows, std::string *text, std::string *error)
+{
+  for (const std::string &row : lines_of(rows)) {
+    size_t space = row.find(' ');
+    std::string verb = row.substr(0, space);
+    std::string rest = space == std::string::npos ? "" : row.substr(space + 1);
+    *error = row;
+    if (verb == "line") {
+      size_t gap = rest.find(' ');
+      long n = std::atol(rest.substr(0, gap).c_str());
+      size_t begin = 0;
+      for (long k = 1; k < n && begin != std::string::npos; k++) {
+        begin = text->find('\n', begin);
+        if (begin != std::string::npos)
+          begin++;
+      }
+      if (n < 1 || begin == std::string::npos || begin == text->size())
+        return false;
+      size_t end = std::min(text->find('\n', begin), text->size());
+      text->replace(begin, end - begin, gap == std::string::npos ? "" : unescaped(rest, gap + 1));
+    } else if (verb == "append") {
+      *text += unescaped(rest, 0);
+    } else if (verb == "line-ends") {
+      std::string ends = unescaped(rest, 0), changed;
+      for (char c : *text)
+        changed += c == '\n' ? ends : std::string(1, c);
+      *text = changed;
+    } else if (verb == "no-final-line-end" && !text->empty() && text->back() == '\n') {
+      text->pop_back();
+    } else {
+      return false;
+    }
+  }
+  error->clear();
+  return true;
+}
+
+cli_case load_cli_case(const fs::path &cases_dir, const fs::path &examples_dir, const std::string &name)
 {
   cli_case c{name, {name + ".a"}, "", "", true};
   fs::path base = cases_dir / name;
@@ -86,7 +129,12 @@ cli_case load_cli_case(const fs::path &cases_dir, const std::string &name)
     c.redirect = redirect[0];
   if (fs::exists(base.string() + ".gen"))
     c.input = generate(read_file(base.string() + ".gen"));
-  else if (fs::exists(base.string() + ".a"))
+  else if (fs::exists(base.string() + ".edit")) {
+    c.input = read_file(examples_dir / "hero.a");
+    std::string error;
+    if (!apply_edit(read_file(base.string() + ".edit"), &c.input, &error))
+      c.input = "(" + name + ".edit: cannot apply \"" + error + "\")\n";
+  } else if (fs::exists(base.string() + ".a"))
     c.input = read_file(base.string() + ".a");
   else
     c.has_input = false;

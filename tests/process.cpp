@@ -56,17 +56,21 @@ void redirect_stdout(const run_setup &setup, const fs::path &out, int pipe_write
     dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
 }
 
-// The arguments of exec: the program sees itself as "quorvel", also under
-// valgrind, which finds it through PATH as a link of that name in `bin`.
+// The arguments of exec. Under a launcher the program is found through
+// PATH (or WINEPATH) as a link named as it is called, in `bin`.
 std::vector<std::string> command(const run_setup &setup, const fs::path &bin)
 {
-  std::vector<std::string> argv;
-  if (setup.valgrind) {
-    fs::create_symlink(fs::absolute(setup.program), bin / "quorvel");
-    setenv("PATH", (bin.string() + ":" + getenv("PATH")).c_str(), 1);
-    argv = {"valgrind", "-q", "--error-exitcode=99"};
+  std::vector<std::string> argv = setup.launcher;
+  if (!setup.launcher.empty()) {
+    std::error_code ignored;  // a missing link shows as the launcher's "not found"
+    fs::create_symlink(fs::absolute(setup.program, ignored),
+                       bin / (setup.name + fs::path(setup.program).extension().string()), ignored);
+    const char *path = getenv("PATH");
+    setenv("PATH", (bin.string() + (path != nullptr ? ":" + std::string(path) : "")).c_str(), 1);
+    const char *wine_path = getenv("WINEPATH");
+    setenv("WINEPATH", (bin.string() + (wine_path != nullptr ? ";" + std::string(wine_path) : "")).c_str(), 1);
   }
-  argv.push_back("quorvel");
+  argv.push_back(setup.name);
   argv.insert(argv.end(), setup.args.begin(), setup.args.end());
   return argv;
 }
@@ -93,7 +97,7 @@ started start(const run_setup &setup, const fs::path &scratch)
     for (std::string &w : words)
       argv.push_back(w.data());
     argv.push_back(nullptr);
-    if (setup.valgrind)
+    if (!setup.launcher.empty())
       execvp(argv[0], argv.data());
     else
       execv(setup.program.c_str(), argv.data());
@@ -116,6 +120,15 @@ process_result finish(const started &s)
 }
 
 }  // namespace
+
+std::vector<std::string> split_words(const std::string &text)
+{
+  std::vector<std::string> words;
+  std::istringstream s(text);
+  for (std::string w; s >> w;)
+    words.push_back(w);
+  return words;
+}
 
 std::vector<process_result> run_processes(const std::vector<run_setup> &setups)
 {

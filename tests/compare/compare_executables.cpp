@@ -136,7 +136,7 @@ void cli_cases(const options &o, tally *t)
   const fs::path cases = QUORVEL_CASES;
   for (const std::string &name : all_cli_case_names(cases)) {
     fs::path dir = fresh_dir(o);
-    run_both(o, t, &g, name, prepare_cli_case(load_cli_case(cases, name), QUORVEL_EXAMPLES, dir, ""));
+    run_both(o, t, &g, name, prepare_cli_case(load_cli_case(cases, QUORVEL_EXAMPLES, name), QUORVEL_EXAMPLES, dir, ""));
   }
   t->groups.push_back(g);
 }

@@ -2,19 +2,15 @@
 // (in process, through the library), then the command against the
 // compiler's own executable for the exit statuses and the messages it
 // passes through.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "lint.h"
+#include "process.h"
 #include "quorvel.h"
 #include "quorvel.yac.h"
 
@@ -146,14 +142,6 @@ TEST_P(Lint, Report)
 INSTANTIATE_TEST_SUITE_P(Cases, Lint, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<lint_case> &info) { return std::string(info.param.name); });
 
-std::string read_text(const fs::path &p)
-{
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 const fs::path examples = QUORVEL_EXAMPLES;
 
 TEST(LintLibrary, ExamplesAreClean)
@@ -181,7 +169,7 @@ TEST(LintLibrary, FilesTheCompilerCannotOpenOrRead)
 // the caller's captures and trap stay as they were.
 TEST(LintLibrary, SharesTheProcessWithTheCompiler)
 {
-  std::string hero = read_text(examples / "hero.a");
+  std::string hero = read_file(examples / "hero.a");
   std::string out, err;
   quorvel_capture_out = &out;
   quorvel_capture_err = &err;
@@ -270,35 +258,17 @@ TEST(LintGraph, LinksAndBrokenLinks)
 // ---------------------------------------------------------------------------
 // The command, beside the compiler's executable.
 
-struct outcome {
-  int status;
-  std::string out, err;
-};
+using outcome = process_result;
 
 // Runs `program` with `args` in `dir`, its streams into files.
 outcome run(const char *program, const char *argv0, const std::vector<std::string> &args, const fs::path &dir)
 {
-  fs::path out_path = dir / ".stdout", err_path = dir / ".stderr";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0)
-      _exit(127);
-    dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-    dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    std::vector<char *> argv{const_cast<char *>(argv0)};
-    for (const std::string &a : args)
-      argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program, argv.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  outcome o{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), read_text(out_path),
-            read_text(err_path)};
-  fs::remove(out_path);
-  fs::remove(err_path);
-  return o;
+  run_setup setup;
+  setup.program = program;
+  setup.name = argv0;
+  setup.args = args;
+  setup.dir = dir;
+  return run_process(setup);
 }
 
 outcome lint(const std::vector<std::string> &args, const fs::path &dir = examples)
@@ -308,16 +278,9 @@ outcome lint(const std::vector<std::string> &args, const fs::path &dir = example
 
 class LintCommand : public testing::Test {
 protected:
-  void SetUp() override
-  {
-    dir = fs::temp_directory_path() / ("quorvel-lint-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-  }
+  void SetUp() override { dir = new_scratch_dir("lint"); }
   void TearDown() override { fs::remove_all(dir); }
-  void write(const std::string &name, const std::string &text)
-  {
-    std::ofstream(dir / name, std::ios::binary) << text;
-  }
+  void write(const std::string &name, const std::string &text) { write_file(dir / name, text); }
   fs::path dir;
 };
 
