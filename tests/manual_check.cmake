@@ -2,8 +2,10 @@
 # about it, it renders as text with its NAME, and its header names the
 # project's VERSION. The GNU Make recipe of quorvel.1, taken from the
 # rendered page as a reader copies it, is one Make runs: its recipe lines
-# begin with a real tab.
-#   cmake -DGROFF=groff -DDOC=doc -DVERSION=1.1.0 -DWORK=dir -P manual_check.cmake
+# begin with a real tab. Each of PROGRAMS has a page of its name that
+# gives every option its --help names.
+#   cmake -DGROFF=groff -DDOC=doc -DVERSION=1.1.0 -DWORK=dir
+#     "-DPROGRAMS=bin/quorvel-set;..." -P manual_check.cmake
 file(GLOB pages "${DOC}/*.1")
 if(pages STREQUAL "")
   message(FATAL_ERROR "no manual page in ${DOC}")
@@ -23,6 +25,30 @@ foreach(page IN LISTS pages)
   if(DEFINED VERSION AND NOT th MATCHES "\"Quorvel ${VERSION}\"")
     message(FATAL_ERROR "${page}: its header names another version than ${VERSION}: ${th}")
   endif()
+endforeach()
+
+foreach(program IN LISTS PROGRAMS)
+  get_filename_component(name "${program}" NAME_WE)
+  set(page "${DOC}/${name}.1")
+  if(NOT EXISTS "${page}")
+    message(FATAL_ERROR "${name} has no manual page ${page}")
+  endif()
+  execute_process(COMMAND "${program}" --help OUTPUT_VARIABLE help ERROR_VARIABLE help)
+  execute_process(COMMAND "${GROFF}" -man -Tutf8 -P-cbou "${page}" OUTPUT_VARIABLE text)
+  # Brackets would keep CMake from splitting the list.
+  string(REPLACE "[" " " help "${help}")
+  string(REPLACE "]" " " help "${help}")
+  string(REGEX MATCHALL "[^-A-Za-z0-9_]--?[A-Za-z][-A-Za-z]*" options "\n${help}")
+  list(REMOVE_DUPLICATES options)
+  if(options STREQUAL "")
+    message(FATAL_ERROR "${name} --help names no option:\n${help}")
+  endif()
+  foreach(option IN LISTS options)
+    string(SUBSTRING "${option}" 1 -1 option)
+    if(NOT text MATCHES "[^-A-Za-z0-9_]${option}([^-A-Za-z]|$)")
+      message(FATAL_ERROR "${page} does not give the option ${option} of ${name} --help:\n${help}")
+    endif()
+  endforeach()
 endforeach()
 
 # The lines of the rendered GNU Make block, without the page's indentation.
