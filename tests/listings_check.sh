@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The tutorial's listings, in the manual and in the README, are what Quorvel
-# really prints for examples/bat.a: its statements, the generated text (the
-# blank at the end of a line of hexadecimal bytes aside), or the check's
-# report on the description so far.
+# The tutorial's listings in the manual are what Quorvel really prints for
+# examples/bat.a: its statements, the generated text (the blank at the end
+# of a line of hexadecimal bytes aside), or the check's report on the
+# description so far. The README's example is examples/hero.a as it is,
+# and the pieces of its shortened output are real output too.
 #   listings_check.sh QUORVEL SOURCE_DIR WORK_DIR
 set -euo pipefail
 quorvel=$1 src=$2 work=$3
@@ -33,25 +34,32 @@ awk -v dir="$work" '
   f != "" { gsub(/\\-/, "-"); print >> f }
 ' "$src/doc/quorvel.1"
 
-# The README: the indented blocks of its Tutorial section, without the
-# indentation.
+compgen -G "$work/manual.*" > /dev/null || fail "no listings found in the manual's tutorial"
+for listing in "$work"/manual.*; do
+  grep -qF -e "$(flatten < "$listing")" "$work/real" ||
+    { cat "$listing"; fail "this listing of the manual is not what Quorvel prints"; }
+done
+
+# The README's example: its first indented block is the description, the
+# second the output, shortened where a line holds only "...".
 awk -v dir="$work" '
-  /^## / { in_tut = ($0 == "## Tutorial"); f = "" }
-  !in_tut { next }
+  /^## / { in_ex = ($0 == "## The example"); f = "" }
+  !in_ex { next }
   /^    / {
-    if (f == "") { n++; f = sprintf("%s/readme.%02d", dir, n); printf "" > f }
+    if (f == "") { n++; f = sprintf("%s/example.%d", dir, n); printf "" > f }
     else if (blank) print "" >> f
     blank = 0; print substr($0, 5) >> f; next
   }
   /^$/ { if (f != "") blank = 1; next }
   { f = ""; blank = 0 }
 ' "$src/README.md"
-
-for doc in manual readme; do
-  compgen -G "$work/$doc.*" > /dev/null || fail "no listings found in the $doc's tutorial"
-  for listing in "$work/$doc".*; do
-    grep -qF -e "$(flatten < "$listing")" "$work/real" ||
-      { cat "$listing"; fail "this listing of the $doc is not what Quorvel prints"; }
-  done
+[ -f "$work/example.2" ] || fail "the README has no example with its output under \"## The example\""
+cmp -s "$work/example.1" "$src/examples/hero.a" ||
+  { diff "$work/example.1" "$src/examples/hero.a" || true; fail "the README's example is not examples/hero.a"; }
+(cd "$src/examples" && "$quorvel" hero.a) | flatten > "$work/hero.real" || fail "examples/hero.a does not compile"
+awk -v dir="$work" '/^ *\.\.\. *$/ { n++; next } { print > sprintf("%s/piece.%02d", dir, n) }' "$work/example.2"
+for piece in "$work"/piece.*; do
+  grep -qF -e "$(flatten < "$piece")" "$work/hero.real" ||
+    { cat "$piece"; fail "this part of the README's example output is not what Quorvel prints"; }
 done
-echo "the listings of the manual and the README match real runs"
+echo "the listings of the manual and the README's example match real runs"
