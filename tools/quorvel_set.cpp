@@ -356,10 +356,10 @@ int make_set(const set_options &o)
   for (int i = 0; i < 3; i++) {
     std::string why = replace_file(o.out_dir, f.path[i], f.text[i]);
     if (!why.empty())
-      return fail(o, f.name, 2, "cannot write " + f.path[i] + ": " + why);
+      return fail(o, f.name, 2, "cannot write " + output_file_shown(f.path[i]) + ": " + why);
   }
   if (o.stamp != nullptr && !write_file(o.stamp, f.array + "\n"))
-    return fail(o, f.name, 2, std::string("cannot write ") + o.stamp + ": " + strerror(errno));
+    return fail(o, f.name, 2, "cannot write " + output_file_shown(o.stamp) + ": " + strerror(errno));
   return 0;
 }
 
@@ -396,7 +396,7 @@ int set_main(int argc, char **argv)
     std::error_code ec;
     fs::current_path(o.directory, ec);
     if (ec)
-      return usage(("cannot enter " + std::string(o.directory) + ": " + ec.message()).c_str());
+      return usage(("cannot enter " + output_file_shown(o.directory) + ": " + ec.message()).c_str());
   }
   return make_set(o);
 }

@@ -11,6 +11,7 @@
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
+#include <share.h>
 #include <system_error>
 #include <windows.h>
 #else
@@ -68,10 +69,17 @@ std::string temp_prefix(const char *name)
 }
 
 #ifdef _WIN32
+// Shared for deletion, so that comparing a file never keeps another run
+// from replacing it.
 int open_read(const std::string &p)
 {
-  int fd = -1;
-  _sopen_s(&fd, p.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, 0);
+  HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return -1;
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0)
+    CloseHandle(h);
   return fd;
 }
 int read_some(int fd, char *buf, size_t n) { return _read(fd, buf, static_cast<unsigned>(n)); }
