@@ -65,8 +65,11 @@ const char usage_text[] =
     "  --help        print this text\n"
     "\n"
     "Exit status: 0 when the files are up to date; the compiler's status (1 or 2)\n"
-    "when it failed; 2 for a wrong command line or a file that cannot be written;\n"
-    "3 with --lint-werror and at least one warning.\n";
+    "when it failed; 2 for a wrong command line, a file that cannot be written,\n"
+    "a DESCRIPTION whose name cannot stand in an #include \"...\" line (it holds\n"
+    "a double quote, a backslash, a control character or a trigraph), or too\n"
+    "little memory (\"Out of memory!\"); 3 with --lint-werror and at least one\n"
+    "warning.\n";
 
 enum lint_mode { lint_off, lint_warn, lint_error };
 

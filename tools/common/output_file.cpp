@@ -265,7 +265,8 @@ void output_file_remove_stale(const char *dir, const char *name)
   GetSystemTimeAsFileTime(&now_ft);
   auto ticks = [](FILETIME t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
   do {
-    bool plain = (e.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    bool plain = (e.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+                 strncmp(e.cFileName, prefix.c_str(), prefix.size()) == 0;  // not by its short name
     if (plain && ticks(now_ft) - ticks(e.ftLastWriteTime) > 60ull * 10000000ull)
       DeleteFileA(in_dir(dir, e.cFileName).c_str());
   } while (FindNextFileA(h, &e));
