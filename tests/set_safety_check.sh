@@ -61,7 +61,8 @@ case=killed_run
 rm -rf k && cp -r old/o k
 { (ulimit -f 64 && exec "$qs" --stamp k/x.stamp x.a k); } 2> /dev/null
 status=$?
-[ $status -gt 128 ] && [ -n "$(temps k)" ] || bad "the run was not killed while writing (status $status, $(temps k))"
+[ $status -gt 128 ] && ls -A k | grep -q -E '^\.x_set\.c\.tmp-[0-9]+-[0-9]+-[0-9a-f]{8}$' ||
+  bad "the run was not killed while writing its temporary (status $status, $(temps k))"
 (cd old && "$qs" --stamp ../k/x.stamp x.a ../k) || bad "the next run failed"
 [ -z "$(temps k)" ] || bad "left $(temps k)"
 

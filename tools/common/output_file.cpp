@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -287,9 +288,13 @@ void output_file_remove_stale(const char *dir, const char *name)
     if (fd < 0)
       continue;
     struct stat st, now;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        lstat(p.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
-      unlink(p.c_str());
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      bool left = flock(fd, LOCK_EX | LOCK_NB) == 0;
+      if (!left && errno != EWOULDBLOCK)  // a file system without locks
+        left = time(nullptr) - st.st_mtime > 3600;
+      if (left && lstat(p.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+        unlink(p.c_str());
+    }
     close(fd);
   }
   closedir(d);

@@ -10,8 +10,9 @@
 // or the new one, never a part. While it is written the run holds a lock on
 // it (flock); the kernel drops the lock when the run ends in any way, so a
 // temporary nobody holds was left by a killed run, and every call removes
-// those of its NAME. (Windows has no such lock: there a temporary is left
-// alone while it is open, and removed once it is a minute old.)
+// those of its NAME. (On a file system without locks, those an hour old.
+// Windows has no such lock: there a temporary is left alone while it is
+// open, and removed once it is a minute old.)
 //
 // What a failed run must not leave is listed in output_file_run: the tool
 // names its outputs up front, and output_file_remove_listed removes them
