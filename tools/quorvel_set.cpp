@@ -15,9 +15,10 @@
 // none of the three files (nor the stamp) is left, and the compiler's
 // messages, also those it printed on its standard output, are on the error
 // stream. A description whose name cannot stand in the wrapper's
-// `#include "NAME_set.h"` is refused before anything is written. With --lint the accepted text also goes through
-// quorvel-lint's checks, in this process too, and its warnings join the
-// build log; --lint-werror makes them fail the step.
+// `#include "NAME_set.h"` is refused before anything is written. With
+// --lint the accepted text also goes through quorvel-lint's checks, in this
+// process too, and its warnings join the build log; --lint-werror makes
+// them fail the step.
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
