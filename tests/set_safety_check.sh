@@ -59,12 +59,16 @@ done
 # temporary; the next run removes it, also when it has nothing to write.
 case=killed_run
 rm -rf k && cp -r old/o k
-{ (ulimit -f 64 && exec "$qs" --stamp k/x.stamp x.a k); } 2> /dev/null
+{ (ulimit -f 64 && exec "$qs" --stamp k/x.stamp x.a k); } > /dev/null 2> err.txt
 status=$?
-[ $status -gt 128 ] && ls -A k | grep -q -E '^\.x_set\.c\.tmp-[0-9]+-[0-9]+-[0-9a-f]{8}$' ||
-  bad "the run was not killed while writing its temporary (status $status, $(temps k))"
-(cd old && "$qs" --stamp ../k/x.stamp x.a ../k) || bad "the next run failed"
-[ -z "$(temps k)" ] || bad "left $(temps k)"
+if [ $status != 2 ] || ! grep -q 'File too large' err.txt; then
+  [ $status -gt 128 ] && ls -A k | grep -q -E '^\.x_set\.c\.tmp-[0-9]+-[0-9]+-[0-9a-f]{8}$' ||
+    bad "the run was not killed while writing its temporary (status $status, $(temps k))"
+  (cd old && "$qs" --stamp ../k/x.stamp x.a ../k) || bad "the next run failed"
+  [ -z "$(temps k)" ] || bad "left $(temps k)"
+else
+  echo "$case: skipped, SIGXFSZ is ignored here"
+fi
 
 # A temporary some process still holds is another run's: it stays.
 case=held_temporary
