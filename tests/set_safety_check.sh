@@ -152,7 +152,9 @@ if [ "$memory" != --no-memory-limits ]; then
   ok=0 oom=0
   for ((kb = floor; kb < floor + 8000; kb += 40)); do
     rm -rf m && cp -r mref m
-    { (ulimit -v $kb && exec "$qs" --stamp m/m.stamp m.a m) > /dev/null 2> err.txt; } 2> /dev/null
+    lint=$([ $((kb / 40 % 2)) = 1 ] && echo --lint)  # every other run, the lint's checks too
+    # shellcheck disable=SC2086
+    { (ulimit -v $kb && exec "$qs" $lint --stamp m/m.stamp m.a m) > /dev/null 2> err.txt; } 2> /dev/null
     status=$?
     if [ $status = 0 ]; then
       ok=$((ok + 1))
@@ -163,7 +165,7 @@ if [ "$memory" != --no-memory-limits ]; then
       oom=$((oom + 1))
       [ -z "$(ls -A m)" ] || bad "$kb KB: left $(ls -A m | tr '\n' ' ')"
     else
-      bad "$kb KB: status $status: $(head -c 300 err.txt)"
+      bad "$kb KB $lint: status $status: $(head -c 300 err.txt)"
     fi
   done
   echo "memory: from $floor KB, $oom runs out of memory, $ok succeeded"
