@@ -17,7 +17,10 @@
 // What a failed run must not leave is listed in output_file_run: the tool
 // names its outputs up front, and output_file_remove_listed removes them
 // and the temporary being written, allocating nothing, so that the tool's
-// operator new can call it when memory runs out.
+// operator new can call it when memory runs out. A tool sets
+// output_file_run.program (and .subject, .remove) first, and its
+// replacement operator new calls output_file_out_of_memory and then the
+// tool's exit with status 2 (as tools/quorvel_set.cpp does).
 #pragma once
 
 #include <cstdint>
