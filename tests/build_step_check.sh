@@ -62,9 +62,10 @@ compiled() { grep -q -E ' -c | -o (build/)?play( |$)' "$log"; }  # or linked
 plays() { build/play | diff -u "$src/examples/consumer/expected.txt" - || fail "$1: the game prints something else"; }
 says() { grep -q -F -e "$1" "$log" || { cat "$log"; fail "no \"$1\" in the build log"; }; }
 no_set_files() {
-  for f in walker_set.c walker_set.h walker_set_u8.c walker_set.stamp walker_set.c.tmp; do
+  for f in walker_set.c walker_set.h walker_set_u8.c walker_set.stamp; do
     [ ! -e "$sets/$f" ] || fail "$sets/$f left behind"
   done
+  ! compgen -G "$sets/.walker_set*.tmp-*" > /dev/null || fail "a temporary file left behind in $sets"
 }
 
 built good

@@ -50,7 +50,8 @@ cmake --build "$work/broken-build" > "$work/stray.log" 2>&1 || { cat "$work/stra
 printf 'Symbol walker\nFrame 1 2\n' > "$work/broken/walker.a"
 if consumer "$work/broken/consumer" "$work/broken-fresh"; then fail "a broken description built"; fi
 grep -q "line 2: Frame before any Animation!" "$work/broken-fresh.log" || { cat "$work/broken-fresh.log"; fail "no Quorvel message"; }
-for f in walker_set.c walker_set.h walker_set_u8.c walker_set.c.tmp walker_set.stamp; do
+for f in walker_set.c walker_set.h walker_set_u8.c walker_set.stamp; do
   [ ! -e "$work/broken-fresh/$sets/$f" ] || fail "$f left behind"
 done
+! compgen -G "$work/broken-fresh/$sets/.walker_set*.tmp-*" > /dev/null || fail "a temporary file left behind"
 echo "the consumer builds, runs and regenerates as expected"
