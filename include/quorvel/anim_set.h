@@ -181,7 +181,9 @@ static inline long quorvel_anim_offset(quorvel_set s, unsigned k)
   return QUORVEL_AS(long, off);
 }
 
-/* The rules of quorvel_set_check, in the order it applies them. */
+/* The rules of quorvel_set_check; it applies them in this order, with
+   QUORVEL_SET_TOO_LARGE in place of a rule about offsets in a set of more
+   than 65,535 bytes. */
 enum {
   QUORVEL_SET_OK,        /* the set is well formed */
   QUORVEL_SET_HEADER,    /* shorter than its header */
@@ -189,7 +191,7 @@ enum {
   QUORVEL_SET_POSITIONS, /* the boxes do not follow the positions */
   QUORVEL_SET_BOXES,     /* the first animation does not follow the boxes */
   QUORVEL_SET_RECORD,    /* a record's length is not 3 + 4 a frame */
-  QUORVEL_SET_TOO_LARGE, /* the same, in a set beyond its 16-bit offsets */
+  QUORVEL_SET_TOO_LARGE, /* an offset wrapped: the set is beyond 65,535 bytes */
   QUORVEL_SET_END,       /* a record's frames are not followed by a 0 */
   QUORVEL_SET_POSITION,  /* a frame names a position the set lacks */
   QUORVEL_SET_BOX,       /* a frame names a bounding box the set lacks */
@@ -622,6 +624,8 @@ static inline int quorvel_set_check(quorvel_set s, quorvel_set_problem *problem)
   unsigned a, k, first, na, nf;
   unsigned long positions, boxes, start, frames, n, target, i;
   const unsigned char *f;
+  const char *wrapped = "the set is larger than 65,535 bytes, and a 16-bit offset no longer "
+                                  "says where its section or record is";
   int rule;
   if (s.size < 10)
     return quorvel_set_fails(problem, QUORVEL_SET_HEADER, QUORVEL_NONE, QUORVEL_NONE,
@@ -632,19 +636,23 @@ static inline int quorvel_set_check(quorvel_set s, quorvel_set_problem *problem)
     return quorvel_set_fails(problem, QUORVEL_SET_TABLE, QUORVEL_NONE, QUORVEL_NONE,
                              "the offset table holds no animation: the positions must start at an even "
                              "offset from 12 on, within the set");
+  /* Beyond 65,535 bytes an offset that does not match has wrapped. */
   boxes = quorvel_boxes_offset(s);
+  if ((boxes != positions + 2ul * quorvel_positions_num(s) || boxes > s.size) && s.size > 65535ul)
+    return quorvel_set_fails(problem, QUORVEL_SET_TOO_LARGE, QUORVEL_NONE, QUORVEL_NONE, wrapped);
   if (boxes != positions + 2ul * quorvel_positions_num(s) || boxes > s.size)
     return quorvel_set_fails(problem, QUORVEL_SET_POSITIONS, QUORVEL_NONE, QUORVEL_NONE,
                              "the bounding boxes do not start right after the positions, within the set");
-  if (!quorvel_u16(s, 10, &first) || first != boxes + 8ul * quorvel_boxes_num(s))
+  quorvel_u16(s, 10, &first);
+  if (first != boxes + 8ul * quorvel_boxes_num(s) && s.size > 65535ul)
+    return quorvel_set_fails(problem, QUORVEL_SET_TOO_LARGE, 0, QUORVEL_NONE, wrapped);
+  if (first != boxes + 8ul * quorvel_boxes_num(s))
     return quorvel_set_fails(problem, QUORVEL_SET_BOXES, 0, QUORVEL_NONE,
                              "the first animation does not start right after the bounding boxes");
   for (k = 0; k < a; k++) {
     rule = quorvel_record_rule(s, k, &start, &frames);
     if (rule == QUORVEL_SET_RECORD && s.size > 65535ul)
-      return quorvel_set_fails(problem, QUORVEL_SET_TOO_LARGE, k, QUORVEL_NONE,
-                               "the set is larger than 65,535 bytes, and the 16-bit offset of this "
-                               "animation no longer says where its record is");
+      return quorvel_set_fails(problem, QUORVEL_SET_TOO_LARGE, k, QUORVEL_NONE, wrapped);
     if (rule == QUORVEL_SET_RECORD)
       return quorvel_set_fails(problem, rule, k, QUORVEL_NONE,
                                "the animation's record is not 3 bytes and 4 a frame from where it starts "
