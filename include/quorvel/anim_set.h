@@ -1,40 +1,60 @@
 /*
  * Reading the animation sets that Quorvel generates. C99, header only.
  *
- * The API (each function is described where it is defined):
+ * The API, version QUORVEL_READER_VERSION (each function is described
+ * where it is defined):
  *
  *   The set
- *     quorvel_set_of(bytes, size)            the set held in a generated array
- *     quorvel_set_check(set, &problem)       1 when the whole set is well formed;
- *                                            else 0, and which rule failed, where
+ *     quorvel_set_of(bytes, size)              the set held in a generated array
+ *     quorvel_set_check(set, &problem)         1 when the whole set is well formed;
+ *                                              else 0, and which rule failed, where
  *   The header
- *     quorvel_picture_size_bytes(set)        size of one picture in bytes
- *     quorvel_positions_num(set)             number of positions
- *     quorvel_positions_offset(set)          where the positions start
- *     quorvel_boxes_num(set)                 number of bounding boxes
- *     quorvel_boxes_offset(set)              where the bounding boxes start
- *     quorvel_anims_num(set)                 number of animations
- *     quorvel_frames_num(set)                number of frames of all animations
+ *     quorvel_picture_size_bytes(set)          size of one picture in bytes
+ *     quorvel_positions_num(set)               number of positions
+ *     quorvel_positions_offset(set)            where the positions start
+ *     quorvel_boxes_num(set)                   number of bounding boxes
+ *     quorvel_boxes_offset(set)                where the bounding boxes start
+ *     quorvel_anims_num(set)                   number of animations
+ *     quorvel_frames_num(set)                  number of frames of all animations
  *   Positions, boxes, animations, frames
- *     quorvel_position(set, i, &x, &y)       position i
- *     quorvel_box_get(set, i, &box)          bounding box i
- *     quorvel_anim_offset(set, k)            where animation k's record starts
- *     quorvel_anim_frames_num(set, k)        number of frames of animation k
- *     quorvel_anim_next(set, k, &a, &f)      animation k's Next pair
- *     quorvel_anim_frame(set, k, n, &frame)  frame n of animation k
- *     quorvel_frame_after(set, &a, &f)       the frame that follows a frame
- *     quorvel_loop_ticks(set, a, f, &ticks)  the ticks of one round of a loop
- *   The player (one quorvel_player per sprite)
- *     quorvel_player_start(set, &p, a, f)    shows frame f of animation a
- *     quorvel_player_advance(set, &p, ticks) lets ticks pass; 0 once stopped
- *     quorvel_player_playing(&p)             0 once stopped
- *     quorvel_player_frame(set, &p, &frame)  the frame shown
- *     quorvel_player_position(set, &p, &x, &y)  its position
- *     quorvel_player_box(set, &p, &box)      its bounding box
+ *     quorvel_position(set, i, &x, &y)         position i
+ *     quorvel_box_get(set, i, &box)            bounding box i
+ *     quorvel_anim_offset(set, k)              where animation k's record starts
+ *     quorvel_anim_frames_num(set, k)          number of frames of animation k
+ *     quorvel_anim_next(set, k, &a, &f)        animation k's Next pair
+ *     quorvel_anim_frame(set, k, n, &frame)    frame n of animation k
+ *     quorvel_is_stop(a, f)                    1 for the stop pair, Next 255 255
+ *     quorvel_frame_after(set, &a, &f)         the frame that follows a frame
+ *     quorvel_loop_ticks(set, a, f, &ticks)    the ticks of one round of a loop
+ *   The player (a quorvel_player for each sprite)
+ *     quorvel_player_start(set, &p, a, f)      shows frame f of animation a
+ *     quorvel_player_advance(set, &p, ticks)   lets ticks pass; 0 once stopped
+ *     quorvel_player_playing(&p)               0 once stopped
+ *     quorvel_player_frame(set, &p, &frame)    the frame shown
+ *     quorvel_player_position(set, &p, &x, &y) the position of the frame shown
+ *     quorvel_player_box(set, &p, &box)        the bounding box of the frame shown
  *   What the above are made of
- *     quorvel_u16, quorvel_s16, quorvel_header_field, quorvel_anim_record,
- *     quorvel_record_rule, quorvel_is_stop, quorvel_step, quorvel_steps_bound,
- *     quorvel_ticks_mod, quorvel_player_walk, quorvel_set_fails
+ *     quorvel_u16(set, offset, &v)             a 16-bit value of the set, checked
+ *     quorvel_s16(set, offset, &v)             the same, signed
+ *     quorvel_header_field(set, offset)        a header field, 0 when missing
+ *     quorvel_u16_at(b), quorvel_s16_at(b),    values at bytes already checked
+ *       quorvel_s8_at(b)
+ *     quorvel_record_rule(set, k, &at, &n)     the rule animation k's record breaks
+ *     quorvel_anim_record(set, k, &at, &n)     where it starts and its frames, if well formed
+ *     quorvel_entry(set, field, i, width, &at) where position or box i starts
+ *     quorvel_step(set, &a, &f, &at, &end)     the player's step to the frame after
+ *     quorvel_steps_bound(set)                 more steps than the set has frames
+ *     quorvel_ticks_mod(ticks, round)          a modulo without division
+ *     quorvel_player_show(set, &p, a, f, at, end)  makes a frame the one shown
+ *     quorvel_player_walk(set, &p, ticks)      advance past the frame shown
+ *     quorvel_set_fails(&problem, rule, ...)   fills in a problem
+ *   Macros
+ *     QUORVEL_READER_VERSION, _MAJOR, _MINOR, _PATCH   "1.1.0", 1, 1, 0
+ *     QUORVEL_STOP                             255, both halves of the stop pair
+ *     QUORVEL_SET_OK ... QUORVEL_SET_NEXT      the rules of quorvel_set_check
+ *     QUORVEL_NONE                             no animation or frame, in a problem
+ *     QUORVEL_PLAYER_STEP()                    defined by a program to count steps
+ *     QUORVEL_AS(type, value)                  a cast in C, static_cast in C++
  *
  * C99, and valid C++ too. It needs no type from the including program:
  * the bytes are read as unsigned char, which is what a generated `u8`
@@ -366,14 +386,19 @@ static inline int quorvel_is_stop(unsigned anim, unsigned frame)
  *    delays 0), the player stops in the same way instead of looking for
  *    one forever.
  *
- * The work of one call is bounded by the frames of the set, whatever its
- * bytes (positions, boxes, animations without frames) and however many
- * ticks it is given: quorvel_player_advance takes at most 3 x F + 1 steps
- * from a frame to the one after it, F = quorvel_frames_num(), and, when
- * it drops whole rounds of a loop, at most 2 x 64 shifts and subtractions
- * to do so (no division, so none is pulled in on a device without one).
- * quorvel_player_start takes at most F steps. The ticks of the common
- * call, fewer than the shown frame has left, cost a subtraction.
+ * The work of one call is bounded by the frames of the set, F =
+ * quorvel_frames_num(), whatever its bytes (positions, boxes, animations
+ * without frames) and however many ticks it is given. quorvel_player_start
+ * takes at most F steps from a frame to the one after it.
+ * quorvel_player_advance takes none when the shown frame has ticks left
+ * (a subtraction), one when the next frame with a delay follows, and at
+ * most 3 x F + 1 in all: F + 1 are enough to be on a loop, F more measure
+ * its ticks, and once its whole rounds are dropped the call ends within
+ * one round. Dropping them is a modulo by shifts and subtractions, at most
+ * twice the bits of an unsigned long, so no division is pulled in on a
+ * device without one. For a set quorvel_set_check rejects the same bounds
+ * hold, but the player may stop where a longer walk would have found a
+ * frame.
  */
 typedef struct {
   unsigned anim, frame; /* the frame shown: frame `frame` of animation `anim` */
