@@ -396,9 +396,10 @@ static inline int quorvel_is_stop(unsigned anim, unsigned frame)
  * its ticks, and once its whole rounds are dropped the call ends within
  * one round. Dropping them is a modulo by shifts and subtractions, at most
  * twice the bits of an unsigned long, so no division is pulled in on a
- * device without one. For a set quorvel_set_check rejects the same bounds
- * hold, but the player may stop where a longer walk would have found a
- * frame.
+ * device without one. For a set quorvel_set_check rejects, F may count
+ * fewer frames than the player can reach: the bounds are then F + 1 and
+ * 3 x F + 6, and the player may stop where a longer walk would have found
+ * a frame.
  */
 typedef struct {
   unsigned anim, frame; /* the frame shown: frame `frame` of animation `anim` */

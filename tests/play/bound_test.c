@@ -7,7 +7,7 @@
    F + 1 steps and an advance within 3 x F + 1 steps and the shifts of
    one modulo, F being the frames of the set; and each call must end
    where a plain walk ends that finds loops by remembering the frames it
-   passed.
+   passed. Sets broken at random stay within a bound a little wider.
      play_bound            the checks
      play_bound --figure   also the worst case, as "3 x frames + C (...)" */
 #include <limits.h>
@@ -220,6 +220,66 @@ static void well_formed(const char *set, const set_writer *w)
   }
 }
 
+/* Sets broken at random, each in a block of its own size (so that a
+   sanitizer sees any read beyond it): whatever their bytes, the check, a
+   start and long advances stay within the set and within the bound of a
+   set the check rejects, 3 x F + 6 steps and the shifts of one modulo. */
+static void broken_sets(void)
+{
+  static unsigned char small[256];
+  static const unsigned long ticks[] = {1, 5, 1000, ULONG_MAX};
+  unsigned long seed = 12345, round, size, i, frames;
+  unsigned anims, k, n, changes;
+  set_writer w;
+  unsigned char *copy;
+  quorvel_set s;
+  quorvel_set_problem why;
+  quorvel_player p;
+  /* Three animations: delays of 0, a link into the middle of another, a
+     stop pair. */
+  set_begin(&w, small, sizeof small, 2, 2, 3);
+  set_anim(&w, 1, 1);
+  set_frame(&w, 2, 0, 0);
+  set_frame(&w, 0, 1, 1);
+  set_anim_end(&w);
+  set_anim(&w, 2, 0);
+  set_frame(&w, 1, 0, 1);
+  set_frame(&w, 0, 0, 0);
+  set_frame(&w, 3, 1, 0);
+  set_anim_end(&w);
+  set_anim(&w, QUORVEL_STOP, QUORVEL_STOP);
+  set_frame(&w, 0, 0, 0);
+  set_frame(&w, 4, 1, 1);
+  set_anim_end(&w);
+  for (round = 0; round < 20000; round++) {
+    seed = seed * 6364136223846793005ul + 1442695040888963407ul;
+    size = w.size - (seed >> 60 < 3 ? (seed >> 40) % w.size : 0);
+    copy = (unsigned char *)malloc(size ? size : 1);
+    memcpy(copy, w.bytes, size);
+    for (changes = 1 + (unsigned)(seed >> 33) % 4; changes > 0; changes--) {
+      seed = seed * 6364136223846793005ul + 1442695040888963407ul;
+      if (size > 0)
+        copy[(seed >> 20) % size] = (unsigned char)(seed >> 50 < 512 ? 255 : seed >> 56);
+    }
+    s = quorvel_set_of(copy, size);
+    quorvel_set_check(s, &why);
+    frames = quorvel_frames_num(s);
+    anims = quorvel_anims_num(s);
+    for (k = 0; k < anims && k < 4; k++)
+      for (n = 0; n < 3; n++) {
+        steps = 0;
+        quorvel_player_start(s, &p, k, n);
+        within("a broken set", "start", 0, frames + 1);
+        for (i = 0; i < sizeof ticks / sizeof ticks[0]; i++) {
+          steps = 0;
+          quorvel_player_advance(s, &p, ticks[i]);
+          within("a broken set", "advance", ticks[i], 3 * frames + 6 + MOD_STEPS);
+        }
+      }
+    free(copy);
+  }
+}
+
 /* One animation of `frames` frames, frame n of delay delay(n, frames),
    then Next 0 `next`. */
 static void one_animation(set_writer *w, unsigned positions, unsigned boxes, unsigned long frames, unsigned next,
@@ -316,6 +376,8 @@ int main(int argc, char **argv)
     failures++;
   }
   play_all("8,200 boxes, offsets wrapped", &w, 0);
+
+  broken_sets();
 
   if (argc > 1 && strcmp(argv[1], "--figure") == 0)
     printf("3 x frames + %ld (%lu steps for %lu frames, on \"%s\")\n", worst_over, worst_steps, worst_frames,
