@@ -1,25 +1,32 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Zlib
 # The player's figures, each on one line "NAME: VALUE (target ...)":
-#   - the steps of one quorvel_player_advance, worst case over adversarial
-#     sets (the play_bound test's sets, which it checks against the
-#     bound), beside the bound for those sets, 3 x frames + 3;
+#   - the steps of one quorvel_player_advance, worst case over the
+#     adversarial sets of tests/play/bound_test.c (many positions and
+#     boxes, animations without frames, long chains and loops, loops of
+#     delays 0, up to ULONG_MAX ticks), as "3 x frames + C";
 #   - instructions per sprite per tick, two sprites played tick by tick
 #     (advance by 1, then read the frame shown), gcc -O2 on this machine,
 #     from callgrind: the run of 20,000 ticks less the run of 10,000, over
 #     the 20,000 sprite-ticks between them;
 #   - bytes the reader and player add to a Cortex-M0 program at -Os (start,
-#     advance, frame, position, box, with what they pull in from the C
-#     library and libgcc), against the same program without them.
-#   bench/player_figures.sh [QUORVEL [PLAY_BOUND]]
-# QUORVEL is the compiler (default build/test/quorvel), PLAY_BOUND the
-# test program that prints the steps (default build/test/tests/play/play_bound).
-# A figure whose tools are missing prints "not measured (...)".
+#     advance by the ticks passed, frame, position, box, with what they pull
+#     in from the C library and libgcc), against the same program without
+#     them.
+#   bench/player_figures.sh [QUORVEL]
+# QUORVEL is the compiler, by default the first of build/bench, build/test
+# and build/release that has one. A figure whose tools are missing prints
+# "not measured (...)".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
-quorvel=${1:-build/test/quorvel}
-bound=${2:-build/test/tests/play/play_bound}
+quorvel=${1:-}
+if [ -z "$quorvel" ]; then
+  for b in build/bench build/test build/release; do
+    [ -x "$b/quorvel" ] && { quorvel=$b/quorvel; break; }
+  done
+fi
+[ -x "$quorvel" ] || { echo "player_figures.sh: no compiler; build one or name it" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -30,13 +37,9 @@ for a in hero walker; do
     echo "const unsigned long ${a}_set_size = sizeof ${a}_set;"; } > "$work/${a}_set.c"
 done
 
-# Steps: the test program prints "steps: WORST (bound BOUND)".
-if [ -x "$bound" ]; then
-  line=$("$bound" --figure)
-  echo "player steps per advance, worst case: ${line} (target at most 3 x frames + a constant)"
-else
-  echo "player steps per advance, worst case: not measured (no $bound)"
-fi
+# Steps: the bound test counts them and prints the worst case.
+gcc -std=c99 -O2 -I "$src/include" -I "$src/tests/play" -o "$work/bound" tests/play/bound_test.c
+echo "player steps per advance, worst case: $("$work/bound" --figure | tail -n 1) (target at most 3 x frames + a constant)"
 
 # Instructions per sprite-tick.
 cat > "$work/ticks.c" << 'EOF'
@@ -120,7 +123,7 @@ if command -v arm-none-eabi-gcc > /dev/null; then
   arm-none-eabi-gcc "${m0[@]}" -DPLAYER -o "$work/with" "$work/device.c" "$work/hero_set.c"
   bytes() { arm-none-eabi-size -A "$1" | awk '$1 ~ /^\.(text|rodata|data)/ { n += $2 } END { print n }'; }
   extra=$(arm-none-eabi-nm "$work/with" | awk '$3 ~ /^(memcpy|memset|__aeabi_|__udiv|__div)/ { printf " %s", $3 }')
-  echo "player bytes on a Cortex-M0 (-Os): $(( $(bytes "$work/with") - $(bytes "$work/without") ))${extra:+ (pulls in$extra)} (target at most 1200)"
+  echo "player bytes on a Cortex-M0 at -Os: $(( $(bytes "$work/with") - $(bytes "$work/without") )) (target at most 1200${extra:+; pulls in$extra})"
 else
-  echo "player bytes on a Cortex-M0 (-Os): not measured (no arm-none-eabi-gcc)"
+  echo "player bytes on a Cortex-M0 at -Os: not measured (no arm-none-eabi-gcc)"
 fi

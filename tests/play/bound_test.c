@@ -9,7 +9,7 @@
    where a plain walk ends that finds loops by remembering the frames it
    passed. Sets broken at random stay within a bound a little wider.
      play_bound            the checks
-     play_bound --figure   also the worst case, as "3 x frames + C (...)" */
+     play_bound --figure   the worst case instead, as "3 x frames + C" */
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
@@ -380,9 +380,9 @@ int main(int argc, char **argv)
   broken_sets();
 
   if (argc > 1 && strcmp(argv[1], "--figure") == 0)
-    printf("3 x frames + %ld (%lu steps for %lu frames, on \"%s\")\n", worst_over, worst_steps, worst_frames,
-           worst_set);
+    printf("3 x frames + %ld\n", worst_over);
   else if (failures == 0)
-    printf("every advance within 3 x frames + %ld steps\n", worst_over);
+    printf("every advance within 3 x frames + %ld steps (the most: %lu steps for %lu frames, on \"%s\")\n",
+           worst_over, worst_steps, worst_frames, worst_set);
   return failures != 0;
 }
