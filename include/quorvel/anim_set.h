@@ -102,7 +102,7 @@
    program defines it (the player's bound test counts them); nothing
    otherwise. */
 #ifndef QUORVEL_PLAYER_STEP
-#define QUORVEL_PLAYER_STEP()
+#define QUORVEL_PLAYER_STEP() do {} while (0)
 #endif
 
 /* Conversions that are casts in C and static_cast in C++, so that the
