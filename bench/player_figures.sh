@@ -13,13 +13,19 @@
 #     advance by the ticks passed, frame, position, box, with what they pull
 #     in from the C library and libgcc), against the same program without
 #     them.
-#   bench/player_figures.sh [QUORVEL]
+#   bench/player_figures.sh [--check] [QUORVEL]
 # QUORVEL is the compiler, by default the first of build/bench, build/test
 # and build/release that has one. A figure whose tools are missing prints
-# "not measured (...)".
+# "not measured (...)". With --check the status is 1 when a figure
+# measured misses its target (the play_figures test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
+check=0 missed=0
+if [ "${1:-}" = --check ]; then
+  check=1
+  shift
+fi
 quorvel=${1:-}
 if [ -z "$quorvel" ]; then
   for b in build/bench build/test build/release; do
@@ -39,7 +45,8 @@ done
 
 # Steps: the bound test counts them and prints the worst case.
 gcc -std=c99 -O2 -I "$src/include" -I "$src/tests/play" -o "$work/bound" tests/play/bound_test.c
-echo "player steps per advance, worst case: $("$work/bound" --figure | tail -n 1) (target at most 3 x frames + a constant)"
+steps=$("$work/bound" --figure) || missed=1
+echo "player steps per advance, worst case: $(tail -n 1 <<< "$steps") (target at most 3 x frames + a constant)"
 
 # Instructions per sprite-tick.
 cat > "$work/ticks.c" << 'EOF'
@@ -75,7 +82,8 @@ if command -v valgrind > /dev/null; then
   i1=$(bench/instructions "$work/ticks" 10000)
   i2=$(bench/instructions "$work/ticks" 20000)
   awk -v a="$i1" -v b="$i2" 'BEGIN {
-    printf "player instructions per sprite-tick: %.1f (target at most 40)\n", (b - a) / 20000 }'
+    printf "player instructions per sprite-tick: %.1f (target at most 40)\n", (b - a) / 20000
+    exit (b - a) / 20000 > 40 }' || missed=1
 else
   echo "player instructions per sprite-tick: not measured (no valgrind)"
 fi
@@ -117,13 +125,16 @@ int main(void)
 }
 EOF
 if command -v arm-none-eabi-gcc > /dev/null; then
-  m0=(-mcpu=cortex-m0 -mthumb -Os -ffunction-sections -fdata-sections -nostartfiles -Wl,-e,main -Wl,--gc-sections
+  device=(-mcpu=cortex-m0 -mthumb -Os -ffunction-sections -fdata-sections -nostartfiles -Wl,-e,main -Wl,--gc-sections
       -I "$src/include" -I "$work")
-  arm-none-eabi-gcc "${m0[@]}" -o "$work/without" "$work/device.c" "$work/hero_set.c"
-  arm-none-eabi-gcc "${m0[@]}" -DPLAYER -o "$work/with" "$work/device.c" "$work/hero_set.c"
+  arm-none-eabi-gcc "${device[@]}" -o "$work/without" "$work/device.c" "$work/hero_set.c"
+  arm-none-eabi-gcc "${device[@]}" -DPLAYER -o "$work/with" "$work/device.c" "$work/hero_set.c"
   bytes() { arm-none-eabi-size -A "$1" | awk '$1 ~ /^\.(text|rodata|data)/ { n += $2 } END { print n }'; }
   extra=$(arm-none-eabi-nm "$work/with" | awk '$3 ~ /^(memcpy|memset|__aeabi_|__udiv|__div)/ { printf " %s", $3 }')
-  echo "player bytes on a Cortex-M0 at -Os: $(( $(bytes "$work/with") - $(bytes "$work/without") )) (target at most 1200${extra:+; pulls in$extra})"
+  added=$(( $(bytes "$work/with") - $(bytes "$work/without") ))
+  echo "player bytes on a Cortex-M0 at -Os: $added (target at most 1200${extra:+; pulls in$extra})"
+  [ "$added" -le 1200 ] || missed=1
 else
   echo "player bytes on a Cortex-M0 at -Os: not measured (no arm-none-eabi-gcc)"
 fi
+[ $check = 0 ] || exit $missed

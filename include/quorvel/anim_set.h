@@ -643,8 +643,9 @@ static inline int quorvel_set_fails(quorvel_set_problem *problem, int rule, unsi
    a frame with its frames followed by a 0, every frame's position and box
    exist, and every Next pair names a frame of the set or is the stop pair.
    Else 0, with the first rule broken in `*problem` (which may be null).
-   The player plays a set it accepts in full and stops only at a stop
-   pair, an animation without frames or a loop of delays 0. */
+   In a set it accepts, the player stops only at a stop pair or a loop of
+   delays 0 (and shows nothing when started on an animation without
+   frames). */
 static inline int quorvel_set_check(quorvel_set s, quorvel_set_problem *problem)
 {
   unsigned a, k, first, na, nf;
