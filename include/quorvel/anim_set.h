@@ -42,10 +42,11 @@
  *     quorvel_record_rule(set, k, &at, &n)     the rule animation k's record breaks
  *     quorvel_anim_record(set, k, &at, &n)     where it starts and its frames, if well formed
  *     quorvel_entry(set, field, i, width, &at) where position or box i starts
- *     quorvel_step(set, &a, &f, &at, &end)     the player's step to the frame after
+ *     quorvel_place_of(set, a, f, &place)      where the player finds a frame
+ *     quorvel_step(set, &place)                the player's step to the frame after
  *     quorvel_steps_bound(set)                 more steps than the set has frames
  *     quorvel_ticks_mod(ticks, round)          a modulo without division
- *     quorvel_player_show(set, &p, a, f, at, end)  makes a frame the one shown
+ *     quorvel_player_show(set, &p, &place)     makes a frame the one shown
  *     quorvel_player_walk(set, &p, ticks)      advance past the frame shown
  *     quorvel_set_fails(&problem, rule, ...)   fills in a problem
  *   Macros
@@ -410,33 +411,46 @@ typedef struct {
   unsigned char shows[4]; /* the frame shown's delay, picture, position and box */
 } quorvel_player;
 
-/* From the frame at `*at` (frame `*frame` of animation `*anim`, whose
-   frames end at `*end`) to the frame that follows it: the next one of the
-   animation or, after its last, the one its Next pair names. 0 when that
-   is the stop pair or no frame of the set. On success the frame's 4 bytes
-   are within the set. */
-static inline int quorvel_step(quorvel_set s, unsigned *anim, unsigned *frame, unsigned long *at, unsigned long *end)
+/* A frame as the player walks the set: frame `frame` of animation `anim`,
+   whose 4 bytes start at `at`, in an animation whose frames end at `end`
+   (the 0 after its last frame). */
+typedef struct {
+  unsigned anim, frame;
+  unsigned long at, end;
+} quorvel_place;
+
+/* The place of frame `frame` of animation `anim`; 0, leaving `*w` as it
+   was, when the set has no such frame. */
+static inline int quorvel_place_of(quorvel_set s, unsigned anim, unsigned frame, quorvel_place *w)
 {
-  unsigned long record, start, frames;
-  unsigned a, f;
+  unsigned long start, frames;
+  if (!quorvel_anim_record(s, anim, &start, &frames) || frame >= frames)
+    return 0;
+  w->anim = anim;
+  w->frame = frame;
+  w->at = start + 2 + 4ul * frame;
+  w->end = start + 2 + 4ul * frames;
+  return 1;
+}
+
+/* From place `*w` to the frame that follows it: the next one of the
+   animation or, after its last, the one its Next pair names. 0, leaving
+   `*w` as it was, when that is the stop pair or no frame of the set. The
+   4 bytes of a place it reaches are within the set. */
+static inline int quorvel_step(quorvel_set s, quorvel_place *w)
+{
+  unsigned long record;
   QUORVEL_PLAYER_STEP();
-  if (*end < s.size && *at < *end && *end - *at > 4) {
-    *at += 4;
-    *frame += 1;
+  if (w->end < s.size && w->at < w->end && w->end - w->at > 4) {
+    w->at += 4;
+    w->frame += 1;
     return 1;
   }
-  record = *at - 2 - 4ul * *frame;
+  record = w->at - 2 - 4ul * w->frame;
   if (s.size < 2 || record > s.size - 2)
     return 0;
-  a = s.bytes[record];
-  f = s.bytes[record + 1];
-  if (quorvel_is_stop(a, f) || !quorvel_anim_record(s, a, &start, &frames) || f >= frames)
-    return 0;
-  *anim = a;
-  *frame = f;
-  *at = start + 2 + 4ul * f;
-  *end = start + 2 + 4ul * frames;
-  return 1;
+  return !quorvel_is_stop(s.bytes[record], s.bytes[record + 1]) &&
+         quorvel_place_of(s, s.bytes[record], s.bytes[record + 1], w);
 }
 
 /* Moves `*anim`, `*frame` to the frame that follows it: the next one of the
@@ -444,12 +458,19 @@ static inline int quorvel_step(quorvel_set s, unsigned *anim, unsigned *frame, u
    frame is outside the set or the pair is the stop pair. */
 static inline int quorvel_frame_after(quorvel_set s, unsigned *anim, unsigned *frame)
 {
-  unsigned long start, frames, at, end;
+  unsigned long start, frames;
+  quorvel_place w;
   if (!quorvel_anim_record(s, *anim, &start, &frames))
     return 0;
-  at = start + 2 + 4ul * *frame;
-  end = start + 2 + 4ul * frames;
-  return quorvel_step(s, anim, frame, &at, &end);
+  w.anim = *anim;
+  w.frame = *frame;
+  w.at = start + 2 + 4ul * *frame;
+  w.end = start + 2 + 4ul * frames;
+  if (!quorvel_step(s, &w))
+    return 0;
+  *anim = w.anim;
+  *frame = w.frame;
+  return 1;
 }
 
 /* More than the number of frames of the set: a walk of this many steps
@@ -461,18 +482,16 @@ static inline unsigned long quorvel_steps_bound(quorvel_set s) { return quorvel_
    from it back to it. */
 static inline int quorvel_loop_ticks(quorvel_set s, unsigned anim, unsigned frame, unsigned long *ticks)
 {
-  unsigned long steps = 0, bound = quorvel_steps_bound(s), start, frames, at, end;
-  unsigned a = anim, n = frame;
+  unsigned long steps = 0, bound = quorvel_steps_bound(s);
+  quorvel_place w;
   *ticks = 0;
-  if (!quorvel_anim_record(s, anim, &start, &frames) || frame >= frames)
+  if (!quorvel_place_of(s, anim, frame, &w))
     return 0;
-  at = start + 2 + 4ul * frame;
-  end = start + 2 + 4ul * frames;
   do {
-    if (++steps > bound || !quorvel_step(s, &a, &n, &at, &end))
+    if (++steps > bound || !quorvel_step(s, &w))
       return 0;
-    *ticks += s.bytes[at];
-  } while (a != anim || n != frame);
+    *ticks += s.bytes[w.at];
+  } while (w.anim != anim || w.frame != frame);
   return 1;
 }
 
@@ -494,20 +513,18 @@ static inline unsigned long quorvel_ticks_mod(unsigned long ticks, unsigned long
   }
 }
 
-/* Makes the frame at `at` (frame `frame` of animation `anim`, whose
-   frames end at `end`) the frame shown; its 4 bytes are in the set. */
-static inline void quorvel_player_show(quorvel_set s, quorvel_player *p, unsigned anim, unsigned frame,
-                                       unsigned long at, unsigned long end)
+/* Makes the frame at place `*w` the frame shown. */
+static inline void quorvel_player_show(quorvel_set s, quorvel_player *p, const quorvel_place *w)
 {
-  p->anim = anim;
-  p->frame = frame;
-  p->at = at;
-  p->end = end;
+  p->anim = w->anim;
+  p->frame = w->frame;
+  p->at = w->at;
+  p->end = w->end;
   p->shown = 1;
-  p->shows[0] = s.bytes[at];
-  p->shows[1] = s.bytes[at + 1];
-  p->shows[2] = s.bytes[at + 2];
-  p->shows[3] = s.bytes[at + 3];
+  p->shows[0] = s.bytes[w->at];
+  p->shows[1] = s.bytes[w->at + 1];
+  p->shows[2] = s.bytes[w->at + 2];
+  p->shows[3] = s.bytes[w->at + 3];
 }
 
 /* Shows frame `frame` of animation `anim` or, when its delay is 0, the
@@ -516,25 +533,24 @@ static inline void quorvel_player_show(quorvel_set s, quorvel_player *p, unsigne
    follows it): the player is then stopped and shows nothing. */
 static inline int quorvel_player_start(quorvel_set s, quorvel_player *p, unsigned anim, unsigned frame)
 {
-  unsigned long steps = 0, bound = 0, start, frames, at, end;
+  unsigned long steps = 0, bound = 0;
+  quorvel_place w;
   p->anim = anim;
   p->frame = frame;
   p->left = 0;
   p->shown = 0;
   p->at = 0;
   p->end = 0;
-  if (!quorvel_anim_record(s, anim, &start, &frames) || frame >= frames)
+  if (!quorvel_place_of(s, anim, frame, &w))
     return 0;
-  at = start + 2 + 4ul * frame;
-  end = start + 2 + 4ul * frames;
-  while (s.bytes[at] == 0) {
+  while (s.bytes[w.at] == 0) {
     if (bound == 0)
       bound = quorvel_steps_bound(s);
-    if (++steps == bound || !quorvel_step(s, &anim, &frame, &at, &end))
+    if (++steps == bound || !quorvel_step(s, &w))
       return 0;
   }
-  quorvel_player_show(s, p, anim, frame, at, end);
-  p->left = s.bytes[at];
+  quorvel_player_show(s, p, &w);
+  p->left = s.bytes[w.at];
   return 1;
 }
 
@@ -542,12 +558,17 @@ static inline int quorvel_player_start(quorvel_set s, quorvel_player *p, unsigne
    more ticks pass once its ticks have run out. */
 static inline int quorvel_player_walk(quorvel_set s, quorvel_player *p, unsigned long ticks)
 {
-  unsigned long steps = 0, bound = 0, loop, at = p->at, end = p->end;
-  unsigned anim = p->anim, frame = p->frame, delay;
-  while (quorvel_step(s, &anim, &frame, &at, &end)) {
-    delay = s.bytes[at];
+  unsigned long steps = 0, bound = 0, loop;
+  unsigned delay;
+  quorvel_place w;
+  w.anim = p->anim;
+  w.frame = p->frame;
+  w.at = p->at;
+  w.end = p->end;
+  while (quorvel_step(s, &w)) {
+    delay = s.bytes[w.at];
     if (delay > 0) {
-      quorvel_player_show(s, p, anim, frame, at, end);
+      quorvel_player_show(s, p, &w);
       if (ticks < delay) {
         p->left = delay - ticks;
         return 1;
@@ -562,7 +583,7 @@ static inline int quorvel_player_walk(quorvel_set s, quorvel_player *p, unsigned
     }
     if (steps == bound) {
       /* On a loop by now: drop its whole rounds from what is left to play. */
-      if (!quorvel_loop_ticks(s, anim, frame, &loop) || loop == 0)
+      if (!quorvel_loop_ticks(s, w.anim, w.frame, &loop) || loop == 0)
         break; /* nothing on the loop is ever shown */
       ticks = quorvel_ticks_mod(ticks, loop);
     }
