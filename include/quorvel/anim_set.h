@@ -352,7 +352,8 @@ static inline int quorvel_is_stop(unsigned anim, unsigned frame)
  * started with (reads stay checked against the set given all the same).
  * Its fields are set by start and advance; the game reads them. Time is
  * counted in ticks, whatever the game makes them (frames of the display,
- * usually).
+ * usually). A game that loads sets it did not build checks each once with
+ * quorvel_set_check, which holds records to the player's own rules.
  *
  *   quorvel_player p;
  *   quorvel_player_start(set, &p, 1, 0);   animation 1 from its frame 0
