@@ -226,11 +226,12 @@ int main(void)
              quorvel_player_frame(links, &p, &f) && f.picture == 16 && !quorvel_player_advance(links, &p, 1000) &&
              p.anim == 10 && p.frame == 1 && quorvel_player_start(links, &p, 10, 0) &&
              quorvel_player_playing(&p) && quorvel_player_frame(links, &p, &f) && f.picture == 15);
+  expect("links 10 ends with the stop pair",
+         quorvel_anim_next(links, 10, &k, &n) && k == QUORVEL_STOP && n == QUORVEL_STOP);
   k = 10;
   n = 1;
-  expect("the stop pair: no frame after the last, none for the frame walk either",
-         quorvel_anim_next(links, 10, &k, &n) && k == QUORVEL_STOP && n == QUORVEL_STOP && (k = 10, n = 1) &&
-             !quorvel_frame_after(links, &k, &n) && k == 10 && n == 1);
+  expect("the stop pair: no frame follows the last of links 10, for the frame walk either",
+         !quorvel_frame_after(links, &k, &n) && k == 10 && n == 1);
   quorvel_player_start(links, &p, 9, 0);
   expect("links 9: position and box indices beyond the set are not read",
          quorvel_player_frame(links, &p, &f) && f.position == 2 && f.box == 2 &&
