@@ -1,5 +1,6 @@
 /* Plays generated sets through the player of quorvel/anim_set.h, tick by
-   tick, against sequences worked out by hand from the descriptions. */
+   tick, against sequences worked out by hand from the descriptions; and
+   checks sets, whole and broken one rule at a time. */
 typedef unsigned char u8;
 
 #include "hero_set.c"
@@ -91,6 +92,67 @@ static void expect(const char *what, int ok)
   }
 }
 
+/* Each rule of quorvel_set_check broken in a copy of hero's set (see
+   examples/hero.a: positions at 14, boxes at 18, animation 0 at 34 with
+   its 0 at 48, animation 1 at 49), and where the check says it is. */
+static void check_sets(quorvel_set hero, quorvel_set walker, quorvel_set mirror, quorvel_set links)
+{
+  static const struct {
+    const char *what;
+    unsigned long cut;   /* bytes taken off the end */
+    int at[2], to[2];    /* bytes changed, -1 for none */
+    int rule;
+    unsigned anim, frame;
+  } cases[] = {
+      {"the set as written", 0, {-1, -1}, {0, 0}, QUORVEL_SET_OK, QUORVEL_NONE, QUORVEL_NONE},
+      {"shorter than the header", 47, {-1, -1}, {0, 0}, QUORVEL_SET_HEADER, QUORVEL_NONE, QUORVEL_NONE},
+      {"no animation in the table", 0, {4, -1}, {10, 0}, QUORVEL_SET_TABLE, QUORVEL_NONE, QUORVEL_NONE},
+      {"a table of an odd size", 0, {4, -1}, {15, 0}, QUORVEL_SET_TABLE, QUORVEL_NONE, QUORVEL_NONE},
+      {"the positions beyond the set", 0, {4, 5}, {14, 1}, QUORVEL_SET_TABLE, QUORVEL_NONE, QUORVEL_NONE},
+      {"the boxes not right after the positions", 0, {8, -1}, {20, 0}, QUORVEL_SET_POSITIONS, QUORVEL_NONE,
+       QUORVEL_NONE},
+      {"one position more than there is room for", 0, {2, -1}, {3, 0}, QUORVEL_SET_POSITIONS, QUORVEL_NONE,
+       QUORVEL_NONE},
+      {"the first animation not right after the boxes", 0, {10, -1}, {35, 0}, QUORVEL_SET_BOXES, 0, QUORVEL_NONE},
+      {"a record of a length no number of frames has", 0, {12, -1}, {48, 0}, QUORVEL_SET_RECORD, 0, QUORVEL_NONE},
+      {"records out of order", 0, {12, -1}, {30, 0}, QUORVEL_SET_RECORD, 0, QUORVEL_NONE},
+      {"the last record cut short", 1, {-1, -1}, {0, 0}, QUORVEL_SET_RECORD, 1, QUORVEL_NONE},
+      {"frames not followed by a 0", 0, {48, -1}, {7, 0}, QUORVEL_SET_END, 0, QUORVEL_NONE},
+      {"a position the set does not have", 0, {42, -1}, {2, 0}, QUORVEL_SET_POSITION, 0, 1},
+      {"a box the set does not have", 0, {47, -1}, {2, 0}, QUORVEL_SET_BOX, 0, 2},
+      {"the last frame's box beyond", 0, {54, -1}, {200, 0}, QUORVEL_SET_BOX, 1, 0},
+      {"Next to an animation the set does not have", 0, {49, -1}, {2, 0}, QUORVEL_SET_NEXT, 1, QUORVEL_NONE},
+      {"Next to a frame the animation does not have", 0, {50, -1}, {1, 0}, QUORVEL_SET_NEXT, 1, QUORVEL_NONE},
+      {"Next 255 0 is not the stop pair", 0, {49, 50}, {255, 0}, QUORVEL_SET_NEXT, 1, QUORVEL_NONE},
+      {"Next 0 255 is not the stop pair", 0, {34, 35}, {0, 255}, QUORVEL_SET_NEXT, 0, QUORVEL_NONE},
+      {"the stop pair", 0, {49, 50}, {255, 255}, QUORVEL_SET_OK, QUORVEL_NONE, QUORVEL_NONE},
+  };
+  unsigned char bytes[64];
+  quorvel_set_problem why;
+  size_t i, j;
+  char x[128], y[256];
+  for (i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    memcpy(bytes, hero.bytes, hero.size);
+    for (j = 0; j < 2; j++)
+      if (cases[i].at[j] >= 0)
+        bytes[cases[i].at[j]] = (unsigned char)cases[i].to[j];
+    why.rule = -1;
+    why.message = NULL;
+    if (quorvel_set_check(quorvel_set_of(bytes, hero.size - cases[i].cut), &why) !=
+            (cases[i].rule == QUORVEL_SET_OK) ||
+        why.rule != cases[i].rule || why.anim != cases[i].anim || why.frame != cases[i].frame ||
+        why.message == NULL || why.message[0] == '\0') {
+      snprintf(x, sizeof x, "rule %d at %d.%d", cases[i].rule, (int)cases[i].anim, (int)cases[i].frame);
+      snprintf(y, sizeof y, "rule %d at %d.%d: %s", why.rule, (int)why.anim, (int)why.frame,
+               why.message ? why.message : "(no message)");
+      fail(cases[i].what, x, y);
+    }
+  }
+  expect("the examples are well formed", quorvel_set_check(walker, NULL) && quorvel_set_check(mirror, NULL));
+  expect("links: the first Next outside the set is animation 3's",
+         !quorvel_set_check(links, &why) && why.rule == QUORVEL_SET_NEXT && why.anim == 3);
+}
+
 int main(void)
 {
   quorvel_set hero = quorvel_set_of(hero_set, sizeof hero_set);
@@ -143,7 +205,10 @@ int main(void)
   play("links 6: Next to an animation without frames stops", links, 6, 0, 3, "6.0 x1, stop 6.0 x2");
   play("links 7: a loop of delays 0 shows nothing", links, 7, 0, 3, "none x3");
   play("links 8: into a loop of delays 0 stops", links, 8, 0, 5, "8.0 x3, stop 8.0 x2");
-  play("links: an animation beyond the set", links, 10, 0, 2, "none x2");
+  play("links 10: the stop pair ends a one-shot on its last frame", links, 10, 0, 6, "10.0 x2, 10.1 x1, stop 10.1 x3");
+  play("links 11: a one-shot whose last frame has delay 0 ends on the frame before", links, 11, 0, 4,
+       "11.0 x2, stop 11.0 x2");
+  play("links: an animation beyond the set", links, 12, 0, 2, "none x2");
   play("links: a frame beyond the animation", links, 0, 2, 2, "none x2");
 
   expect("a failed start: not playing, nothing shown, advancing does nothing",
@@ -154,6 +219,19 @@ int main(void)
   expect("a stop: advance returns 0 and the last frame stays readable",
          quorvel_player_advance(links, &p, 1) && !quorvel_player_advance(links, &p, 1) && p.left == 0 &&
              quorvel_player_frame(links, &p, &f) && f.picture == 8 && !quorvel_player_advance(links, &p, 1000));
+  quorvel_player_start(links, &p, 10, 0);
+  expect("a one-shot: advance says when it has ended, the last frame stays, a new start plays again",
+         quorvel_player_advance(links, &p, 1) && quorvel_player_advance(links, &p, 1) &&
+             !quorvel_player_advance(links, &p, 1) && !quorvel_player_playing(&p) && p.left == 0 &&
+             quorvel_player_frame(links, &p, &f) && f.picture == 16 && !quorvel_player_advance(links, &p, 1000) &&
+             p.anim == 10 && p.frame == 1 && quorvel_player_start(links, &p, 10, 0) &&
+             quorvel_player_playing(&p) && quorvel_player_frame(links, &p, &f) && f.picture == 15);
+  expect("links 10 ends with the stop pair",
+         quorvel_anim_next(links, 10, &k, &n) && k == QUORVEL_STOP && n == QUORVEL_STOP);
+  k = 10;
+  n = 1;
+  expect("the stop pair: no frame follows the last of links 10, for the frame walk either",
+         !quorvel_frame_after(links, &k, &n) && k == 10 && n == 1);
   quorvel_player_start(links, &p, 9, 0);
   expect("links 9: position and box indices beyond the set are not read",
          quorvel_player_frame(links, &p, &f) && f.position == 2 && f.box == 2 &&
@@ -166,7 +244,7 @@ int main(void)
   /* A long advance skips whole rounds and ends where single ticks end. */
   for (t = 0; t <= 60; t++) {
     char what[64];
-    for (k = 0; k <= 10; k++)
+    for (k = 0; k <= 12; k++)
       for (n = 0; n < 3; n++) {
         snprintf(what, sizeof what, "links %u.%u advanced by %lu at once", k, n, t);
         leap(what, links, k, n, t, t);
@@ -179,6 +257,9 @@ int main(void)
   leap("links 0 advanced by ULONG_MAX", links, 0, 0, ULONG_MAX, 3 + (ULONG_MAX - 3) % 3);
   leap("links 2 advanced by ULONG_MAX", links, 2, 0, ULONG_MAX, ULONG_MAX % 2);
   leap("links 8 advanced by ULONG_MAX", links, 8, 0, ULONG_MAX, 3);
+  leap("links 10 (a one-shot) advanced by ULONG_MAX", links, 10, 0, ULONG_MAX, 3);
+
+  check_sets(hero, walker, mirror, links);
 
   if (failures == 0)
     printf("every sequence plays as worked out\n");
