@@ -280,12 +280,16 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
                       ": the pictures of a set are all of one size");
     if (f.rotated)
       return fail(e, f.path + ".rotated", "the picture is rotated in the sheet: export the sheet without rotation");
-    bool whole = f.sprite_source.x == 0 && f.sprite_source.y == 0 && f.sprite_source.w == f.source_w &&
-                 f.sprite_source.h == f.source_h && f.frame.w == f.source_w && f.frame.h == f.source_h;
-    if (!whole)
-      return fail(e, f.path + (f.trimmed ? ".trimmed" : ".frame"),
-                  "the picture is trimmed to " + std::to_string(f.frame.w) + " x " + std::to_string(f.frame.h) +
-                      " of " + std::to_string(f.source_w) + " x " + std::to_string(f.source_h) +
+    const quorvel_sheet_rect &in = f.sprite_source;
+    if (in.x != 0 || in.y != 0 || in.w != f.source_w || in.h != f.source_h)
+      return fail(e, f.path + ".spriteSourceSize",
+                  "the picture is trimmed to " + std::to_string(in.w) + " x " + std::to_string(in.h) + " at " +
+                      std::to_string(in.x) + "," + std::to_string(in.y) + " of " + std::to_string(f.source_w) + " x " +
+                      std::to_string(f.source_h) + ": export the sheet without trimming, so that every picture is whole");
+    if (f.frame.w != f.source_w || f.frame.h != f.source_h)
+      return fail(e, f.path + ".frame",
+                  "the picture is " + std::to_string(f.frame.w) + " x " + std::to_string(f.frame.h) +
+                      " in the sheet, not " + std::to_string(f.source_w) + " x " + std::to_string(f.source_h) +
                       ": export the sheet without trimming, so that every picture is whole");
     if (f.duration_ms <= 0)
       return fail(e, f.path, "missing \"duration\": the sheet gives no time for this frame");
