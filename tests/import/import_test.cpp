@@ -197,6 +197,8 @@ const map_case map_cases[] = {
      {}, "3/6 2/6/1/0 1/6 > 0 0", "-8,-16 -8,-15 | 3..12"},
 };
 
+void PrintTo(const map_case &c, std::ostream *os) { *os << c.name; }
+
 class mapping : public testing::TestWithParam<map_case> {};
 
 TEST_P(mapping, compiles_to)
@@ -361,6 +363,8 @@ const bad_case bad_cases[] = {
     {"bad_symbol", three, with([](quorvel_import_options *o) { o->symbol = "Next"; }),
      "t.json: cannot take \"Next\" as the symbol: \"Next\" is a keyword of the description"},
 };
+
+void PrintTo(const bad_case &c, std::ostream *os) { *os << c.name; }
 
 class bad_input : public testing::TestWithParam<bad_case> {};
 
