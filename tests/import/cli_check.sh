@@ -15,6 +15,10 @@ cp "$src/examples/moth.json" moth.json
 "$import" moth.json > moth.a 2> err || fail "moth.json: status $?: $(cat err)"
 cmp -s moth.a "$src/tests/import/moth.a" || { fail "the import of examples/moth.json differs from tests/import/moth.a"; diff "$src/tests/import/moth.a" moth.a; }
 "$quorvel" moth.a > moth_set.c || fail "the import does not compile"
+# The manual's worked example is this very output.
+awk '/^\.B "quorvel\\-import moth.json"/{f=1} f&&/^\.EX/{p=1;next} p&&/^\.EE/{exit} p' "$src/doc/quorvel-import.1" |
+  sed 's/\\-/-/g' > manual.a
+cmp -s manual.a moth.a || { fail "the manual's example differs from the import"; diff manual.a moth.a; }
 # The lint warns about nothing; about "Next 255 255" only until it knows
 # the one-shot idiom (the reader defines QUORVEL_STOP then).
 "$lint" --werror moth.a 2> lint.txt
