@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <numeric>
 
@@ -483,4 +484,19 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
   }
   *description = t;
   return true;
+}
+
+bool quorvel_import_is_sheet(const char *path)
+{
+  size_t n = std::strlen(path);
+  return n > 5 && std::strcmp(path + n - 5, ".json") == 0;
+}
+
+bool quorvel_import_file(const char *path, quorvel_import_options options, std::string *description,
+                         std::string *why)
+{
+  quorvel_sheet sheet;
+  options.file = path;
+  description->clear();
+  return quorvel_sheet_read(path, &sheet, why) && quorvel_import_sheet(sheet, options, description, why);
 }

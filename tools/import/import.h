@@ -42,6 +42,14 @@ std::string quorvel_import_bad_symbol(const std::string &name);
 // when the text is not such a number.
 bool quorvel_import_decimal(const char *text, int64_t *num, int64_t *den);
 
+// Whether `path` names a sprite sheet, by its extension (.json), which a
+// build step imports before it compiles.
+bool quorvel_import_is_sheet(const char *path);
+
+// Reads the sheet at `path` (options.file is set to it) and imports it.
+bool quorvel_import_file(const char *path, quorvel_import_options options, std::string *description,
+                         std::string *why);
+
 // Writes the description into `*description`; on failure returns false with
 // one line in `*why`, naming the file and the JSON path of what is wrong.
 bool quorvel_import_sheet(const quorvel_sheet &sheet, const quorvel_import_options &options,

@@ -203,16 +203,14 @@ int main(int argc, char **argv)
     usage_error("--tick-rate or --tick-ms, not both");
   if (!sheet_path)
     usage_error("no sheet given");
-  o.file = sheet_path;
   {
     int64_t g = std::gcd(o.tick_ms_num, o.tick_ms_den);
     o.tick_ms_num /= g;
     o.tick_ms_den /= g;
   }
 
-  quorvel_sheet sheet;
   std::string why, text;
-  if (!quorvel_sheet_read(sheet_path, &sheet, &why) || !quorvel_import_sheet(sheet, o, &text, &why)) {
+  if (!quorvel_import_file(sheet_path, o, &text, &why)) {
     std::fprintf(stderr, "%s\n", why.c_str());
     import_exit(1);
   }
