@@ -402,6 +402,43 @@ TEST(bad_input, beyond_the_fields)
   EXPECT_EQ(r.why, "t.json: frames[256]: frame 256 is beyond the pictures a frame can name (0 to 255)");
 }
 
+// Sheets damaged at random, from a whole one: each is imported, or refused
+// with one line that names the file; nothing is left half done.
+TEST(bad_input, damaged_sheets_give_one_line)
+{
+  std::string whole = sheet_json({100, 40, 70, 300}, pivot_slices + ", " + tags({tag("a", 0, 3, "pingpong", "\"2\"")}));
+  std::mt19937 rng(7);
+  const char pieces[] = "{}[]\",:0123456789-.e \\\ntruefalsnul\x80\xff";
+  int refused = 0;
+  for (int round = 0; round < 3000; round++) {
+    std::string s = whole;
+    for (int k = std::uniform_int_distribution<int>(1, 4)(rng); k > 0; k--) {
+      size_t at = std::uniform_int_distribution<size_t>(0, s.size() - 1)(rng);
+      char c = pieces[std::uniform_int_distribution<size_t>(0, sizeof pieces - 2)(rng)];
+      switch (std::uniform_int_distribution<int>(0, 2)(rng)) {
+      case 0:
+        s[at] = c;
+        break;
+      case 1:
+        s.insert(at, 1, c);
+        break;
+      default:
+        s.erase(at, 1);
+      }
+    }
+    import_run r = import_text(s, options());
+    if (r.ok) {
+      EXPECT_EQ(r.compiled.status, 0) << s;
+      continue;
+    }
+    refused++;
+    EXPECT_EQ(r.why.rfind("t.json", 0), 0u) << r.why;
+    EXPECT_EQ(r.why.find('\n'), std::string::npos) << r.why;
+    EXPECT_EQ(r.text, "");
+  }
+  EXPECT_GT(refused, 1000);
+}
+
 // Generated sheets: frames of random durations (a tick or more, some over
 // 255 ticks), random tags of every direction and repeat, an origin and a
 // box slice with random keys.

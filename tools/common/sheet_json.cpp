@@ -137,7 +137,7 @@ bool read_frame(reader &r, const json &v, const std::string &path, quorvel_sheet
     if (!get_rect(r, v, path, "sourceSize", false, 0, &size))
       return false;
     if (size.w < 1 || size.h < 1)
-      return fail(r, path + ".sourceSize", "expected a size of 1 x 1 or more, found " + shown(v["sourceSize"]));
+      return fail(r, path + ".sourceSize", "expected a size of 1 x 1 or more, found " + shown(*member(v, "sourceSize")));
   }
   f->source_w = size.w;
   f->source_h = size.h;
