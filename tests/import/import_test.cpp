@@ -81,7 +81,7 @@ quorvel_import_options options(const char *hz = "60")
   quorvel_import_decimal(hz, &num, &den);
   o.tick_ms_num = 1000 * den;
   o.tick_ms_den = num;
-  o.tick_text = std::string(hz) + " Hz";
+  o.tick_text = "at " + std::string(hz) + " Hz";
   return o;
 }
 
@@ -360,6 +360,11 @@ const bad_case bad_cases[] = {
      with([](quorvel_import_options *o) { o->bpp = 4; }),
      "t.json: frames[0].sourceSize: 3 x 3 pixels at 4 bits are not a whole number of bytes: PictureSizeBytes holds "
      "a whole number of bytes up to 65535"},
+    {"repeat_beyond_the_set", sheet_json({100, 100}, tags({tag("a", 0, 1, "forward", "\"999999999\"")})), options(),
+     "t.json: meta.frameTags[0].repeat: the tag would play 2 frames 999999999 times, more frames than a set holds"},
+    {"ticks_beyond_the_set", sheet_json({100, 2000000000}), options(),
+     "t.json: frames[1].duration: 2000000000 ms are 120000000 ticks: the set would be more than the 65535 bytes its "
+     "offsets reach"},
     {"bad_symbol", three, with([](quorvel_import_options *o) { o->symbol = "Next"; }),
      "t.json: cannot take \"Next\" as the symbol: \"Next\" is a keyword of the description"},
 };

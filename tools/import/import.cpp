@@ -318,9 +318,16 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
                                            (names.empty() ? " (the sheet has no tag)" : " (the tags: " + names + ")"));
     }
   }
-  for (const quorvel_sheet_tag &t : s.tags)
-    if (o.tags.empty() || std::find(o.tags.begin(), o.tags.end(), t.name) != o.tags.end())
-      anims.push_back({&t, tag_frames(t), t.repeat == 0});
+  for (const quorvel_sheet_tag &t : s.tags) {
+    if (!o.tags.empty() && std::find(o.tags.begin(), o.tags.end(), t.name) == o.tags.end())
+      continue;
+    // Each frame takes 4 bytes of the set: a count beyond what it holds is
+    // refused before the frames are listed.
+    if ((int64_t)(t.to - t.from + 1) * std::max(1, t.repeat) > 65535 / 4)
+      return fail(e, t.path + ".repeat", "the tag would play " + std::to_string(t.to - t.from + 1) + " frames " +
+                                             std::to_string(t.repeat) + " times, more frames than a set holds");
+    anims.push_back({&t, tag_frames(t), t.repeat == 0});
+  }
   if (anims.empty()) {
     import_anim all{nullptr, {}, true};
     for (int i = 0; i < (int)s.frames.size(); i++)
@@ -403,10 +410,14 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
       ms += d;
       int64_t ticks = std::max(end + 1, ticks_of(ms, o)) - end;
       end += ticks;
-      int parts = (int)((ticks + max_delay - 1) / max_delay);
-      for (int part = 0; part < parts; part++) {
-        int delay = (int)std::min<int64_t>(max_delay, ticks - (int64_t)part * max_delay);
-        timed[k].push_back({frame, delay, part == 0 ? d : 0, parts, ticks});
+      int64_t parts = (ticks + max_delay - 1) / max_delay;
+      if (set_size + 4 * (timed[k].size() + parts) > 65535)
+        return fail(e, s.frames[frame].path + ".duration",
+                    std::to_string(d) + " ms are " + std::to_string(ticks) +
+                        " ticks: the set would be more than the 65535 bytes its offsets reach");
+      for (int64_t part = 0; part < parts; part++) {
+        int delay = (int)std::min<int64_t>(max_delay, ticks - part * max_delay);
+        timed[k].push_back({frame, delay, part == 0 ? d : 0, (int)parts, ticks});
       }
     }
     set_size += 3 + 4 * timed[k].size();
@@ -420,7 +431,7 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
   std::string n_tags = std::to_string(s.tags.size()) + (s.tags.size() == 1 ? " tag" : " tags");
   t += "// Imported by quorvel-import from " + comment_text(o.file) + ": " + std::to_string(s.frames.size()) +
        (s.frames.size() == 1 ? " frame, " : " frames, ") + n_tags + ".\n";
-  t += "// Picture n is frame n of the sheet. Delays are ticks at " + o.tick_text +
+  t += "// Picture n is frame n of the sheet. Delays are ticks " + o.tick_text +
        ", each animation's\n// within half a tick of the sheet's time, a frame shown one tick at least.\n\n";
   add_line(&t, "Symbol " + symbol, "");
   add_line(&t, "PictureSizePixels " + std::to_string(f0.source_w) + " " + std::to_string(f0.source_h), "");

@@ -23,7 +23,7 @@ struct quorvel_import_options {
   // The length of a tick in milliseconds, tick_ms_num / tick_ms_den:
   // 1000 / 60 by default.
   int64_t tick_ms_num = 1000, tick_ms_den = 60;
-  std::string tick_text = "60 Hz";  // how the header comment names the tick
+  std::string tick_text = "at 60 Hz";  // how the header comment names the tick: "at 50 Hz", "of 20 ms"
   std::string symbol;  // empty: from the file name
   int bpp = 8;
   std::string origin_slice = "origin", box_slice = "box";

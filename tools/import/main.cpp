@@ -82,7 +82,7 @@ bool write_file(const std::string &path, const std::string &text, std::string *w
   std::string temp = path + ".tmp-XXXXXX";
   int fd = mkstemp(temp.data());  // created exclusively: never through a link
   if (fd < 0) {
-    *why = temp + ": " + std::strerror(errno);
+    *why = path + ": " + std::strerror(errno);
     return false;
   }
   size_t done = 0;
@@ -171,7 +171,7 @@ int main(int argc, char **argv)
       // A tick of 1000 / (num / den) ms.
       o.tick_ms_num = 1000 * den;
       o.tick_ms_den = num;
-      o.tick_text = value + " Hz";
+      o.tick_text = "at " + value + " Hz";
     } else if (takes("--tick-ms")) {
       int64_t num, den;
       if (!quorvel_import_decimal(value.c_str(), &num, &den))
@@ -179,7 +179,7 @@ int main(int argc, char **argv)
       ms_given = true;
       o.tick_ms_num = num;
       o.tick_ms_den = den;
-      o.tick_text = value + " ms a tick";
+      o.tick_text = "of " + value + " ms";
     } else if (takes("--symbol")) {
       if (std::string bad = quorvel_import_bad_symbol(value); !bad.empty())
         usage_error("--symbol " + value + ": " + bad);
