@@ -7,6 +7,11 @@
 // 2 when the output cannot be written or memory runs out.
 #include <signal.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -114,7 +119,13 @@ bool write_file(const std::string &path, const std::string &text, std::string *w
 
 int main(int argc, char **argv)
 {
+#ifdef _WIN32
+  // The same bytes as elsewhere: no CR added before each LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+#else
+  // A reader that goes away gives a write error, not a death.
   signal(SIGPIPE, SIG_IGN);
+#endif
   std::set_new_handler(out_of_memory);
   quorvel_import_options o;
   const char *sheet_path = nullptr;
@@ -154,15 +165,10 @@ int main(int argc, char **argv)
     } else if (a == "--version") {
       std::printf("quorvel-import %s\n", QUORVEL_VERSION_STRING);
       import_exit(0);
-    } else if (a == "-o" || takes("--output")) {
-      if (a == "-o") {
-        if (i + 1 >= argc)
-          usage_error("-o needs a file");
-        value = argv[++i];
-      }
-      if (value.empty())
+    } else if (a == "-o") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0')
         usage_error("-o needs a file");
-      output = value;
+      output = argv[++i];
     } else if (takes("--tick-rate")) {
       int64_t num, den;
       if (!quorvel_import_decimal(value.c_str(), &num, &den))
