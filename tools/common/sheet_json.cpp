@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -17,15 +18,53 @@ namespace {
 // The hash form keeps its frames in the file's order: an ordered object.
 using json = nlohmann::ordered_json;
 
-// The library's tree builder, which also keeps where a syntax error is.
-struct dom_with_place : nlohmann::detail::json_sax_dom_parser<json> {
+// The library's tree builder, which also keeps where a syntax error is and
+// stops at a key given twice in one object: the tree would keep one of the
+// two, and a frame of the hash form would be lost without a word.
+using dom_parser = nlohmann::detail::json_sax_dom_parser<json>;
+struct dom_with_place : dom_parser {
   size_t error_at = 0;
-  explicit dom_with_place(json &root) : nlohmann::detail::json_sax_dom_parser<json>(root, false) {}
+  std::vector<std::set<std::string>> keys;  // of each open object (and array, empty)
+  std::string twice;  // the key given twice, when one is
+  size_t too_deep = 0;  // where nesting went deeper than any sheet's, or 0
+  explicit dom_with_place(json &root) : dom_parser(root, false) {}
   template <class E>
   bool parse_error(size_t position, const std::string &token, const E &e)
   {
     error_at = position;
-    return nlohmann::detail::json_sax_dom_parser<json>::parse_error(position, token, e);
+    return dom_parser::parse_error(position, token, e);
+  }
+  // A sheet nests a few levels; a deeper text is refused before its tree
+  // is deep enough to strain the stack when it is shown or freed.
+  static constexpr size_t max_depth = 64;
+  bool open(size_t n, bool object)
+  {
+    if (keys.size() >= max_depth) {
+      too_deep = keys.size();
+      return false;
+    }
+    keys.emplace_back();
+    return object ? dom_parser::start_object(n) : dom_parser::start_array(n);
+  }
+  bool start_object(size_t n) { return open(n, true); }
+  bool end_object()
+  {
+    keys.pop_back();
+    return dom_parser::end_object();
+  }
+  bool start_array(size_t n) { return open(n, false); }
+  bool end_array()
+  {
+    keys.pop_back();
+    return dom_parser::end_array();
+  }
+  bool key(std::string &k)
+  {
+    if (!keys.back().insert(k).second) {
+      twice = k;
+      return false;
+    }
+    return dom_parser::key(k);
   }
 };
 
@@ -42,6 +81,8 @@ std::string shown(const json &v)
     s = s.substr(0, 37) + "...";
   return s;
 }
+
+std::string json_string(const std::string &key);
 
 bool fail(reader &r, const std::string &path, const std::string &what)
 {
@@ -147,7 +188,7 @@ bool read_frame(reader &r, const json &v, const std::string &path, quorvel_sheet
   return true;
 }
 
-std::string quoted(const std::string &key)
+std::string json_string(const std::string &key)
 {
   return json(key).dump(-1, ' ', false, json::error_handler_t::replace);
 }
@@ -170,7 +211,7 @@ bool read_frames(reader &r, const json &root, quorvel_sheet *s)
   } else if (frames->is_object()) {
     for (auto it = frames->begin(); it != frames->end(); ++it) {
       quorvel_sheet_frame f{};
-      if (!read_frame(r, it.value(), "frames[" + quoted(it.key()) + "]", &f))
+      if (!read_frame(r, it.value(), "frames[" + json_string(it.key()) + "]", &f))
         return false;
       f.name = it.key();
       s->frames.push_back(f);
@@ -335,6 +376,11 @@ bool quorvel_sheet_parse(const char *name, const std::string &text, quorvel_shee
            (at >= text.size() ? " (the text ends too early)" : "");
     return false;
   }
+  if (dom.too_deep)
+    return fail(r, "", "nested more than " + std::to_string(dom_with_place::max_depth) +
+                           " deep: this is not a sprite sheet");
+  if (!dom.twice.empty())
+    return fail(r, "", "the key " + json_string(dom.twice) + " is given twice in one object");
   if (!root.is_object())
     return fail_found(r, "", "an object with \"frames\"", root);
   if (!read_frames(r, root, sheet) || !read_meta(r, root, sheet)) {
