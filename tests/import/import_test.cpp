@@ -389,26 +389,27 @@ TEST_P(bad_input, one_message)
 INSTANTIATE_TEST_SUITE_P(import, bad_input, testing::ValuesIn(bad_cases),
                          [](const testing::TestParamInfo<bad_case> &i) { return std::string(i.param.name); });
 
-// Indices beyond the fields: 256 frames, 256 tags, 257 positions.
+// Indices beyond the fields: a 257th frame, a 256th tag. (Positions and
+// boxes cannot pass 256: each of the 256 pictures has one of each.)
 TEST(bad_input, beyond_the_fields)
 {
   std::vector<int> many(257, 100);
   import_run r = import_text(sheet_json(many, "", false, 2, 2), options());
   EXPECT_EQ(r.why, "t.json: frames[256]: frame 256 is beyond the pictures a frame can name (0 to 255)");
+  // Only the frames shown count: 256 of them import.
+  r = import_text(sheet_json(many, tags({tag("a", 0, 255, "forward")}), false, 2, 2), options());
+  EXPECT_TRUE(r.ok) << r.why;
+  EXPECT_EQ(r.compiled.status, 0);
   std::vector<std::string> t;
   for (int i = 0; i < 256; i++)
     t.push_back(tag("a", 0, 0, "forward"));
   r = import_text(sheet_json({100}, tags(t)), options());
   EXPECT_EQ(r.why, "t.json: meta.frameTags[255]: a set holds up to 255 animations: this is the 256th (import some with --tag)");
-  std::string keys;
-  for (int i = 0; i < 257; i++)
-    keys += (i ? ", " : "") + std::string("{ \"frame\": ") + std::to_string(i) +
-            ", \"bounds\": { \"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1 }, \"pivot\": { \"x\": " + std::to_string(i % 100) +
-            ", \"y\": " + std::to_string(i / 100) + " } }";
-  std::vector<int> frames(257, 100);
-  r = import_text(sheet_json(frames, slice("origin", keys) + ", " + tags({tag("a", 0, 255, "forward"), tag("b", 256, 256, "forward")}), false, 2, 2),
-                  options());
-  EXPECT_EQ(r.why, "t.json: frames[256]: frame 256 is beyond the pictures a frame can name (0 to 255)");
+  t.pop_back();
+  r = import_text(sheet_json({100}, tags(t)), options());
+  ASSERT_TRUE(r.ok) << r.why;
+  EXPECT_EQ(r.compiled.status, 0);
+  EXPECT_EQ(r.compiled.anims.back().next_anim, 254u);
 }
 
 // Sheets damaged at random, from a whole one: each is imported, or refused

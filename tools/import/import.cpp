@@ -172,19 +172,24 @@ struct distinct_values {
   std::vector<V> values;
   std::vector<std::vector<int>> users;  // the sheet frames using each
   std::map<int, int> of_frame;  // sheet frame -> index
-
-  int add(const V &v, int frame)
-  {
-    size_t i = std::find(values.begin(), values.end(), v) - values.begin();
-    if (i == values.size()) {
-      values.push_back(v);
-      users.emplace_back();
-    }
-    users[i].push_back(frame);
-    of_frame[frame] = (int)i;
-    return (int)i;
-  }
 };
+
+// Notes that `frame` uses `v`; false when `v` is new and there are already
+// 256 values, as many as a frame's byte can name.
+template <class V>
+bool add_value(distinct_values<V> *d, const V &v, int frame)
+{
+  size_t i = std::find(d->values.begin(), d->values.end(), v) - d->values.begin();
+  if (i == d->values.size()) {
+    if (i > max_index)
+      return false;
+    d->values.push_back(v);
+    d->users.emplace_back();
+  }
+  d->users[i].push_back(frame);
+  d->of_frame[frame] = (int)i;
+  return true;
+}
 
 struct xy {
   int x, y;
@@ -366,9 +371,10 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
         return fail(e, k->path + ".pivot",
                     "the picture would be placed at " + std::to_string(x) + " " + std::to_string(y) +
                         " from the pivot, beyond a position's -128 to 127");
-    p = {(int)x, (int)y};
+      p = {(int)x, (int)y};
     }
-    positions.add(p, frame);
+    if (!add_value(&positions, p, frame))
+      return fail(e, key_at(origin, frame)->path, "a set holds up to 256 positions: this is the 257th");
     xy b{0, f0.source_w - 1};
     if (const quorvel_sheet_slice_key *k = key_at(box, frame)) {
       if (k->bounds.w < 1)
@@ -385,10 +391,7 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
                       " pixels wide, beyond a box edge's 127: give the frame a box with the slice " +
                       comment_text(o.box_slice));
     }
-    boxes.add(b, frame);
-    if (positions.values.size() > max_index + 1)
-      return fail(e, key_at(origin, frame)->path, "a set holds up to 256 positions: this is the 257th");
-    if (boxes.values.size() > max_index + 1)
+    if (!add_value(&boxes, b, frame))
       return fail(e, key_at(box, frame)->path, "a set holds up to 256 bounding boxes: this is the 257th");
   }
 
