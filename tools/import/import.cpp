@@ -196,6 +196,17 @@ struct xy {
   bool operator==(const xy &) const = default;
 };
 
+// The statements of the positions or the boxes, numbered by place, each
+// with the frames that use it.
+void add_values(std::string *t, const char *keyword, const distinct_values<xy> &d)
+{
+  for (size_t i = 0; i < d.values.size(); i++)
+    add_line(t,
+             std::string(keyword) + " " + std::to_string(i) + " " + std::to_string(d.values[i].x) + " " +
+                 std::to_string(d.values[i].y),
+             frame_list(d.users[i]));
+}
+
 }  // namespace
 
 std::string quorvel_import_symbol_of(const std::string &file)
@@ -445,18 +456,12 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
     t += "// The picture placed at minus the pivot of the slice " + comment_text(origin->name) + ".\n";
   else
     t += "// No slice " + comment_text(o.origin_slice) + ": the picture's top-left corner on the origin.\n";
-  for (size_t i = 0; i < positions.values.size(); i++)
-    add_line(&t, "Position " + std::to_string(i) + " " + std::to_string(positions.values[i].x) + " " +
-             std::to_string(positions.values[i].y),
-         frame_list(positions.users[i]));
+  add_values(&t, "Position", positions);
   if (box)
     t += "// The left and right edges of the slice " + comment_text(box->name) + ".\n";
   else
     t += "// No slice " + comment_text(o.box_slice) + ": the whole width of the picture.\n";
-  for (size_t i = 0; i < boxes.values.size(); i++)
-    add_line(&t, "BoundingBox " + std::to_string(i) + " " + std::to_string(boxes.values[i].x) + " " +
-             std::to_string(boxes.values[i].y),
-         frame_list(boxes.users[i]));
+  add_values(&t, "BoundingBox", boxes);
 
   for (size_t k = 0; k < anims.size(); k++) {
     const import_anim &a = anims[k];
