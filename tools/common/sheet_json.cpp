@@ -119,8 +119,8 @@ const json *member(const json &object, const char *key)
   return it == object.end() ? nullptr : &*it;
 }
 
-bool get_member_int(reader &r, const json &object, const std::string &path, const char *key, long long lo,
-                    long long hi, const char *what, int *out)
+bool get_member_int(reader &r, const json &object, const std::string &path, const char *key, long long lo, long long hi,
+                    const char *what, int *out)
 {
   const json *v = member(object, key);
   if (!v)
@@ -134,8 +134,8 @@ bool get_object(reader &r, const json &v, const std::string &path)
 }
 
 // {x, y, w, h}; `with_place` false reads only {w, h}.
-bool get_rect(reader &r, const json &object, const std::string &path, const char *key, bool with_place,
-              long long lo_xy, quorvel_sheet_rect *out)
+bool get_rect(reader &r, const json &object, const std::string &path, const char *key, bool with_place, long long lo_xy,
+              quorvel_sheet_rect *out)
 {
   const json *v = member(object, key);
   std::string p = path + "." + key;
@@ -178,7 +178,8 @@ bool read_frame(reader &r, const json &v, const std::string &path, quorvel_sheet
     if (!get_rect(r, v, path, "sourceSize", false, 0, &size))
       return false;
     if (size.w < 1 || size.h < 1)
-      return fail(r, path + ".sourceSize", "expected a size of 1 x 1 or more, found " + shown(*member(v, "sourceSize")));
+      return fail(r, path + ".sourceSize",
+                  "expected a size of 1 x 1 or more, found " + shown(*member(v, "sourceSize")));
   }
   f->source_w = size.w;
   f->source_h = size.h;
@@ -245,8 +246,8 @@ bool read_tag(reader &r, const json &v, const std::string &path, int n_frames, q
       !get_member_int(r, v, path, "to", 0, n_frames - 1, range.c_str(), &t->to))
     return false;
   if (t->to < t->from)
-    return fail(r, path + ".to", "expected a frame from " + std::to_string(t->from) + " (\"from\") on, found " +
-                                     std::to_string(t->to));
+    return fail(r, path + ".to",
+                "expected a frame from " + std::to_string(t->from) + " (\"from\") on, found " + std::to_string(t->to));
   t->direction = sheet_forward;
   if (const json *d = member(v, "direction")) {
     static const char *const names[] = {"forward", "reverse", "pingpong", "pingpong_reverse"};
@@ -377,8 +378,8 @@ bool quorvel_sheet_parse(const char *name, const std::string &text, quorvel_shee
     return false;
   }
   if (dom.too_deep)
-    return fail(r, "", "nested more than " + std::to_string(dom_with_place::max_depth) +
-                           " deep: this is not a sprite sheet");
+    return fail(r, "",
+                "nested more than " + std::to_string(dom_with_place::max_depth) + " deep: this is not a sprite sheet");
   if (!dom.twice.empty())
     return fail(r, "", "the key " + json_string(dom.twice) + " is given twice in one object");
   if (!root.is_object())

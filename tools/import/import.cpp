@@ -121,8 +121,8 @@ bool find_slice(import_error &e, const quorvel_sheet &s, const std::string &name
     if (s.slices[i].name != name)
       continue;
     if (*out)
-      return fail(e, "meta.slices[" + std::to_string(i) + "]", "a second slice named " + comment_text(name) +
-                                                                 ": which one is meant is not clear");
+      return fail(e, "meta.slices[" + std::to_string(i) + "]",
+                  "a second slice named " + comment_text(name) + ": which one is meant is not clear");
     *out = &s.slices[i];
   }
   return true;
@@ -302,7 +302,8 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
       return fail(e, f.path + ".spriteSourceSize",
                   "the picture is trimmed to " + std::to_string(in.w) + " x " + std::to_string(in.h) + " at " +
                       std::to_string(in.x) + "," + std::to_string(in.y) + " of " + std::to_string(f.source_w) + " x " +
-                      std::to_string(f.source_h) + ": export the sheet without trimming, so that every picture is whole");
+                      std::to_string(f.source_h) +
+                      ": export the sheet without trimming, so that every picture is whole");
     if (f.frame.w != f.source_w || f.frame.h != f.source_h)
       return fail(e, f.path + ".frame",
                   "the picture is " + std::to_string(f.frame.w) + " x " + std::to_string(f.frame.h) +
@@ -330,8 +331,9 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
       std::string names;
       for (const quorvel_sheet_tag &t : s.tags)
         names += (names.empty() ? "" : ", ") + comment_text(t.name);
-      return fail(e, "meta.frameTags", "no tag named " + comment_text(name) +
-                                           (names.empty() ? " (the sheet has no tag)" : " (the tags: " + names + ")"));
+      return fail(e, "meta.frameTags",
+                  "no tag named " + comment_text(name) +
+                      (names.empty() ? " (the sheet has no tag)" : " (the tags: " + names + ")"));
     }
   }
   for (const quorvel_sheet_tag &t : s.tags) {
@@ -340,8 +342,9 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
     // Each frame takes 4 bytes of the set: a count beyond what it holds is
     // refused before the frames are listed.
     if ((int64_t)(t.to - t.from + 1) * std::max(1, t.repeat) > 65535 / 4)
-      return fail(e, t.path + ".repeat", "the tag would play " + std::to_string(t.to - t.from + 1) + " frames " +
-                                             std::to_string(t.repeat) + " times, more frames than a set holds");
+      return fail(e, t.path + ".repeat",
+                  "the tag would play " + std::to_string(t.to - t.from + 1) + " frames " + std::to_string(t.repeat) +
+                      " times, more frames than a set holds");
     anims.push_back({&t, tag_frames(t), t.repeat == 0});
   }
   if (anims.empty()) {
@@ -437,8 +440,9 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
     set_size += 3 + 4 * timed[k].size();
   }
   if (set_size > 65535)
-    return fail(e, "", "the set would be " + std::to_string(set_size) +
-                           " bytes, more than the 65535 its offsets reach: import fewer tags (--tag)");
+    return fail(e, "",
+                "the set would be " + std::to_string(set_size) +
+                    " bytes, more than the 65535 its offsets reach: import fewer tags (--tag)");
 
   // The text.
   std::string t;
@@ -473,8 +477,9 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
              (tag.from == tag.to ? "frame " + std::to_string(tag.from)
                                  : "frames " + std::to_string(tag.from) + "-" + std::to_string(tag.to)) +
              ", " + direction_name(tag.direction) +
-             (tag.repeat == 0 ? ", looping"
-                              : tag.repeat == 1 ? ", once" : ", " + std::to_string(tag.repeat) + " times");
+             (tag.repeat == 0   ? ", looping"
+              : tag.repeat == 1 ? ", once"
+                                : ", " + std::to_string(tag.repeat) + " times");
     } else {
       what = "no tag: every frame, looping";
     }
@@ -511,8 +516,7 @@ bool quorvel_import_is_sheet(const char *path)
   return n > 5 && std::strcmp(path + n - 5, ".json") == 0;
 }
 
-bool quorvel_import_file(const char *path, quorvel_import_options options, std::string *description,
-                         std::string *why)
+bool quorvel_import_file(const char *path, quorvel_import_options options, std::string *description, std::string *why)
 {
   quorvel_sheet sheet;
   options.file = path;

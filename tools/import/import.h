@@ -47,10 +47,9 @@ bool quorvel_import_decimal(const char *text, int64_t *num, int64_t *den);
 bool quorvel_import_is_sheet(const char *path);
 
 // Reads the sheet at `path` (options.file is set to it) and imports it.
-bool quorvel_import_file(const char *path, quorvel_import_options options, std::string *description,
-                         std::string *why);
+bool quorvel_import_file(const char *path, quorvel_import_options options, std::string *description, std::string *why);
 
 // Writes the description into `*description`; on failure returns false with
 // one line in `*why`, naming the file and the JSON path of what is wrong.
-bool quorvel_import_sheet(const quorvel_sheet &sheet, const quorvel_import_options &options,
-                          std::string *description, std::string *why);
+bool quorvel_import_sheet(const quorvel_sheet &sheet, const quorvel_import_options &options, std::string *description,
+                          std::string *why);

@@ -51,20 +51,19 @@ void out_of_memory()
   import_exit(2);
 }
 
-const char usage_text[] =
-    "Usage: quorvel-import [options] SHEET.json\n"
-    "Writes the description of a sprite sheet's animations, as exported by a\n"
-    "pixel-art editor, on the standard output.\n"
-    "\n"
-    "  -o FILE              write it into FILE instead (replaced whole, or not at all)\n"
-    "  --tick-rate HZ       ticks a second the delays are counted in (default 60)\n"
-    "  --tick-ms MS         or the length of a tick in milliseconds\n"
-    "  --symbol NAME        the Symbol (default: from the file name)\n"
-    "  --bpp N              bits per pixel of the game's pictures (default 8)\n"
-    "  --origin-slice NAME  the slice whose pivot is the sprite's origin (default origin)\n"
-    "  --box-slice NAME     the slice that is the bounding box (default box)\n"
-    "  --tag NAME           import this tag; repeat for more (default: every tag)\n"
-    "  --help, --version\n";
+const char usage_text[] = "Usage: quorvel-import [options] SHEET.json\n"
+                          "Writes the description of a sprite sheet's animations, as exported by a\n"
+                          "pixel-art editor, on the standard output.\n"
+                          "\n"
+                          "  -o FILE              write it into FILE instead (replaced whole, or not at all)\n"
+                          "  --tick-rate HZ       ticks a second the delays are counted in (default 60)\n"
+                          "  --tick-ms MS         or the length of a tick in milliseconds\n"
+                          "  --symbol NAME        the Symbol (default: from the file name)\n"
+                          "  --bpp N              bits per pixel of the game's pictures (default 8)\n"
+                          "  --origin-slice NAME  the slice whose pivot is the sprite's origin (default origin)\n"
+                          "  --box-slice NAME     the slice that is the bounding box (default box)\n"
+                          "  --tag NAME           import this tag; repeat for more (default: every tag)\n"
+                          "  --help, --version\n";
 
 [[noreturn]] void usage_error(const std::string &what)
 {
