@@ -56,11 +56,12 @@ version=$(sed -n 's/^project(quorvel VERSION \([0-9.]*\).*/\1/p' "$src/CMakeList
 [ "$("$import" --version)" = "quorvel-import $version" ] || fail "--version: $("$import" --version), not $version"
 "$import" --help | grep -q -- '--tick-rate' || fail "--help"
 for args in "" "--frobnicate moth.json" "--tick-rate 50 --tick-ms 20 moth.json" "--tick-rate fast moth.json" \
-            "--bpp 0 moth.json" "--symbol 9x moth.json" "moth.json moth.json" "--tag"; do
+            "--bpp 0 moth.json" "--boxes-from middle moth.json" "--symbol 9x moth.json" "moth.json moth.json" "--tag"; do
   # shellcheck disable=SC2086
   "$import" $args > out 2> err; status=$?
   [ $status = 1 ] && [ ! -s out ] && [ -s err ] || fail "'$args': status $status, $(cat err)"
 done
+"$import" --boxes-from origin moth.json | grep -q '^BoundingBox 0 -6 5 ' || fail "--boxes-from origin"
 "$import" --symbol hero --bpp 4 --tag hit moth.json > hit.a || fail "--symbol --bpp --tag"
 grep -q '^Symbol hero$' hit.a && grep -q '^PictureBPP 4$' hit.a && grep -q '^PictureSizeBytes 64$' hit.a &&
   [ "$(grep -c '^Animation' hit.a)" = 1 ] || fail "--symbol hero --bpp 4 --tag hit: $(cat hit.a)"

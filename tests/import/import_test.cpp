@@ -221,6 +221,30 @@ TEST_P(mapping, compiles_to)
 INSTANTIATE_TEST_SUITE_P(import, mapping, testing::ValuesIn(map_cases),
                          [](const testing::TestParamInfo<map_case> &i) { return std::string(i.param.name); });
 
+// Counted from the origin, a box moves with the picture: frame 2's
+// picture is one pixel higher, not further left, so only the whole-width
+// box of frame 0 and the slice's box differ.
+TEST(mapping, boxes_from_the_origin)
+{
+  quorvel_import_options o = options();
+  o.boxes_from_origin = true;
+  std::string meta = "\"slices\": [ { \"name\": \"origin\", \"keys\": [ "
+                     "{ \"frame\": 0, \"bounds\": { \"x\": 2, \"y\": 0, \"w\": 12, \"h\": 16 }, \"pivot\": { \"x\": 6, \"y\": 16 } }, "
+                     "{ \"frame\": 2, \"bounds\": { \"x\": 0, \"y\": 0, \"w\": 12, \"h\": 16 }, \"pivot\": { \"x\": 6, \"y\": 16 } } ] }, "
+                     "{ \"name\": \"box\", \"keys\": [ { \"frame\": 1, \"bounds\": { \"x\": 3, \"y\": 4, \"w\": 10, \"h\": 12 } } ] } ]";
+  import_run r = import_text(sheet_json({100, 100, 100}, meta), o);
+  ASSERT_TRUE(r.ok) << r.why;
+  ASSERT_EQ(r.compiled.status, 0) << r.text;
+  // Positions -8 and -6: frame 0's whole width -8..7, frame 1's box
+  // 3..12 at -8 is -5..4, frame 2's at -6 is -3..6.
+  EXPECT_EQ(positions_of(r.compiled), "-8,-16 -6,-16 | -8..7 -5..4 -3..6") << r.text;
+  EXPECT_EQ(anims_of(r.compiled), "0/6 1/6/0/1 2/6/1/2 > 0 0") << r.text;
+  EXPECT_NE(r.text.find("// The left and right edges of the slice \"box\", counted from the origin.\n"),
+            std::string::npos)
+      << r.text;
+  EXPECT_EQ(lint_of(r.text), "");
+}
+
 TEST(mapping, hash_and_array_forms_give_one_set)
 {
   std::string meta = pivot_slices + ", " + tags({tag("a", 0, 3, "pingpong", "\"2\""), tag("b", 1, 2, "forward")});
@@ -355,8 +379,15 @@ const bad_case bad_cases[] = {
      sheet_json({100}, slice("box", "{ \"frame\": 0, \"bounds\": { \"x\": 100, \"y\": 0, \"w\": 30, \"h\": 4 } }")),
      options(), "t.json: meta.slices[0].keys[0].bounds: the box spans columns 100 to 129, beyond a box edge's -128 to 127"},
     {"wide_picture_without_box", sheet_json({100}, "", false, 200, 4), options(),
-     "t.json: frames[0].sourceSize: the picture is 200 pixels wide, beyond a box edge's 127: give the frame a box "
-     "with the slice \"box\""},
+     "t.json: frames[0].sourceSize: a box of the picture's whole width spans columns 0 to 199, beyond a box edge's "
+     "-128 to 127: give the frame a box with the slice \"box\""},
+    {"box_from_origin_beyond_a_byte",
+     sheet_json({100}, "\"slices\": [ " + std::string("{ \"name\": \"origin\", \"keys\": [ { \"frame\": 0, ") +
+                           "\"bounds\": { \"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1 }, \"pivot\": { \"x\": -120, \"y\": 0 } } ] }, " +
+                           "{ \"name\": \"box\", \"keys\": [ { \"frame\": 0, \"bounds\": { \"x\": 2, \"y\": 0, \"w\": 10, \"h\": 1 } } ] } ]"),
+     with([](quorvel_import_options *o) { o->boxes_from_origin = true; }),
+     "t.json: meta.slices[1].keys[0].bounds: the box spans columns 122 to 131 from the origin, beyond a box edge's "
+     "-128 to 127"},
     {"picture_too_large", sheet_json({100}, "", false, 256, 256), options(),
      "t.json: frames[0].sourceSize: 256 x 256 pixels at 8 bits are 65536 bytes: PictureSizeBytes holds a whole "
      "number of bytes up to 65535"},
@@ -559,6 +590,7 @@ TEST(property, the_player_shows_what_the_editor_shows)
   for (int round = 0; round < 400; round++) {
     generated g = generate(rng);
     quorvel_import_options o = options(g.hz);
+    o.boxes_from_origin = round % 2;
     import_run r = import_text(g.json, o);
     ASSERT_TRUE(r.ok) << r.why << "\n" << g.json;
     ASSERT_EQ(r.compiled.status, 0) << r.compiled.err << r.text;
@@ -589,12 +621,13 @@ TEST(property, the_player_shows_what_the_editor_shows)
           int x, y;
           quorvel_box b;
           ASSERT_TRUE(quorvel_player_position(set, &p, &x, &y) && quorvel_player_box(set, &p, &b));
-          const quorvel_sheet_slice_key *o = slice_key(sheet, "origin", (int)f.picture);
-          EXPECT_EQ(x, o ? -(o->bounds.x + o->pivot_x) : 0) << r.text;
-          EXPECT_EQ(y, o ? -(o->bounds.y + o->pivot_y) : 0) << r.text;
+          const quorvel_sheet_slice_key *og = slice_key(sheet, "origin", (int)f.picture);
+          EXPECT_EQ(x, og ? -(og->bounds.x + og->pivot_x) : 0) << r.text;
+          EXPECT_EQ(y, og ? -(og->bounds.y + og->pivot_y) : 0) << r.text;
           const quorvel_sheet_slice_key *bx = slice_key(sheet, "box", (int)f.picture);
-          EXPECT_EQ(b.left, bx ? 16 * bx->bounds.x : 0) << r.text;
-          EXPECT_EQ(b.right, bx ? 16 * (bx->bounds.x + bx->bounds.w - 1) : 16 * 15) << r.text;
+          int shift = o.boxes_from_origin ? x : 0;
+          EXPECT_EQ(b.left, 16 * ((bx ? bx->bounds.x : 0) + shift)) << r.text;
+          EXPECT_EQ(b.right, 16 * ((bx ? bx->bounds.x + bx->bounds.w - 1 : 15) + shift)) << r.text;
         }
         bool playing = quorvel_player_advance(set, &p, 1);
         ASSERT_EQ(playing, t[k].repeat == 0 || tick + 1 < pass) << "tick " << tick << "\n" << r.text;

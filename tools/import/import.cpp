@@ -389,22 +389,24 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
     }
     if (!add_value(&positions, p, frame))
       return fail(e, key_at(origin, frame)->path, "a set holds up to 256 positions: this is the 257th");
-    xy b{0, f0.source_w - 1};
-    if (const quorvel_sheet_slice_key *k = key_at(box, frame)) {
-      if (k->bounds.w < 1)
-        return fail(e, k->path + ".bounds.w", "expected a width of 1 or more, found 0");
-      int64_t x2 = (int64_t)k->bounds.x + k->bounds.w - 1;
-      if (k->bounds.x < -128 || x2 > 127)
-        return fail(e, k->path + ".bounds",
-                    "the box spans columns " + std::to_string(k->bounds.x) + " to " + std::to_string(x2) +
-                        ", beyond a box edge's -128 to 127");
-      b = {k->bounds.x, (int)x2};
-    } else if (b.y > 127) {
+    // In picture coordinates, or counted from the origin: shifted by where
+    // the picture is placed.
+    const quorvel_sheet_slice_key *k = key_at(box, frame);
+    if (k && k->bounds.w < 1)
+      return fail(e, k->path + ".bounds.w", "expected a width of 1 or more, found 0");
+    int64_t shift = o.boxes_from_origin ? p.x : 0;
+    int64_t x1 = (k ? k->bounds.x : 0) + shift;
+    int64_t x2 = (k ? (int64_t)k->bounds.x + k->bounds.w : f0.source_w) - 1 + shift;
+    if (x1 < -128 || x2 > 127) {
+      std::string columns = "columns " + std::to_string(x1) + " to " + std::to_string(x2) +
+                            (o.boxes_from_origin ? " from the origin" : "") + ", beyond a box edge's -128 to 127";
+      if (k)
+        return fail(e, k->path + ".bounds", "the box spans " + columns);
       return fail(e, f0.path + ".sourceSize",
-                  "the picture is " + std::to_string(f0.source_w) +
-                      " pixels wide, beyond a box edge's 127: give the frame a box with the slice " +
+                  "a box of the picture's whole width spans " + columns + ": give the frame a box with the slice " +
                       comment_text(o.box_slice));
     }
+    xy b{(int)x1, (int)x2};
     if (!add_value(&boxes, b, frame))
       return fail(e, key_at(box, frame)->path, "a set holds up to 256 bounding boxes: this is the 257th");
   }
@@ -462,9 +464,11 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
     t += "// No slice " + comment_text(o.origin_slice) + ": the picture's top-left corner on the origin.\n";
   add_values(&t, "Position", positions);
   if (box)
-    t += "// The left and right edges of the slice " + comment_text(box->name) + ".\n";
+    t += "// The left and right edges of the slice " + comment_text(box->name) +
+         (o.boxes_from_origin ? ", counted from the origin.\n" : ", in picture coordinates.\n");
   else
-    t += "// No slice " + comment_text(o.box_slice) + ": the whole width of the picture.\n";
+    t += "// No slice " + comment_text(o.box_slice) + ": the whole width of the picture" +
+         (o.boxes_from_origin ? ", counted from the origin.\n" : ".\n");
   add_values(&t, "BoundingBox", boxes);
 
   for (size_t k = 0; k < anims.size(); k++) {

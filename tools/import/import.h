@@ -27,6 +27,9 @@ struct quorvel_import_options {
   std::string symbol;  // empty: from the file name
   int bpp = 8;
   std::string origin_slice = "origin", box_slice = "box";
+  // Box columns counted from the sprite's origin (shifted by the frame's
+  // position) instead of from the picture's left edge.
+  bool boxes_from_origin = false;
   std::vector<std::string> tags;  // empty: every tag
 };
 

@@ -62,6 +62,8 @@ const char usage_text[] = "Usage: quorvel-import [options] SHEET.json\n"
                           "  --bpp N              bits per pixel of the game's pictures (default 8)\n"
                           "  --origin-slice NAME  the slice whose pivot is the sprite's origin (default origin)\n"
                           "  --box-slice NAME     the slice that is the bounding box (default box)\n"
+    "  --boxes-from WHERE   picture (default): box columns counted from the\n"
+    "                       picture's left edge; origin: from the sprite's origin\n"
                           "  --tag NAME           import this tag; repeat for more (default: every tag)\n"
                           "  --help, --version\n";
 
@@ -198,6 +200,10 @@ int main(int argc, char **argv)
       o.origin_slice = value;
     } else if (takes("--box-slice")) {
       o.box_slice = value;
+    } else if (takes("--boxes-from")) {
+      if (value != "picture" && value != "origin")
+        usage_error("--boxes-from takes picture or origin, not '" + value + "'");
+      o.boxes_from_origin = value == "origin";
     } else if (takes("--tag")) {
       o.tags.push_back(value);
     } else {
