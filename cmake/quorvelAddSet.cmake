@@ -22,6 +22,12 @@
 # The description's path is passed relative to the current source
 # directory, so the generated text is the same in every build folder.
 #
+# A sprite sheet's JSON from a pixel-art editor may stand in place of a
+# description (sprites/moth.json gives moth_set.c ...): the step imports it
+# as quorvel-import does with its defaults (60 ticks a second, 8 bits per
+# pixel, the slices "origin" and "box"), then compiles it, in the same
+# process. Import with quorvel-import yourself for other options.
+#
 # LINT runs quorvel-lint's checks on each description in the same step (no
 # process of its own) and shows its warnings in the build log, as
 #   /path/to/sprites/walker.a:31:8: warning: MESSAGE [CHECK]
@@ -33,7 +39,7 @@
 function(quorvel_add_set target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "LINT;LINT_WERROR" "" "")
   if(NOT arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "quorvel_add_set: usage: quorvel_add_set(<target> [LINT | LINT_WERROR] <file.a>...)")
+    message(FATAL_ERROR "quorvel_add_set: usage: quorvel_add_set(<target> [LINT | LINT_WERROR] <file.a | sheet.json>...)")
   endif()
   if(arg_LINT AND arg_LINT_WERROR)
     message(FATAL_ERROR "quorvel_add_set: LINT or LINT_WERROR, not both")
