@@ -12,7 +12,7 @@
 #include <string>
 
 #include "gen.h"
-#include "quorvel.h"
+#include "quorvel_api.h"
 
 namespace {
 
@@ -21,19 +21,15 @@ const long sizes[] = {15000, 60000, 240000};
 void pipeline(benchmark::State &state)
 {
   std::string input = generate_description(state.range(0));
-  std::string out, err;
+  quorvel_result r;
   for (auto _ : state) {
-    out.clear();
-    quorvel_capture_out = &out;
-    quorvel_capture_err = &err;
-    int status = quorvel_run_string("bench.a", input);
-    quorvel_capture_out = quorvel_capture_err = nullptr;
-    if (status != 0) {
-      state.SkipWithError(err.c_str());
+    if (quorvel_compile_text("bench.a", input, &r) != 0) {
+      state.SkipWithError(r.err.c_str());
       break;
     }
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(r.out.data());
   }
+  const std::string &out = r.out;
   double n = static_cast<double>(state.iterations());
   state.counters["in_MB/s"] = benchmark::Counter(n * static_cast<double>(input.size()) / 1e6, benchmark::Counter::kIsRate);
   state.counters["out_MB/s"] = benchmark::Counter(n * static_cast<double>(out.size()) / 1e6, benchmark::Counter::kIsRate);
@@ -86,11 +82,9 @@ void memory_table()
   printf("\n%-8s %10s %10s %12s %16s\n", "frames", "input MB", "output MB", "peak MB", "peak/(in+out)");
   for (long frames : sizes) {
     std::string input = generate_description(frames);
-    std::string out, err;
-    quorvel_capture_out = &out;
-    quorvel_capture_err = &err;
-    quorvel_run_string("bench.a", input);
-    quorvel_capture_out = quorvel_capture_err = nullptr;
+    quorvel_result r;
+    quorvel_compile_text("bench.a", input, &r);
+    const std::string &out = r.out;
     char path[] = "/tmp/quorvel-bench-XXXXXX";
     int fd = mkstemp(path);
     if (fd < 0 || write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size()))

@@ -82,14 +82,14 @@ cp "$work/plain.cmake" "$work/broken/consumer/CMakeLists.txt"
 printf 'Symbol walker\nFrame 1 2\n' > "$work/broken/walker.a"
 for dir in broken-build broken-fresh; do
   if consumer "$work/broken/consumer" "$work/$dir"; then fail "$dir: a broken description built"; fi
-  grep -q "line 2: Frame before any Animation!" "$work/$dir.log" || { cat "$work/$dir.log"; fail "$dir: no Quorvel message"; }
+  grep -q -F "$work/broken/walker.a:2:1: error: Frame before any Animation" "$work/$dir.log" || { cat "$work/$dir.log"; fail "$dir: no Quorvel message"; }
   for f in walker_set.c walker_set.h walker_set_u8.c walker_set.c.tmp walker_set.stamp; do
     [ ! -e "$work/$dir/$sets/$f" ] || fail "$dir: $f left behind"
   done
 done
-# Quorvel's messages about unterminated input go to its standard output;
-# they must reach the build log all the same.
+# The compiler's messages about unterminated input go to its standard
+# output; the build log has them all the same, at the comment.
 printf 'Symbol walker // no newline at the end' > "$work/broken/walker.a"
 if consumer "$work/broken/consumer" "$work/broken-comment"; then fail "an unterminated comment built"; fi
-grep -q "Unterminated comment, aborting." "$work/broken-comment.log" || fail "no message for the unterminated comment"
+grep -q -F "$work/broken/walker.a:1:15: error: the file ends inside this comment" "$work/broken-comment.log" || fail "no message for the unterminated comment"
 echo "the consumer builds, runs and regenerates as expected"

@@ -2,7 +2,8 @@
 //
 // Beyond surviving, every run must end in one of the documented outcomes:
 //   0  the whole text: it ends with "};\n", the last marker counts the
-//      bytes of the array, and the reader finds the array well formed;
+//      bytes of the array, the reader finds the array well formed, and
+//      the API's bytes are the text's;
 //   1  diagnostics, and no part of the array on the standard output;
 //   2  exactly one line on the error stream.
 #include <cstdint>
@@ -10,10 +11,9 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
 #include <vector>
 
-#include "quorvel.h"
+#include "quorvel_api.h"
 // The target-side reader, as the game would use it.
 #include "quorvel/anim_set.h"
 
@@ -28,9 +28,9 @@ namespace {
 
 // The bytes of the array body: outside comments, every value is followed
 // by a comma, written as 0xHH or as a decimal number.
-std::vector<u8> array_bytes(std::string_view body)
+std::vector<unsigned char> array_bytes(std::string_view body)
 {
-  std::vector<u8> bytes;
+  std::vector<unsigned char> bytes;
   std::string value;
   bool comment = false;
   for (size_t i = 0; i < body.size(); i++) {
@@ -41,7 +41,7 @@ std::vector<u8> array_bytes(std::string_view body)
     } else if (c == '/' && i + 1 < body.size() && body[i + 1] == '/') {
       comment = true;
     } else if (c == ',') {
-      bytes.push_back(static_cast<u8>(strtol(value.c_str(), nullptr, 0)));
+      bytes.push_back(static_cast<unsigned char>(strtol(value.c_str(), nullptr, 0)));
       value.clear();
     } else if (c != ' ') {
       value += c;
@@ -51,7 +51,7 @@ std::vector<u8> array_bytes(std::string_view body)
 }
 
 // The layout as the game's reader sees it.
-void check_layout(const std::vector<u8> &bytes, const std::string &out, const std::string &err)
+void check_layout(const std::vector<unsigned char> &bytes, const std::string &out, const std::string &err)
 {
   quorvel_set s = quorvel_set_of(bytes.data(), bytes.size());
   unsigned anims = quorvel_anims_num(s);
@@ -70,8 +70,9 @@ void check_layout(const std::vector<u8> &bytes, const std::string &out, const st
     violated("the records do not fill the array", out, err);
 }
 
-void check_complete(const std::string &out, const std::string &err)
+void check_complete(const quorvel_result &r)
 {
+  const std::string &out = r.out, &err = r.err;
   if (!err.empty())
     violated("status 0 with diagnostics", out, err);
   static const char tail[] = " ----\n};\n";
@@ -83,26 +84,25 @@ void check_complete(const std::string &out, const std::string &err)
   if (open == std::string::npos || marker == std::string::npos || marker < open)
     violated("status 0 without the array", out, err);
   long last = strtol(out.c_str() + marker + 12, nullptr, 10);
-  std::vector<u8> bytes = array_bytes(std::string_view(out).substr(open + 3, marker - (open + 3)));
+  std::vector<unsigned char> bytes = array_bytes(std::string_view(out).substr(open + 3, marker - (open + 3)));
   if (last != static_cast<long>(bytes.size()))
     violated("the last marker does not count the bytes of the array", out, err);
   check_layout(bytes, out, err);
+  if (bytes != r.bytes)
+    violated("the API's bytes differ from the text's", out, err);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  std::string out, err;
-  quorvel_capture_out = &out;
-  quorvel_capture_err = &err;
-  int status = quorvel_run_string("fuzz.a", std::string_view(reinterpret_cast<const char *>(data), size));
-  quorvel_capture_out = quorvel_capture_err = nullptr;
-  quorvel_reset();
+  quorvel_result r;
+  int status = quorvel_compile_text("fuzz.a", std::string_view(reinterpret_cast<const char *>(data), size), &r);
+  const std::string &out = r.out, &err = r.err;
 
   switch (status) {
   case 0:
-    check_complete(out, err);
+    check_complete(r);
     break;
   case 1:
     if (out.find("Animation Data") != std::string::npos || out.find("_set[]") != std::string::npos)
