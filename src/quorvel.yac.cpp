@@ -68,9 +68,12 @@ int peek()
   return la;
 }
 
+// The parser comes in two copies: `record` keeps every token taken for
+// the tools (yyparse_taken), and the compiler's own copy pays nothing for it.
+template <bool record>
 void take()
 {
-  if (yyparse_taken != nullptr)
+  if (record)
     record_taken();
   la = no_token;
 }
@@ -79,8 +82,9 @@ void take()
 void failed_at_keyword(t_failure_kind kind)
 {
   quorvel_failure.kind = kind;
-  quorvel_failure.placed = true;
-  quorvel_failure.offset = offset_of(keyword_at);
+  quorvel_failure.placed = yyparse_taken != nullptr;  // keyword_at is kept for the tools only
+  if (quorvel_failure.placed)
+    quorvel_failure.offset = offset_of(keyword_at);
 }
 
 [[noreturn]] void unexpected(int expected)
@@ -101,25 +105,28 @@ void failed_at_keyword(t_failure_kind kind)
 }
 
 // Takes the next token, which must be of `kind`.
+template <bool record>
 void expect(int kind)
 {
   if (peek() != kind)
     unexpected(kind);
-  take();
+  take<record>();
 }
 
+template <bool record>
 s32 expect_int()
 {
-  expect(TOK_INT);
+  expect<record>(TOK_INT);
   return yylval.v_int;
 }
 
 // Takes the next token if it is an integer, which then extends the statement.
+template <bool record>
 bool optional_int(s32 *value)
 {
   if (peek() != TOK_INT)
     return false;
-  take();
+  take<record>();
   *value = yylval.v_int;
   return true;
 }
@@ -148,19 +155,21 @@ t_anim *current_anim(int keyword, int64_t line)
 }
 
 // Symbol IDENT
+template <bool record>
 void parse_symbol()
 {
-  expect(TOK_IDENT);
+  expect<record>(TOK_IDENT);
   if (anim_set.symbol_name != nullptr)
     repeated("SymbolName");
   anim_set.symbol_name = yylval.v_string;
 }
 
 // PictureSizePixels INT INT
+template <bool record>
 void parse_picture_size_pixels()
 {
-  s32 w = expect_int();
-  s32 h = expect_int();
+  s32 w = expect_int<record>();
+  s32 h = expect_int<record>();
   if (anim_set.picture_size_pixels_x != 0 || anim_set.picture_size_pixels_y != 0)
     repeated(keyword_of(TOK_GR_PICTURE_SIZE_PIXELS));
   anim_set.picture_size_pixels_x = static_cast<u16>(w);
@@ -168,68 +177,74 @@ void parse_picture_size_pixels()
 }
 
 // A property given by one integer, which may be set once (0 counts as not set).
+template <bool record>
 void parse_property(u16 *field, int keyword)
 {
-  s32 n = expect_int();
+  s32 n = expect_int<record>();
   if (*field != 0)
     repeated(keyword_of(keyword));
   *field = static_cast<u16>(n);
 }
 
 // Position INT INT INT
+template <bool record>
 void parse_position()
 {
   t_position *pos = new_record<t_position>();
-  pos->index = static_cast<u16>(expect_int());
-  pos->x = static_cast<s8>(expect_int());
-  pos->y = static_cast<s8>(expect_int());
+  pos->index = static_cast<u16>(expect_int<record>());
+  pos->x = static_cast<s8>(expect_int<record>());
+  pos->y = static_cast<s8>(expect_int<record>());
   list_add_to_end(&anim_set.positions_data, pos);
 }
 
 // BoundingBox INT INT INT [INT INT]
+template <bool record>
 void parse_boundingbox()
 {
   t_boundingbox *box = new_record<t_boundingbox>();
-  box->index = static_cast<u16>(expect_int());
-  box->x1 = static_cast<s8>(expect_int());
-  box->x2 = static_cast<s8>(expect_int());
-  if (optional_int(&box->size_x))
-    expect_int();  // the height is read and not kept
+  box->index = static_cast<u16>(expect_int<record>());
+  box->x1 = static_cast<s8>(expect_int<record>());
+  box->x2 = static_cast<s8>(expect_int<record>());
+  if (optional_int<record>(&box->size_x))
+    expect_int<record>();  // the height is read and not kept
   list_add_to_end(&anim_set.boundingboxes_data, box);
 }
 
 // Animation INT
+template <bool record>
 void parse_animation()
 {
-  expect_int();  // the number only documents the description
+  expect_int<record>();  // the number only documents the description
   t_anim *anim = new_record<t_anim>();
   list_add_to_end(&anim_set.anims_data, anim);
   anim_current = anim;
 }
 
 // Frame INT INT [INT [INT]]
+template <bool record>
 void parse_frame()
 {
   int64_t line = yylex_line();
   t_list *node = list_new_node(sizeof(t_anim_frame));
   t_anim_frame *frame = static_cast<t_anim_frame *>(node->elem);
-  frame->i_picture = static_cast<u8>(expect_int());
-  frame->delay = static_cast<u8>(expect_int());
+  frame->i_picture = static_cast<u8>(expect_int<record>());
+  frame->delay = static_cast<u8>(expect_int<record>());
   s32 position = 0, box = 0;
-  if (optional_int(&position))
-    optional_int(&box);
+  if (optional_int<record>(&position))
+    optional_int<record>(&box);
   frame->i_offset = static_cast<u8>(position);
   frame->i_boundingbox = static_cast<u8>(box);
   list_add_node(&current_anim(TOK_GR_FRAME, line)->frames, node);
 }
 
 // Next INT [INT]
+template <bool record>
 void parse_next()
 {
   int64_t line = yylex_line();
-  s32 next_anim = expect_int();
+  s32 next_anim = expect_int<record>();
   s32 next_frame = 0;
-  optional_int(&next_frame);
+  optional_int<record>(&next_frame);
   t_anim *anim = current_anim(TOK_GR_NEXT, line);
   anim->next_anim = static_cast<u8>(next_anim);
   anim->next_frame = static_cast<u8>(next_frame);
@@ -242,7 +257,12 @@ void yyerror(const char *s)
   quorvel_fail(exit_error, yylex_line(), "%s", s);
 }
 
-int yyparse(void)
+namespace {
+
+// Flattened: the scanner's common path in line in the loop, as it was
+// with one copy; only the noinline slow paths stay calls.
+template <bool record>
+[[gnu::flatten]] int parse()
 {
   la = no_token;
   for (;;) {
@@ -251,38 +271,43 @@ int yyparse(void)
       return 0;
     if (keyword < TOK_GR_SYMBOL || keyword > TOK_GR_END)
       unexpected(no_token);
-    keyword_at = yytext.data();
-    take();
+    if (record)
+      keyword_at = yytext.data();
+    take<record>();
     switch (keyword) {
     case TOK_GR_SYMBOL:
-      parse_symbol();
+      parse_symbol<record>();
       break;
     case TOK_GR_PICTURE_SIZE_PIXELS:
-      parse_picture_size_pixels();
+      parse_picture_size_pixels<record>();
       break;
     case TOK_GR_PICTURE_SIZE_BYTES:
-      parse_property(&anim_set.picture_size_bytes, TOK_GR_PICTURE_SIZE_BYTES);
+      parse_property<record>(&anim_set.picture_size_bytes, TOK_GR_PICTURE_SIZE_BYTES);
       break;
     case TOK_GR_PICTURE_BPP:
-      parse_property(&anim_set.picture_bpp, TOK_GR_PICTURE_BPP);
+      parse_property<record>(&anim_set.picture_bpp, TOK_GR_PICTURE_BPP);
       break;
     case TOK_GR_POSITION:
-      parse_position();
+      parse_position<record>();
       break;
     case TOK_GR_BOUNDINGBOX:
-      parse_boundingbox();
+      parse_boundingbox<record>();
       break;
     case TOK_GR_ANIMATION:
-      parse_animation();
+      parse_animation<record>();
       break;
     case TOK_GR_FRAME:
-      parse_frame();
+      parse_frame<record>();
       break;
     case TOK_GR_NEXT:
-      parse_next();
+      parse_next<record>();
       break;
     default:  // End does nothing, and does not end the input
       break;
     }
   }
 }
+
+}  // namespace
+
+int yyparse(void) { return yyparse_taken != nullptr ? parse<true>() : parse<false>(); }
