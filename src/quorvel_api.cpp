@@ -421,7 +421,10 @@ void check_errors(const quorvel_result &r, error_writer *w)
     if (failed(p.rule))
       error(w, first_place,
             std::string("no ") + keyword_of(p.token) + " defined: add at least one '" + form_of(p.token) + "'");
-  if (failed(quorvel_check_size_matches)) {
+  // The size cannot match while one of its factors is missing: that one
+  // is said above.
+  if (failed(quorvel_check_size_matches) && !failed(quorvel_check_pixels) && !failed(quorvel_check_bytes) &&
+      !failed(quorvel_check_bpp)) {
     uint64_t bits = uint64_t{r.picture_width} * r.picture_height * r.picture_bpp;
     const quorvel_statement *bytes = find_statement(r, TOK_GR_PICTURE_SIZE_BYTES);
     std::string message = "PictureSizeBytes " + std::to_string(r.picture_bytes) + " does not match " +
