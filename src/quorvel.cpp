@@ -27,7 +27,6 @@
 
 namespace {
 
-
 long sys_write(int fd, const char *s, size_t n)
 {
   return _write(fd, s, static_cast<unsigned>(n < (1u << 30) ? n : (1u << 30)));
