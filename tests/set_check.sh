@@ -29,6 +29,12 @@ good_files() {  # good_files: the three files, the text as quorvel writes it
   [ -f o/stamp ] || bad "no stamp"
 }
 
+# --version: the program and the one version of the project.
+case=version
+version=$("$qs" --version 2> err.txt)
+[ $? = 0 ] && [ ! -s err.txt ] || bad "status or messages: $(cat err.txt)"
+printf '%s\n' "$version" | grep -q -x 'quorvel-set [0-9][0-9]*\.[0-9][0-9]*\.[0-9][0-9]*' || bad "printed: $version"
+
 # Good descriptions, with and without characters outside any token. The
 # warning is there exactly when the text does not begin with the banner,
 # even when the stray characters are themselves "/*".
