@@ -139,15 +139,21 @@ enum quorvel_check_rule {
   quorvel_check_fits,
 };
 
-// Reads and compiles the file at `path` as `quorvel path` does.
+// Reads and compiles the file at `path` as `quorvel path` does, with its
+// messages for a file it cannot open or read.
 int quorvel_compile_file(const char *path, quorvel_result *r);
 // The same for a description in memory, named `name` (the banner and the
 // messages use it).
 int quorvel_compile_text(const char *name, std::string_view text, quorvel_result *r);
 
 // The compiler's errors of a failed result as lines a tool writes on its
-// error stream, each "FILE:LINE:COLUMN: error: MESSAGE" (or
-// "FILE: error: MESSAGE" without a place), with FILE as given. Empty after
+// error stream, each "FILE:LINE:COLUMN: error: MESSAGE", with FILE as
+// given, in the words of the description (keywords and argument names from
+// the statement table, not token names) and placed at the mistake: a
+// statement that lacks a value at its end, an unexpected token where it
+// is, a property that is missing at 1:1 with what to add. "FILE:LINE:
+// COLUMN: note: ..." lines follow where they help. A file that cannot be
+// opened or read gives the compiler's own message, as it is. Empty after
 // status 0.
 std::string quorvel_error_lines(const quorvel_result &r, const char *file);
 

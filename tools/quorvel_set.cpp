@@ -373,5 +373,10 @@ int set_main(int argc, char **argv)
 
 }  // namespace
 
-// Ends through the compiler's exit, which flushes its output first.
-int main(int argc, char **argv) { quorvel_exit(set_main(argc, argv)); }
+// The streams set up as the compiler's; ends through the compiler's exit,
+// which flushes its output first.
+int main(int argc, char **argv)
+{
+  quorvel_prepare_streams();
+  quorvel_exit(set_main(argc, argv));
+}
