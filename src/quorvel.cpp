@@ -938,15 +938,6 @@ int quorvel_run(const t_run *run)
   return r - 1;
 }
 
-int quorvel_run_string(const char *name, std::string_view input)
-{
-  t_run run{};
-  run.stage = stage_compile;
-  run.name = name;
-  run.text = input;
-  return quorvel_run(&run);
-}
-
 int quorvel_main(int argc, char **argv)
 {
   quorvel_prepare_streams();

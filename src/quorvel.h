@@ -288,8 +288,4 @@ struct t_run {
 };
 int quorvel_run(const t_run *run);
 
-// Runs the whole pipeline on `input` as if read from a file named `name`
-// and returns the exit status the process would have had.
-int quorvel_run_string(const char *name, std::string_view input);
-
 int quorvel_main(int argc, char **argv);
