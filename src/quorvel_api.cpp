@@ -216,8 +216,9 @@ std::string take_buffer(t_buffer *b)
 }
 
 // Runs one stage with everything captured, and fills `r` from what the
-// compiler left before it is reset. The only place that sets the captures.
-int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p)
+// compiler left before it is reset, as far as `want` asks and what the
+// error lines need. The only place that sets the captures.
+int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned want = quorvel_want_all)
 {
   *r = quorvel_result{};
   t_buffer out{}, err{}, echoes{}, taken{};
@@ -233,16 +234,25 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p)
 
   r->out = take_buffer(&out);
   r->err = take_buffer(&err);
-  r->input.assign(yylex_input());
-  line_index lines = index_lines(r->input);
+  const t_failure &f = quorvel_failure;
+  if (r->status != 0)
+    want = quorvel_want_all;
+  // Places need the text and its lines; an accepted set without echoes and
+  // without its statements asked for needs neither.
   const size_t *e = reinterpret_cast<const size_t *>(echoes.data);
-  for (size_t i = 0; i < echoes.len / sizeof *e; i++)
+  size_t n_echoes = echoes.len / sizeof *e;
+  line_index lines;
+  if ((want & quorvel_want_statements) != 0 || n_echoes != 0) {
+    r->input.assign(yylex_input());
+    lines = index_lines(r->input);
+  }
+  for (size_t i = 0; i < n_echoes; i++)
     r->echoes.push_back({static_cast<unsigned char>(r->input[e[i]]), place_of(lines, e[i])});
   free(echoes.data);
-  take_statements(taken, lines, r);
+  if ((want & quorvel_want_statements) != 0)
+    take_statements(taken, lines, r);
   free(taken.data);
 
-  const t_failure &f = quorvel_failure;
   r->error = r->status == 0 ? quorvel_error_none : kind_of(f.kind);
   if (r->status != 0 && f.kind == failure_none)
     r->error = quorvel_error_other;
@@ -259,9 +269,11 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p)
   // parse stage alone.
   bool parsed = r->status == 0 ? run.stage != stage_scan && anim_set.source_file_name != nullptr
                                 : f.kind == failure_check;
-  if (parsed)
+  if (parsed && (want & quorvel_want_set) == 0)
+    r->symbol = anim_set.symbol_name != nullptr ? anim_set.symbol_name : "";
+  else if (parsed)
     take_set(&anim_set, r);
-  if (parsed && r->status == 0 && run.stage != stage_parse) {
+  if (parsed && r->status == 0 && run.stage != stage_parse && (want & quorvel_want_set) != 0) {
     take_bytes(&anim_set, r);
     r->text = r->out.substr(std::min(r->echoes.size(), r->out.size()));
   }
@@ -468,10 +480,15 @@ int quorvel_compile_text(const char *name, std::string_view text, quorvel_result
 
 int quorvel_compile_file(const char *path, quorvel_result *r)
 {
+  return quorvel_compile_file_with(path, quorvel_want_all, r);
+}
+
+int quorvel_compile_file_with(const char *path, unsigned want, quorvel_result *r)
+{
   t_run run{};
   run.stage = stage_compile;
   run.path = path;
-  return run_captured(run, r, nullptr);
+  return run_captured(run, r, nullptr, want);
 }
 
 int quorvel_run_main(int argc, const char **argv, quorvel_result *r)

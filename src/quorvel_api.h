@@ -142,6 +142,17 @@ enum quorvel_check_rule {
 // Reads and compiles the file at `path` as `quorvel path` does, with its
 // messages for a file it cannot open or read.
 int quorvel_compile_file(const char *path, quorvel_result *r);
+// What a caller needs of an accepted description beyond the status, the
+// streams, the symbol and the echoed characters, which every result has.
+// A rejected one always gets everything the error lines need.
+enum quorvel_want {
+  quorvel_want_statements = 1,  // statements, and the input they point into
+  quorvel_want_set = 2,  // the facts, the bytes and the text
+  quorvel_want_all = 3,
+};
+// quorvel_compile_file with only what `want` asks filled in: a build step
+// that only writes the text pays for no more.
+int quorvel_compile_file_with(const char *path, unsigned want, quorvel_result *r);
 // The same for a description in memory, named `name` (the banner and the
 // messages use it).
 int quorvel_compile_text(const char *name, std::string_view text, quorvel_result *r);

@@ -301,8 +301,10 @@ int make_set(const set_options &o)
   if (f.name.empty())
     return usage("the description has no file name");
 
+  // The lint reads the statements and the set; the files need the text
+  // and the symbol only.
   quorvel_result run;
-  quorvel_compile_file(o.description, &run);
+  quorvel_compile_file_with(o.description, o.lint != lint_off ? quorvel_want_all : 0, &run);
   if (run.status != 0) {
     // Each error on one line, at its place, for the build log and editors.
     say(quorvel_error_lines(run, lint_name(o).c_str()));

@@ -50,8 +50,17 @@ int keyword(const char *name)
   return -1;
 }
 
-const int k_position = keyword("Position"), k_box = keyword("BoundingBox"), k_animation = keyword("Animation"),
-          k_frame = keyword("Frame"), k_next = keyword("Next");
+// The statements the checks follow, looked up once a lint runs.
+struct keywords {
+  int position, box, animation, frame, next;
+};
+
+const keywords &kw()
+{
+  static const keywords k{keyword("Position"), keyword("BoundingBox"), keyword("Animation"), keyword("Frame"),
+                          keyword("Next")};
+  return k;
+}
 
 // The Next pair that stops the player on the last frame: the one-shot idiom.
 constexpr unsigned stop = 255;
@@ -245,19 +254,20 @@ std::vector<warning> check(const quorvel_result &r)
   size_t positions = 0, boxes = 0, frame = 0;
   for (const quorvel_statement &s : r.statements) {
     check_truncation(s, &w);
-    if (s.keyword == k_position) {
+    const keywords &k = kw();
+    if (s.keyword == k.position) {
       check_numbering(s, positions++, "position", "frames use", &w);
-    } else if (s.keyword == k_box) {
+    } else if (s.keyword == k.box) {
       check_numbering(s, boxes++, "bounding box", "frames use", &w);
-    } else if (s.keyword == k_animation) {
+    } else if (s.keyword == k.animation) {
       check_numbering(s, places.size(), "animation", "Next uses", &w);
       places.push_back({&s, nullptr});
       frame = 0;
-    } else if (s.keyword == k_frame) {
+    } else if (s.keyword == k.frame) {
       if (!places.empty() && frame < r.anims[places.size() - 1].frames.size())
         check_frame(r, places.size() - 1, r.anims[places.size() - 1].frames[frame], s, &w);
       frame++;
-    } else if (s.keyword == k_next) {
+    } else if (s.keyword == k.next) {
       if (!places.empty())
         places.back().next = &s;
     } else if (s.name_place.line != 0) {
