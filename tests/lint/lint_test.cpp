@@ -298,6 +298,23 @@ TEST(LintGraph, LinksAndBrokenLinks)
             "}\n");
 }
 
+// Playing once: the stop pair is drawn as an edge to a "stop" node, not as
+// a broken link.
+TEST(LintGraph, StopPair)
+{
+  std::string report, graph;
+  ASSERT_EQ(quorvel_lint_string("t.a", PRE "Animation 0 Frame 3 6 Next 255 255\nAnimation 1 Frame 1 1 Next 255 255\n",
+                                &report, &graph),
+            0);
+  EXPECT_EQ(report, "");
+  std::string edges = graph.substr(graph.find("</table>>];\n  stop") + 12);
+  EXPECT_EQ(edges,
+            "  stop [shape=box, style=rounded, label=\"stop\"];\n"
+            "  a0:f0 -> stop;\n"
+            "  a1:f0 -> stop;\n"
+            "}\n");
+}
+
 // ---------------------------------------------------------------------------
 // The command, beside the compiler's executable.
 
