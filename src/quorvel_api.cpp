@@ -372,9 +372,15 @@ void syntax_error(const quorvel_result &r, error_writer *w)
   if (r.error_expected < 0 || last == nullptr) {
     // A statement was due, and this token cannot begin one.
     error(w, r.error_place, unexpected + ", expecting a statement (" + keyword_list() + ")");
-    if (last != nullptr && r.error_token == quorvel_token_number && last->args.size() == static_cast<size_t>(spec_of(*last).n_args))
-      note(w, last->place, std::string(spec_of(*last).keyword) + " takes " + std::to_string(spec_of(*last).n_args) +
-                               " numbers at most: " + quorvel_statement_form(spec_of(*last)));
+    // A number after a complete statement: one too many for it.
+    if (last != nullptr && r.error_token == quorvel_token_number) {
+      const quorvel_statement_spec &s = spec_of(*last);
+      bool optional = s.n_args > 0 && s.args[s.n_args - 1].optional;
+      if (last->args.size() == static_cast<size_t>(s.n_args))
+        note(w, last->place, std::string(s.keyword) + " takes " + std::to_string(s.n_args) +
+                                 (s.n_args == 1 ? " number" : " numbers") + (optional ? " at most: " : ": ") +
+                                 quorvel_statement_form(s));
+    }
     return;
   }
   // The statement lacks a value: the mistake is where the value belongs,

@@ -39,6 +39,10 @@ const error_case errors[] = {
      "hero.a:1:22: error: unexpected number -3, expecting a statement (Symbol, PictureSizePixels, PictureSizeBytes, "
      "PictureBPP, Position, BoundingBox, Animation, Frame, Next or End)\n"
      "hero.a:1:13: note: Next takes 2 numbers at most: Next <animation> [<frame>]\n"},
+    {"a number too many for a fixed count", "Position 0 1 2 3", 1,
+     "hero.a:1:16: error: unexpected number 3, expecting a statement (Symbol, PictureSizePixels, PictureSizeBytes, "
+     "PictureBPP, Position, BoundingBox, Animation, Frame, Next or End)\n"
+     "hero.a:1:1: note: Position takes 3 numbers: Position <index> <x> <y>\n"},
     {"a string", "End\n \"ab\" End", 1,
      "hero.a:2:2: error: unexpected string, expecting a statement (Symbol, PictureSizePixels, PictureSizeBytes, "
      "PictureBPP, Position, BoundingBox, Animation, Frame, Next or End)\n"},
