@@ -23,7 +23,7 @@ namespace {
 template <typename T>
 constexpr bool holds(int token, int arg)
 {
-  const t_arg_spec &a = statement_of(token).args[arg];
+  const t_arg_entry &a = statement_of(token).args[arg];
   return a.bits == static_cast<int>(8 * sizeof(T)) && a.is_signed == std::is_signed_v<T>;
 }
 static_assert(holds<decltype(t_anim_set::picture_size_pixels_x)>(TOK_GR_PICTURE_SIZE_PIXELS, 0));

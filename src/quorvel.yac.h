@@ -36,7 +36,7 @@ enum t_arg_use {
   arg_identifier,  // a name, not a number
 };
 
-struct t_arg_spec {
+struct t_arg_entry {
   const char *name;  // as messages name it: "delay", "mirror width"
   t_arg_use use;
   int bits;  // of the field it is stored in; 0 when not kept
@@ -46,14 +46,14 @@ struct t_arg_spec {
 
 constexpr int max_args = 5;
 
-struct t_statement_spec {
+struct t_statement_entry {
   std::string_view keyword;
   int token;
   int n_args;
-  t_arg_spec args[max_args];
+  t_arg_entry args[max_args];
 };
 
-inline constexpr t_statement_spec statement_table[] = {
+inline constexpr t_statement_entry statement_table[] = {
     {"Symbol", TOK_GR_SYMBOL, 1, {{"name", arg_identifier, 0, false, false}}},
     {"PictureSizePixels",
      TOK_GR_PICTURE_SIZE_PIXELS,
@@ -88,7 +88,7 @@ inline constexpr t_statement_spec statement_table[] = {
 constexpr size_t statement_count = sizeof statement_table / sizeof statement_table[0];
 
 // The entry of a keyword token.
-constexpr const t_statement_spec &statement_of(int token) { return statement_table[token - TOK_GR_SYMBOL]; }
+constexpr const t_statement_entry &statement_of(int token) { return statement_table[token - TOK_GR_SYMBOL]; }
 inline const char *keyword_of(int token) { return statement_of(token).keyword.data(); }
 
 constexpr bool statement_table_follows_the_enum()
@@ -108,7 +108,7 @@ struct t_keyword_index {
   unsigned char by_length[longest + 1][per_length + 1];
 };
 
-constexpr t_keyword_index keyword_index_of(const t_statement_spec *table, size_t count)
+constexpr t_keyword_index keyword_index_of(const t_statement_entry *table, size_t count)
 {
   t_keyword_index ix{};
   for (size_t k = 0; k < count; k++) {
@@ -125,7 +125,7 @@ constexpr t_keyword_index keyword_index_of(const t_statement_spec *table, size_t
 }
 
 // Every keyword of the table made it into the index.
-constexpr bool keyword_index_fits(const t_keyword_index &ix, const t_statement_spec *table, size_t count)
+constexpr bool keyword_index_fits(const t_keyword_index &ix, const t_statement_entry *table, size_t count)
 {
   for (size_t k = 0; k < count; k++) {
     size_t len = table[k].keyword.size();
@@ -141,7 +141,7 @@ constexpr bool keyword_index_fits(const t_keyword_index &ix, const t_statement_s
 }
 
 // The entry whose keyword is `text`, or -1.
-inline int keyword_lookup(const t_keyword_index &ix, const t_statement_spec *table, std::string_view text)
+inline int keyword_lookup(const t_keyword_index &ix, const t_statement_entry *table, std::string_view text)
 {
   if (text.size() > t_keyword_index::longest)
     return -1;

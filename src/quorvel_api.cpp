@@ -18,7 +18,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // The statement table, as the grammar module has it
 
-quorvel_arg_width width_of(const t_arg_spec &a)
+quorvel_arg_width width_of(const t_arg_entry &a)
 {
   switch (a.use) {
   case arg_identifier:
@@ -39,7 +39,7 @@ std::array<quorvel_statement_spec, statement_count> public_table()
 {
   std::array<quorvel_statement_spec, statement_count> t{};
   for (size_t k = 0; k < statement_count; k++) {
-    const t_statement_spec &s = statement_table[k];
+    const t_statement_entry &s = statement_table[k];
     t[k].keyword = s.keyword.data();
     t[k].token = s.token;
     t[k].n_args = s.n_args;
@@ -315,7 +315,7 @@ std::string token_text(const quorvel_result &r, size_t offset)
   return s;
 }
 
-const quorvel_statement_spec &spec_of(const quorvel_statement &s) { return table()[static_cast<size_t>(s.keyword)]; }
+const quorvel_statement_spec &entry_of(const quorvel_statement &s) { return table()[static_cast<size_t>(s.keyword)]; }
 
 std::string describe_token(const quorvel_result &r, int kind)
 {
@@ -364,7 +364,7 @@ void syntax_error(const quorvel_result &r, error_writer *w)
   std::string unexpected = "unexpected " + describe_token(r, r.error_token);
   if (r.error_expected == quorvel_token_keyword + (TOK_GR_ANIMATION - TOK_GR_SYMBOL) && last != nullptr) {
     // Frame or Next with no animation to belong to.
-    const char *kw = spec_of(*last).keyword;
+    const char *kw = entry_of(*last).keyword;
     error(w, last->place, std::string(kw) + " before any Animation: add '" +
                               quorvel_statement_form(table()[TOK_GR_ANIMATION - TOK_GR_SYMBOL]) + "' above it");
     return;
@@ -374,7 +374,7 @@ void syntax_error(const quorvel_result &r, error_writer *w)
     error(w, r.error_place, unexpected + ", expecting a statement (" + keyword_list() + ")");
     // A number after a complete statement: one too many for it.
     if (last != nullptr && r.error_token == quorvel_token_number) {
-      const quorvel_statement_spec &s = spec_of(*last);
+      const quorvel_statement_spec &s = entry_of(*last);
       bool optional = s.n_args > 0 && s.args[s.n_args - 1].optional;
       if (last->args.size() == static_cast<size_t>(s.n_args))
         note(w, last->place, std::string(s.keyword) + " takes " + std::to_string(s.n_args) +
@@ -385,7 +385,7 @@ void syntax_error(const quorvel_result &r, error_writer *w)
   }
   // The statement lacks a value: the mistake is where the value belongs,
   // right after what the statement has so far.
-  const quorvel_statement_spec &s = spec_of(*last);
+  const quorvel_statement_spec &s = entry_of(*last);
   size_t n = last->args.size() + (last->name_place.line != 0 ? 1 : 0);
   std::string wanted = r.error_expected == quorvel_token_identifier ? "an identifier" : "a number";
   if (n < static_cast<size_t>(s.n_args))
@@ -560,7 +560,7 @@ std::string quorvel_error_lines(const quorvel_result &r, const char *file)
       error(&w, r.error_place, first_line_of(r.err));
       break;
     }
-    const char *kw = spec_of(*second).keyword;
+    const char *kw = entry_of(*second).keyword;
     error(&w, second->place, std::string(kw) + " is already defined: keep one of the two");
     for (const quorvel_statement &s : r.statements)
       if (&s != second && s.keyword == second->keyword) {

@@ -143,7 +143,7 @@ TEST(Parse, LinesPastThe32BitLimit)
 // The keyword lookup takes keywords of any length, also two of one length.
 TEST(StatementTable, KeywordsOfEqualLength)
 {
-  constexpr t_statement_spec table[] = {
+  constexpr t_statement_entry table[] = {
       {"Fizz", TOK_GR_SYMBOL, 0, {}},
       {"Buzz", TOK_GR_END, 0, {}},
       {"Go", TOK_GR_FRAME, 0, {}},
@@ -158,7 +158,7 @@ TEST(StatementTable, KeywordsOfEqualLength)
   for (const char *other : {"Fuzz", "Fiz", "Fizzz", "", "G", "go", "FizzBuzz"})
     EXPECT_EQ(keyword_lookup(ix, table, other), -1) << other;
   // Four of one length do not fit the index: the build says so.
-  constexpr t_statement_spec crowded[] = {
+  constexpr t_statement_entry crowded[] = {
       {"Aaaa", TOK_GR_SYMBOL, 0, {}}, {"Bbbb", TOK_GR_SYMBOL, 0, {}},
       {"Cccc", TOK_GR_SYMBOL, 0, {}}, {"Dddd", TOK_GR_SYMBOL, 0, {}},
   };
@@ -175,7 +175,7 @@ TEST(StatementTable, ScannerAndFuzzDictionaryFollowIt)
   for (std::string line; std::getline(f, line);)
     if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
       dict.insert(line.substr(1, line.size() - 2));
-  for (const t_statement_spec &s : statement_table) {
+  for (const t_statement_entry &s : statement_table) {
     std::string kw(s.keyword);
     EXPECT_EQ(dict.count(kw), 1u) << kw << " is missing from " << QUORVEL_FUZZ_DICT;
     lex_result r = lex(kw);

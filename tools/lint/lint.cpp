@@ -33,7 +33,7 @@ std::string count_of(size_t n, const char *one, const char *many)
   return str(static_cast<long>(n)) + " " + many + " (0 to " + str(static_cast<long>(n) - 1) + ")";
 }
 
-const quorvel_statement_spec &spec(const quorvel_statement &s)
+const quorvel_statement_spec &entry(const quorvel_statement &s)
 {
   size_t n;
   return quorvel_statement_table(&n)[s.keyword];
@@ -67,9 +67,9 @@ constexpr unsigned stop = 255;
 
 void check_truncation(const quorvel_statement &s, std::vector<warning> *w)
 {
-  const quorvel_statement_spec &sp = spec(s);
-  for (size_t i = 0; i < s.args.size() && i < static_cast<size_t>(sp.n_args); i++) {
-    const quorvel_arg_spec &a = sp.args[i];
+  const quorvel_statement_spec &e = entry(s);
+  for (size_t i = 0; i < s.args.size() && i < static_cast<size_t>(e.n_args); i++) {
+    const quorvel_arg_spec &a = e.args[i];
     if ((a.width != quorvel_arg_u8 && a.width != quorvel_arg_s8 && a.width != quorvel_arg_u16) || a.bits >= 32)
       continue;
     long v = s.args[i].value;
@@ -81,9 +81,9 @@ void check_truncation(const quorvel_statement &s, std::vector<warning> *w)
       continue;
     std::string range = a.bits == 8 ? (a.is_signed ? "a signed byte (-128 to 127)" : "a byte (0 to 255)")
                                     : str(a.bits) + " bits (0 to " + str(mask) + ")";
-    std::string name = sp.n_args > 1 ? std::string(" ") + a.name : std::string();
+    std::string name = e.n_args > 1 ? std::string(" ") + a.name : std::string();
     warn(w, s.args[i].place,
-         std::string(sp.keyword) + name + " " + str(v) + " does not fit in " + range + ": it is stored as " +
+         std::string(e.keyword) + name + " " + str(v) + " does not fit in " + range + ": it is stored as " +
              str(stored),
          "truncated-value");
   }
@@ -96,7 +96,7 @@ void check_numbering(const quorvel_statement &s, size_t place, const char *what,
   if (s.args.empty() || s.args[0].value == static_cast<long>(place))
     return;
   warn(w, s.args[0].place,
-       std::string(spec(s).keyword) + " numbered " + str(s.args[0].value) + " is " + what + " " +
+       std::string(entry(s).keyword) + " numbered " + str(s.args[0].value) + " is " + what + " " +
            str(static_cast<long>(place)) + " by its place in the file; " + users +
            " the place, the number is only a comment",
        "numbering");
