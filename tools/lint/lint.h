@@ -40,5 +40,6 @@ int quorvel_lint_file(const char *path, std::string *report, std::string *graph)
 // The same for a description in memory, named `name` in the report.
 int quorvel_lint_string(const char *name, std::string_view text, std::string *report, std::string *graph);
 
-// The same for a description the caller has compiled already.
+// The same for a description the caller has compiled already, with
+// everything asked for (quorvel_compile_file or quorvel_want_all).
 int quorvel_lint_result(const char *name, const quorvel_result &r, std::string *report, std::string *graph);
