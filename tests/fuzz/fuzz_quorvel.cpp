@@ -5,7 +5,9 @@
 //      bytes of the array, the reader finds the array well formed, and
 //      the API's bytes are the text's;
 //   1  diagnostics, and no part of the array on the standard output;
-//   2  exactly one line on the error stream.
+//   2  exactly one line on the error stream;
+// and after 1 or 2 the error lines for tools are FILE:LINE:COLUMN: error:
+// lines (notes after them), in words without token names.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +94,39 @@ void check_complete(const quorvel_result &r)
     violated("the API's bytes differ from the text's", out, err);
 }
 
+// Every line "fuzz.a:LINE:COLUMN: error: ..." or "...: note: ...", the
+// first an error; only a failure without a place has "fuzz.a: error: ".
+void check_error_lines(const quorvel_result &r)
+{
+  std::string lines = quorvel_error_lines(r, "fuzz.a");
+  if (lines.empty() || lines.back() != '\n')
+    violated("no error lines for a rejected description", r.out, r.err);
+  if (lines.find("TOK_") != std::string::npos)
+    violated("a token name in the error lines", r.out, lines);
+  size_t at = 0;
+  bool first = true;
+  while (at < lines.size()) {
+    size_t eol = lines.find('\n', at);
+    std::string_view line(lines.data() + at, eol - at);
+    at = eol + 1;
+    if (line.rfind("fuzz.a: error: ", 0) == 0)
+      continue;
+    size_t p = 7;  // after "fuzz.a:"
+    bool ok = line.rfind("fuzz.a:", 0) == 0;
+    for (int field = 0; ok && field < 2; field++) {
+      size_t digits = p;
+      while (p < line.size() && line[p] >= '0' && line[p] <= '9')
+        p++;
+      ok = p > digits && line[digits] != '0' && p < line.size() && line[p++] == ':';
+    }
+    std::string_view rest = ok ? line.substr(p) : std::string_view();
+    ok = ok && (rest.rfind(" error: ", 0) == 0 || (!first && rest.rfind(" note: ", 0) == 0));
+    if (!ok)
+      violated("an error line not in the form FILE:LINE:COLUMN: error: MESSAGE", r.out, lines);
+    first = false;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -105,12 +140,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check_complete(r);
     break;
   case 1:
+    check_error_lines(r);
     if (out.find("Animation Data") != std::string::npos || out.find("_set[]") != std::string::npos)
       violated("status 1 with part of the array on the standard output", out, err);
     if (err.empty() && out.find(", aborting.\n") == std::string::npos)
       violated("status 1 without a diagnostic", out, err);
     break;
   case 2:
+    check_error_lines(r);
     if (err.empty() || err.find('\n') != err.size() - 1)
       violated("status 2 without exactly one line on the error stream", out, err);
     break;
