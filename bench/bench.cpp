@@ -1,6 +1,8 @@
 // Times the whole pipeline (scan, parse, check, layout, write) in process on
-// generated descriptions, then measures the peak memory of the real
-// executable on the same descriptions.
+// generated descriptions, through the compiler's API: once with only the
+// text asked for, as a build step asks, and once with the whole result
+// (statements, places, facts, bytes), as the lint and the preview ask. Then
+// measures the peak memory of the real executable on the same descriptions.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -18,12 +20,12 @@ namespace {
 
 const long sizes[] = {15000, 60000, 240000};
 
-void pipeline(benchmark::State &state)
+void run_pipeline(benchmark::State &state, unsigned want)
 {
   std::string input = generate_description(state.range(0));
   quorvel_result r;
   for (auto _ : state) {
-    if (quorvel_compile_text("bench.a", input, &r) != 0) {
+    if (quorvel_compile_text_with("bench.a", input, want, &r) != 0) {
       state.SkipWithError(r.err.c_str());
       break;
     }
@@ -36,7 +38,10 @@ void pipeline(benchmark::State &state)
   state.counters["in_MB"] = static_cast<double>(input.size()) / 1e6;
   state.counters["out_MB"] = static_cast<double>(out.size()) / 1e6;
 }
+void pipeline(benchmark::State &state) { run_pipeline(state, 0); }
+void whole_result(benchmark::State &state) { run_pipeline(state, quorvel_want_all); }
 BENCHMARK(pipeline)->Arg(sizes[0])->Arg(sizes[1])->Arg(sizes[2])->Unit(benchmark::kMillisecond);
+BENCHMARK(whole_result)->Arg(sizes[0])->Arg(sizes[1])->Arg(sizes[2])->Unit(benchmark::kMillisecond);
 
 // Peak resident memory of one run of the executable, in KiB. A child's
 // peak counts what it held before exec too, so the run is started from a

@@ -147,22 +147,47 @@ void take_bytes(t_anim_set *a, quorvel_result *r)
   }
 }
 
-// The statements from the tokens the parser took.
+// Places of offsets that only grow, as the tokens come: the line moves
+// forward instead of being searched for.
+struct place_cursor {
+  const line_index *lines;
+  size_t line;  // index into lines->starts of the line of the last offset
+};
+
+quorvel_place advance_to(place_cursor *c, size_t offset)
+{
+  const std::vector<size_t> &starts = c->lines->starts;
+  while (c->line + 1 < starts.size() && starts[c->line + 1] <= offset)
+    c->line++;
+  return {static_cast<int64_t>(c->line + 1), static_cast<int64_t>(offset - starts[c->line] + 1), offset};
+}
+
+// The statements from the tokens the parser took, each with room for its
+// arguments from the start.
 void take_statements(const t_buffer &taken, const line_index &lines, quorvel_result *r)
 {
   const t_taken_token *t = reinterpret_cast<const t_taken_token *>(taken.data);
   size_t n = taken.len / sizeof *t;
+  size_t keywords = 0;
+  for (size_t i = 0; i < n; i++)
+    keywords += t[i].kind >= TOK_GR_SYMBOL && t[i].kind <= TOK_GR_END;
+  r->statements.reserve(keywords);
+  place_cursor c{&lines, 0};
   for (size_t i = 0; i < n; i++) {
-    quorvel_place at = place_of(lines, t[i].offset);
-    if (t[i].kind >= TOK_GR_SYMBOL && t[i].kind <= TOK_GR_END)
+    quorvel_place at = advance_to(&c, t[i].offset);
+    if (t[i].kind >= TOK_GR_SYMBOL && t[i].kind <= TOK_GR_END) {
       r->statements.push_back({t[i].kind - TOK_GR_SYMBOL, at, {}, {}, {}});
-    else if (r->statements.empty())
+      r->statements.back().args.reserve(static_cast<size_t>(statement_of(t[i].kind).n_args));
+    } else if (r->statements.empty()) {
       continue;
-    else if (t[i].kind == TOK_INT)
+    } else if (t[i].kind == TOK_INT) {
       r->statements.back().args.push_back({t[i].value, at});
-    else
+    } else {
       r->statements.back().name_place = at;
-    r->statements.back().end = place_of(lines, t[i].offset + t[i].length);
+    }
+    // The end is on the token's last line: a string may span lines.
+    place_cursor end = c;
+    r->statements.back().end = advance_to(&end, t[i].offset + t[i].length);
   }
 }
 
@@ -207,51 +232,72 @@ int token_kind_of(int token)
   }
 }
 
-std::string take_buffer(t_buffer *b)
+// What the captures hold, as a string; the buffer is kept for the next run.
+void take_buffer(t_buffer *b, std::string *s)
 {
-  std::string s(b->data != nullptr ? b->data : "", b->len);
-  free(b->data);
-  *b = t_buffer{};
-  return s;
+  s->assign(b->data != nullptr ? b->data : "", b->len);
+  b->len = 0;
 }
+
+// The captures of every run, kept with their memory from one run to the
+// next: a caller that compiles again and again (the benchmark, a preview
+// that follows an editor) does not fault in fresh pages for each.
+struct captures {
+  t_buffer out, err, echoes, taken;
+};
+captures kept;
 
 // Runs one stage with everything captured, and fills `r` from what the
 // compiler left before it is reset, as far as `want` asks and what the
 // error lines need. The only place that sets the captures.
 int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned want = quorvel_want_all)
 {
+  std::string out = std::move(r->out);  // its memory, for the same reason
   *r = quorvel_result{};
-  t_buffer out{}, err{}, echoes{}, taken{};
-  quorvel_capture_out = &out;
-  quorvel_capture_err = &err;
-  yylex_echoes = &echoes;
-  yyparse_taken = &taken;
+  r->out = std::move(out);
+  captures &c = kept;
+  c.out.len = c.err.len = c.echoes.len = c.taken.len = 0;
+  // The parser keeps the tokens it takes only when the statements are
+  // asked for; a compile that fails without them runs once more on the
+  // same text, with them, for the error lines.
+  bool record = (want & quorvel_want_statements) != 0 || run.stage != stage_compile;
+  quorvel_capture_out = &c.out;
+  quorvel_capture_err = &c.err;
+  yylex_echoes = &c.echoes;
+  yyparse_taken = record ? &c.taken : nullptr;
   r->status = quorvel_run(&run);
   quorvel_capture_out = nullptr;
   quorvel_capture_err = nullptr;
   yylex_echoes = nullptr;
   yyparse_taken = nullptr;
+  if (!record && r->status != 0 && quorvel_failure.kind != failure_open && quorvel_failure.kind != failure_read) {
+    std::string text(yylex_input());
+    t_run again = run;
+    again.name = run.name != nullptr ? run.name : run.path;
+    again.path = nullptr;
+    again.text = text;
+    return run_captured(again, r, p, quorvel_want_all);
+  }
 
-  r->out = take_buffer(&out);
-  r->err = take_buffer(&err);
+  take_buffer(&c.out, &r->out);
+  take_buffer(&c.err, &r->err);
   const t_failure &f = quorvel_failure;
   if (r->status != 0)
     want = quorvel_want_all;
   // Places need the text and its lines; an accepted set without echoes and
   // without its statements asked for needs neither.
-  const size_t *e = reinterpret_cast<const size_t *>(echoes.data);
-  size_t n_echoes = echoes.len / sizeof *e;
+  const size_t *e = reinterpret_cast<const size_t *>(c.echoes.data);
+  size_t n_echoes = c.echoes.len / sizeof *e;
   line_index lines;
   if ((want & quorvel_want_statements) != 0 || n_echoes != 0) {
     r->input.assign(yylex_input());
     lines = index_lines(r->input);
   }
+  place_cursor echo_at{&lines, 0};
   for (size_t i = 0; i < n_echoes; i++)
-    r->echoes.push_back({static_cast<unsigned char>(r->input[e[i]]), place_of(lines, e[i])});
-  free(echoes.data);
+    r->echoes.push_back({static_cast<unsigned char>(r->input[e[i]]), advance_to(&echo_at, e[i])});
   if ((want & quorvel_want_statements) != 0)
-    take_statements(taken, lines, r);
-  free(taken.data);
+    take_statements(c.taken, lines, r);
 
   r->error = r->status == 0 ? quorvel_error_none : kind_of(f.kind);
   if (r->status != 0 && f.kind == failure_none)
@@ -477,11 +523,16 @@ std::string first_line_of(const std::string &s) { return s.substr(0, s.find('\n'
 
 int quorvel_compile_text(const char *name, std::string_view text, quorvel_result *r)
 {
+  return quorvel_compile_text_with(name, text, quorvel_want_all, r);
+}
+
+int quorvel_compile_text_with(const char *name, std::string_view text, unsigned want, quorvel_result *r)
+{
   t_run run{};
   run.stage = stage_compile;
   run.name = name;
   run.text = text;
-  return run_captured(run, r, nullptr);
+  return run_captured(run, r, nullptr, want);
 }
 
 int quorvel_compile_file(const char *path, quorvel_result *r)

@@ -153,6 +153,7 @@ enum quorvel_want {
 // quorvel_compile_file with only what `want` asks filled in: a build step
 // that only writes the text pays for no more.
 int quorvel_compile_file_with(const char *path, unsigned want, quorvel_result *r);
+int quorvel_compile_text_with(const char *name, std::string_view text, unsigned want, quorvel_result *r);
 // The same for a description in memory, named `name` (the banner and the
 // messages use it).
 int quorvel_compile_text(const char *name, std::string_view text, quorvel_result *r);

@@ -101,7 +101,8 @@ void check_error_lines(const quorvel_result &r)
   std::string lines = quorvel_error_lines(r, "fuzz.a");
   if (lines.empty() || lines.back() != '\n')
     violated("no error lines for a rejected description", r.out, r.err);
-  if (lines.find("TOK_") != std::string::npos)
+  // (unless the author wrote one: lines quote the text)
+  if (lines.find("TOK_") != std::string::npos && r.input.find("TOK_") == std::string::npos)
     violated("a token name in the error lines", r.out, lines);
   size_t at = 0;
   bool first = true;
