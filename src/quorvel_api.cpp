@@ -252,9 +252,6 @@ captures kept;
 // error lines need. The only place that sets the captures.
 int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned want = quorvel_want_all)
 {
-  std::string out = std::move(r->out);  // its memory, for the same reason
-  *r = quorvel_result{};
-  r->out = std::move(out);
   captures &c = kept;
   c.out.len = c.err.len = c.echoes.len = c.taken.len = 0;
   // The parser keeps the tokens it takes only when the statements are
@@ -265,11 +262,17 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   quorvel_capture_err = &c.err;
   yylex_echoes = &c.echoes;
   yyparse_taken = record ? &c.taken : nullptr;
-  r->status = quorvel_run(&run);
+  int status = quorvel_run(&run);
   quorvel_capture_out = nullptr;
   quorvel_capture_err = nullptr;
   yylex_echoes = nullptr;
   yyparse_taken = nullptr;
+  // Only now: the text may have been the caller's r->input. The output's
+  // memory is kept, as the captures' is.
+  std::string out = std::move(r->out);
+  *r = quorvel_result{};
+  r->out = std::move(out);
+  r->status = status;
   if (!record && r->status != 0 && quorvel_failure.kind != failure_open && quorvel_failure.kind != failure_read) {
     std::string text(yylex_input());
     t_run again = run;

@@ -88,6 +88,31 @@ TEST(ErrorLines, NoneForAnAcceptedSet)
   quorvel_result r;
   ASSERT_EQ(quorvel_compile_text("hero.a", GOOD_HEAD GOOD_TAIL "Frame 0 1\n", &r), 0);
   EXPECT_EQ(quorvel_error_lines(r, "hero.a"), "");
+  // A result's own input compiled again gives the same result.
+  std::string first = r.out;
+  ASSERT_EQ(quorvel_compile_text("hero.a", r.input, &r), 0);
+  EXPECT_EQ(r.out, first);
+}
+
+// A build step that asks only for the text gets no statements; when the
+// compile fails it gets everything the error lines need all the same.
+TEST(ErrorLines, WhatIsAskedFor)
+{
+  quorvel_result r;
+  ASSERT_EQ(quorvel_compile_text_with("hero.a", GOOD_HEAD GOOD_TAIL "Frame 0 1 \f\n", 0, &r), 0);
+  EXPECT_TRUE(r.statements.empty());
+  EXPECT_TRUE(r.anims.empty());
+  EXPECT_EQ(r.symbol, "hero");
+  ASSERT_EQ(r.echoes.size(), 1u);
+  EXPECT_EQ(r.echoes[0].place.line, 8);
+  EXPECT_EQ(r.echoes[0].place.column, 11);
+  quorvel_result full;
+  quorvel_compile_text("hero.a", GOOD_HEAD GOOD_TAIL "Frame 0\nFrame 1 2\n", &full);
+  ASSERT_EQ(quorvel_compile_text_with("hero.a", GOOD_HEAD GOOD_TAIL "Frame 0\nFrame 1 2\n", 0, &r), 1);
+  EXPECT_EQ(r.statements.size(), full.statements.size());
+  EXPECT_EQ(r.out, full.out);
+  EXPECT_EQ(r.err, full.err);
+  EXPECT_EQ(quorvel_error_lines(r, "hero.a"), quorvel_error_lines(full, "hero.a"));
 }
 
 // A file the compiler cannot open or read: its own text, one line, the
