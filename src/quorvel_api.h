@@ -14,6 +14,8 @@
 //   r.symbol, r.positions, r.boxes, r.anims      the parsed set
 //   r.statements, r.echoes                       where each thing was written
 //   quorvel_error_lines(r, "hero.a")             FILE:LINE:COLUMN: error: lines for tools
+//   quorvel_compile_file_with(path, want, &r)    only what `want` asks for (a build step)
+//   quorvel_statement_table(&n)                  the language: keywords and arguments
 //
 // Every call starts from a clean compiler and leaves it clean; calls may
 // follow each other in one process.
