@@ -18,7 +18,7 @@
 //   quorvel_statement_table(&n)                  the language: keywords and arguments
 //
 // Every call starts from a clean compiler and leaves it clean; calls may
-// follow each other in one process.
+// follow each other in one process. CMake target: quorvel_api.
 #pragma once
 
 #include <cstddef>
