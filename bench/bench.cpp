@@ -1,6 +1,8 @@
 // Times the whole pipeline (scan, parse, check, layout, write) in process on
-// generated descriptions, then measures the peak memory of the real
-// executable on the same descriptions.
+// generated descriptions, through the compiler's API: once with only the
+// text asked for, as a build step asks, and once with the whole result
+// (statements, places, facts, bytes), as the lint and the preview ask. Then
+// measures the peak memory of the real executable on the same descriptions.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -12,35 +14,34 @@
 #include <string>
 
 #include "gen.h"
-#include "quorvel.h"
+#include "quorvel_api.h"
 
 namespace {
 
 const long sizes[] = {15000, 60000, 240000};
 
-void pipeline(benchmark::State &state)
+void run_pipeline(benchmark::State &state, unsigned want)
 {
   std::string input = generate_description(state.range(0));
-  std::string out, err;
+  quorvel_result r;
   for (auto _ : state) {
-    out.clear();
-    quorvel_capture_out = &out;
-    quorvel_capture_err = &err;
-    int status = quorvel_run_string("bench.a", input);
-    quorvel_capture_out = quorvel_capture_err = nullptr;
-    if (status != 0) {
-      state.SkipWithError(err.c_str());
+    if (quorvel_compile_text_with("bench.a", input, want, &r) != 0) {
+      state.SkipWithError(r.err.c_str());
       break;
     }
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(r.out.data());
   }
+  const std::string &out = r.out;
   double n = static_cast<double>(state.iterations());
   state.counters["in_MB/s"] = benchmark::Counter(n * static_cast<double>(input.size()) / 1e6, benchmark::Counter::kIsRate);
   state.counters["out_MB/s"] = benchmark::Counter(n * static_cast<double>(out.size()) / 1e6, benchmark::Counter::kIsRate);
   state.counters["in_MB"] = static_cast<double>(input.size()) / 1e6;
   state.counters["out_MB"] = static_cast<double>(out.size()) / 1e6;
 }
+void pipeline(benchmark::State &state) { run_pipeline(state, 0); }
+void whole_result(benchmark::State &state) { run_pipeline(state, quorvel_want_all); }
 BENCHMARK(pipeline)->Arg(sizes[0])->Arg(sizes[1])->Arg(sizes[2])->Unit(benchmark::kMillisecond);
+BENCHMARK(whole_result)->Arg(sizes[0])->Arg(sizes[1])->Arg(sizes[2])->Unit(benchmark::kMillisecond);
 
 // Peak resident memory of one run of the executable, in KiB. A child's
 // peak counts what it held before exec too, so the run is started from a
@@ -86,11 +87,9 @@ void memory_table()
   printf("\n%-8s %10s %10s %12s %16s\n", "frames", "input MB", "output MB", "peak MB", "peak/(in+out)");
   for (long frames : sizes) {
     std::string input = generate_description(frames);
-    std::string out, err;
-    quorvel_capture_out = &out;
-    quorvel_capture_err = &err;
-    quorvel_run_string("bench.a", input);
-    quorvel_capture_out = quorvel_capture_err = nullptr;
+    quorvel_result r;
+    quorvel_compile_text("bench.a", input, &r);
+    const std::string &out = r.out;
     char path[] = "/tmp/quorvel-bench-XXXXXX";
     int fd = mkstemp(path);
     if (fd < 0 || write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size()))

@@ -27,14 +27,6 @@
 
 namespace {
 
-// Binary mode, so that "\n" stays one byte and the text is the same as
-// elsewhere. Windows has no SIGPIPE: a write to a closed pipe just fails.
-void prepare_streams(void)
-{
-  _setmode(STDOUT_FILENO, _O_BINARY);
-  _setmode(STDERR_FILENO, _O_BINARY);
-}
-
 long sys_write(int fd, const char *s, size_t n)
 {
   return _write(fd, s, static_cast<unsigned>(n < (1u << 30) ? n : (1u << 30)));
@@ -59,15 +51,19 @@ void write_line(int fd, const char *s, size_t n)
 }
 
 }  // namespace
+
+// Binary mode, so that "\n" stays one byte and the text is the same as
+// elsewhere. Windows has no SIGPIPE: a write to a closed pipe just fails.
+void quorvel_prepare_streams(void)
+{
+  _setmode(STDOUT_FILENO, _O_BINARY);
+  _setmode(STDERR_FILENO, _O_BINARY);
+}
 #else
 #include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
-
-// A reader that goes away must give a write error (status 2), not a
-// silent death by signal.
-void prepare_streams(void) { signal(SIGPIPE, SIG_IGN); }
 
 long sys_write(int fd, const char *s, size_t n) { return write(fd, s, n); }
 
@@ -96,6 +92,10 @@ void write_line(int fd, const char *s, size_t n)
 }
 
 }  // namespace
+
+// A reader that goes away must give a write error (status 2), not a
+// silent death by signal.
+void quorvel_prepare_streams(void) { signal(SIGPIPE, SIG_IGN); }
 #endif
 
 t_anim_set anim_set;
@@ -104,8 +104,27 @@ FILE *yyin;
 int encode_shift_v;
 
 jmp_buf *quorvel_exit_trap;
-std::string *quorvel_capture_out;
-std::string *quorvel_capture_err;
+t_buffer *quorvel_capture_out;
+t_buffer *quorvel_capture_err;
+t_failure quorvel_failure;
+
+bool buffer_append(t_buffer *b, const void *s, size_t n)
+{
+  if (b->cap - b->len < n) {
+    size_t cap = b->cap != 0 ? b->cap : 256;
+    while (cap - b->len < n)
+      cap *= 2;
+    char *d = static_cast<char *>(realloc(b->data, cap));
+    if (d == nullptr)
+      return false;
+    b->data = d;
+    b->cap = cap;
+  }
+  if (n != 0)
+    memcpy(b->data + b->len, s, n);
+  b->len += n;
+  return true;
+}
 
 // ---------------------------------------------------------------------------
 // Heap: a bump allocator over large blocks. Nothing is given back during a
@@ -126,6 +145,7 @@ t_heap_room quorvel_heap_room;
 
 void quorvel_out_of_memory(void)
 {
+  quorvel_failure.kind = failure_memory;
   quorvel_fail(exit_failure, no_line, "Out of memory!");
 }
 
@@ -197,9 +217,10 @@ void out_flush(void)
     return;
   size_t n = out_len;
   out_len = 0;
-  if (quorvel_capture_out != nullptr)
-    quorvel_capture_out->append(out_buf, n);
-  else if (!write_all(STDOUT_FILENO, out_buf, n))
+  if (quorvel_capture_out != nullptr) {
+    if (!buffer_append(quorvel_capture_out, out_buf, n))
+      quorvel_out_of_memory();
+  } else if (!write_all(STDOUT_FILENO, out_buf, n))
     quorvel_fail(exit_failure, no_line, "error writing to the standard output: %s", strerror(errno));
 }
 
@@ -230,8 +251,10 @@ void out_char(char c)
 void err_line(const char *s, size_t n)
 {
   if (quorvel_capture_err != nullptr) {
-    quorvel_capture_err->append(s, n);
-    quorvel_capture_err->push_back('\n');
+    // Saying that memory ran out must not need memory: a line that does
+    // not fit is lost, and the status still tells.
+    if (buffer_append(quorvel_capture_err, s, n))
+      buffer_append(quorvel_capture_err, "\n", 1);
     return;
   }
   write_line(STDERR_FILENO, s, n);
@@ -326,6 +349,20 @@ char *quorvel_path_text(const char *path, bool in_comment)
   return text;
 }
 
+size_t quorvel_show_byte(unsigned char c, char quote, char out[4])
+{
+  if (c >= 0x20 && c < 0x7f && c != '\\' && c != static_cast<unsigned char>(quote)) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  const char digits[] = "0123456789abcdef";
+  out[0] = '\\';
+  out[1] = 'x';
+  out[2] = digits[c >> 4];
+  out[3] = digits[c & 15];
+  return 4;
+}
+
 // ---------------------------------------------------------------------------
 // The set, its check and its layout
 
@@ -362,40 +399,46 @@ namespace {
 
 constexpr uint64_t max_u16 = 65535;
 
+// One failed rule: its message, and its bit for tools.
+void fail_rule(unsigned *failed, t_check_rule rule, const char *format, const char *keyword = "")
+{
+  quorvel_error(format, keyword);
+  *failed |= 1u << rule;
+}
+
 int check(const t_anim_set *a, const t_layout &l)
 {
-  bool failed = false;
-  auto fail = [&failed](const char *msg) {
-    quorvel_error("%s", msg);
-    failed = true;
-  };
+  unsigned failed = 0;
   if (a->symbol_name == nullptr)
-    fail("SymbolName not defined!");
+    fail_rule(&failed, rule_symbol, "SymbolName not defined!");
   if (a->picture_size_pixels_x == 0 || a->picture_size_pixels_y == 0)
-    fail("PictureSizePixels not (properly) defined!");
+    fail_rule(&failed, rule_pixels, "%s not (properly) defined!", keyword_of(TOK_GR_PICTURE_SIZE_PIXELS));
   if (a->picture_size_bytes == 0)
-    fail("PictureSizeBytes not defined!");
+    fail_rule(&failed, rule_bytes, "%s not defined!", keyword_of(TOK_GR_PICTURE_SIZE_BYTES));
   if (a->picture_bpp == 0)
-    fail("PictureBPP not defined!");
+    fail_rule(&failed, rule_bpp, "%s not defined!", keyword_of(TOK_GR_PICTURE_BPP));
   if (a->positions_data == nullptr)
-    fail("No Position defined. Need at least one!");
+    fail_rule(&failed, rule_positions, "No %s defined. Need at least one!", keyword_of(TOK_GR_POSITION));
   if (a->boundingboxes_data == nullptr)
-    fail("No BoundingBox defined. Need at least one!");
+    fail_rule(&failed, rule_boxes, "No %s defined. Need at least one!", keyword_of(TOK_GR_BOUNDINGBOX));
   if (a->anims_data == nullptr)
-    fail("No Animation defined. Need at least one, or this file is worthless...");
+    fail_rule(&failed, rule_anims, "No %s defined. Need at least one, or this file is worthless...",
+              keyword_of(TOK_GR_ANIMATION));
 
   // Up to 48 bits: three 16-bit factors.
   uint64_t bits = uint64_t{a->picture_size_pixels_x} * a->picture_size_pixels_y * a->picture_bpp;
   if (bits / 8 != a->picture_size_bytes)
-    fail("PictureSizeBytes does not correspond to PictureSizePixels*PictureBPP!");
+    fail_rule(&failed, rule_size_matches, "PictureSizeBytes does not correspond to PictureSizePixels*PictureBPP!");
 
   // Every count and offset the header and the table hold must fit in 16
   // bits; the last table entry is the largest offset.
   if (l.positions_num > max_u16 || l.boundingboxes_num > max_u16 || l.positions_offset > max_u16 ||
       l.boundingboxes_offset > max_u16 || l.last_anim_offset > max_u16)
-    fail("Animation set too large: a 16-bit offset or count exceeds 65535!");
+    fail_rule(&failed, rule_fits, "Animation set too large: a 16-bit offset or count exceeds 65535!");
 
-  if (failed) {
+  if (failed != 0) {
+    quorvel_failure.kind = failure_check;
+    quorvel_failure.checks = failed;
     quorvel_error("Quitting due to at least one error.");
     return 1;
   }
@@ -792,9 +835,12 @@ void quorvel_reset(void)
 {
   anim_set = t_anim_set{};
   anim_current = nullptr;
+  if (yyin != nullptr)
+    fclose(yyin);
   yyin = nullptr;
   encode_shift_v = 0;
   out_len = 0;
+  quorvel_failure = t_failure{};
   yylex_reset();
   while (heap_blocks != nullptr) {
     heap_block *prev = heap_blocks->prev;
@@ -815,25 +861,86 @@ namespace {
   quorvel_exit(quorvel_print(&anim_set) != 0 ? exit_error : exit_ok);
 }
 
+// Opens the description for the scanner, which reads it at its first call.
+void open_input(const char *path)
+{
+  yyin = fopen(path, "rt");
+  if (yyin != nullptr)
+    return;
+  int err = errno;
+  quorvel_failure.kind = failure_open;
+  // fopen needs memory for the stream: that is the exhausted heap, not a
+  // failed open.
+  if (err == ENOMEM)
+    quorvel_out_of_memory();
+  // The form of perror(path), with the path shown as the read failure
+  // shows it: no prefix when it is empty.
+  if (path[0] == '\0')
+    quorvel_fatal("%s", strerror(err));
+  quorvel_fatal("%s: %s", quorvel_path_text(path, false), strerror(err));
+}
+
+// One stage of a run, after the input is set up.
+void run_stage(const t_run *run)
+{
+  const char *name = run->name != nullptr ? run->name : run->path != nullptr ? run->path : "input";
+  switch (run->stage) {
+  case stage_main:
+    quorvel_exit(quorvel_main(run->argc, run->argv));
+  case stage_compile:
+    compile(name);
+  case stage_parse:
+    quorvel_init(&anim_set, name);
+    yyparse();
+    break;
+  case stage_scan:
+    quorvel_init(&anim_set, name);
+    for (;;) {
+      int kind = yylex();
+      t_scanned_token t{kind, kind == TOK_INT ? yylval.v_int : 0, 0, 0, yylex_line()};
+      if (kind != TOK_EOF) {
+        t.offset = static_cast<size_t>(yytext.data() - yylex_input().data());
+        t.length = yytext.size();
+      } else {
+        t.offset = yylex_input().size();
+      }
+      if (run->tokens != nullptr && !buffer_append(run->tokens, &t, sizeof t))
+        quorvel_out_of_memory();
+      if (kind == TOK_EOF)
+        break;
+    }
+    break;
+  }
+  quorvel_exit(exit_ok);
+}
+
 }  // namespace
 
-int quorvel_run_string(const char *name, std::string_view input)
+int quorvel_run(const t_run *run)
 {
   quorvel_reset();
-  yylex_set_input(input);
   jmp_buf trap;
   jmp_buf *outer = quorvel_exit_trap;
   quorvel_exit_trap = &trap;
   int r = setjmp(trap);
-  if (r == 0)
-    compile(name);
+  if (r == 0) {
+    if (run->stage != stage_main) {
+      if (run->path != nullptr)
+        open_input(run->path);
+      else
+        yylex_set_input(run->text);
+      if (run->first_line != 0)
+        yylex_set_line(run->first_line);
+    }
+    run_stage(run);
+  }
   quorvel_exit_trap = outer;
   return r - 1;
 }
 
 int quorvel_main(int argc, char **argv)
 {
-  prepare_streams();
+  quorvel_prepare_streams();
   if (argc <= 1) {
     const char *name = argc == 1 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "quorvel";
     out_text("Syntax: ");
@@ -841,18 +948,7 @@ int quorvel_main(int argc, char **argv)
     out_text(" <file.a>\n");
     quorvel_exit(exit_ok);
   }
-  yyin = fopen(argv[1], "rt");
-  if (yyin == nullptr) {
-    int err = errno;
-    // fopen needs memory for the stream: that is the exhausted heap, not a
-    // failed open.
-    if (err == ENOMEM)
-      quorvel_out_of_memory();
-    // The form of perror(argv[1]): no prefix when the path is empty.
-    if (argv[1][0] == '\0')
-      quorvel_fatal("%s", strerror(err));
-    quorvel_fatal("%s: %s", argv[1], strerror(err));
-  }
+  open_input(argv[1]);
   compile(argv[1]);
 }
 

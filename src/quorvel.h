@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <string_view>
 
 typedef uint8_t u8;
@@ -185,23 +184,108 @@ void out_flush(void);
 void err_line(const char *s, size_t n);
 
 // Every path that ends the process comes here: the output is flushed first.
-// When `quorvel_exit_trap` is set (tests, fuzzing), control returns there
+// When `quorvel_exit_trap` is set (quorvel_run), control returns there
 // through longjmp with the status plus one instead of ending the process.
-// The longjmp runs no destructors: no object with a destructor (std::string,
-// std::vector, ...) may be alive in a frame between the setjmp and any call
-// that can end the run, or it leaks or is left half changed.
+// The longjmp runs no destructors: no object with a destructor may be alive
+// in a frame between the setjmp and any call that can end the run.
 [[noreturn]] void quorvel_exit(int status);
 extern jmp_buf *quorvel_exit_trap;
 
-// In-process runs for tests and fuzzing. With a capture set, the standard
-// output and the error stream are appended to it instead of being written.
-extern std::string *quorvel_capture_out;
-extern std::string *quorvel_capture_err;
+// Sets up the standard streams for the first write: binary mode on
+// Windows, and elsewhere a write to a closed pipe fails instead of ending
+// the process by signal.
+void quorvel_prepare_streams(void);
+
+// Appends byte `c` as a message shows it between `quote` characters:
+// printable ASCII as it is, the quote, the backslash and every other byte
+// as \xHH. At most four bytes, no NUL added; returns their number.
+size_t quorvel_show_byte(unsigned char c, char quote, char out[4]);
+
+// Plain growing memory for in-process runs, so that the compiler itself
+// needs nothing of the C++ runtime. `data` is malloc'ed; the owner frees it.
+struct t_buffer {
+  char *data;
+  size_t len;
+  size_t cap;
+};
+// Appends `n` bytes; false when memory runs out (nothing is appended).
+bool buffer_append(t_buffer *b, const void *s, size_t n);
+
+// With a capture set, the standard output and the error stream are
+// appended to it instead of being written.
+extern t_buffer *quorvel_capture_out;
+extern t_buffer *quorvel_capture_err;
+
+// Why a run failed and where, for tools that explain it in the author's
+// words; the messages themselves stay as they are.
+enum t_failure_kind {
+  failure_none,
+  failure_open,  // the file cannot be opened
+  failure_read,  // the file cannot be read
+  failure_syntax,  // an unexpected token
+  failure_repeated,  // a property defined twice
+  failure_unterminated,  // the input ends in a comment or a string
+  failure_check,  // the completeness check
+  failure_limit,  // a match too long, a number out of range
+  failure_memory,
+  failure_misplaced,  // Frame or Next before any Animation
+};
+
+// The check's rules, one bit each in t_failure.checks.
+enum t_check_rule {
+  rule_symbol,
+  rule_pixels,
+  rule_bytes,
+  rule_bpp,
+  rule_positions,
+  rule_boxes,
+  rule_anims,
+  rule_size_matches,
+  rule_fits,
+  rule_count
+};
+
+struct t_failure {
+  t_failure_kind kind;
+  bool placed;  // `offset` is meaningful
+  size_t offset;  // into the input: the offending token, or where a comment or string began
+  int token;  // failure_syntax: the unexpected token kind
+  int expected;  // failure_syntax: the kind wanted, or -1 for a statement
+  unsigned checks;  // failure_check: one bit per failed rule
+};
+extern t_failure quorvel_failure;
+
 // Forgets everything a previous run left: the set, the scanner, the output
-// buffer and the heap blocks of the run.
+// buffer, the failure, the heap blocks of the run, and closes yyin.
 void quorvel_reset(void);
-// Runs the whole pipeline on `input` as if read from a file named `name`
-// and returns the exit status the process would have had.
-int quorvel_run_string(const char *name, std::string_view input);
+
+// An in-process run: reset, then the whole pipeline (or one stage of it)
+// with the exit trapped; returns the exit status the process would have
+// had. The one function that sets the exit trap. The scanner's input and
+// the parsed set stay until the next reset, for the caller to read.
+enum t_run_stage {
+  stage_main,  // quorvel_main(argc, argv)
+  stage_compile,  // read, parse, check and write
+  stage_parse,  // read and parse only
+  stage_scan,  // read and scan to the end, the tokens kept in `tokens`
+};
+struct t_scanned_token {
+  int kind;
+  s32 value;  // TOK_INT
+  size_t offset;  // of its text in the input
+  size_t length;
+  int64_t line;  // the scanner's line after it
+};
+struct t_run {
+  t_run_stage stage;
+  const char *name;  // the description's name in the banner and the messages
+  const char *path;  // read from this file, or else from `text`
+  std::string_view text;
+  int64_t first_line;  // 0 for 1
+  int argc;  // stage_main
+  char **argv;
+  t_buffer *tokens;  // stage_scan: of t_scanned_token
+};
+int quorvel_run(const t_run *run);
 
 int quorvel_main(int argc, char **argv);

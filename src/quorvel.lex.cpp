@@ -36,7 +36,7 @@
 yystype yylval;
 std::string_view yytext;
 s32 yylineno = 1;
-std::vector<size_t> *yylex_echoes;
+t_buffer *yylex_echoes;
 
 namespace {
 
@@ -49,33 +49,31 @@ constexpr size_t tail_room = 8;
 
 struct token_info {
   int kind;
-  std::string_view keyword;  // empty for the kinds that are not keywords
   const char *name;  // display name in syntax errors
 };
 
 constexpr token_info tokens[] = {
-    {TOK_EOF, {}, "$"},
-    {TOK_IDENT, {}, "TOK_IDENT"},
-    {TOK_STRING, {}, "TOK_STRING"},
-    {TOK_INT, {}, "TOK_INT"},
-    {TOK_GR_SYMBOL, "Symbol", "TOK_GR_SYMBOL"},
-    {TOK_GR_PICTURE_SIZE_PIXELS, "PictureSizePixels", "TOK_GR_PICTURE_SIZE_PIXELS"},
-    {TOK_GR_PICTURE_SIZE_BYTES, "PictureSizeBytes", "TOK_GR_PICTURE_SIZE_BYTES"},
-    {TOK_GR_PICTURE_BPP, "PictureBPP", "TOK_GR_PICTURE_BPP"},
-    {TOK_GR_POSITION, "Position", "TOK_GR_POSITION"},
-    {TOK_GR_BOUNDINGBOX, "BoundingBox", "TOK_GR_BOUNDINGBOX"},
-    {TOK_GR_ANIMATION, "Animation", "TOK_GR_ANIMATION"},
-    {TOK_GR_FRAME, "Frame", "TOK_GR_FRAME"},
-    {TOK_GR_NEXT, "Next", "TOK_GR_NEXT"},
-    {TOK_GR_END, "End", "TOK_GR_END"},
+    {TOK_EOF, "$"},
+    {TOK_IDENT, "TOK_IDENT"},
+    {TOK_STRING, "TOK_STRING"},
+    {TOK_INT, "TOK_INT"},
+    {TOK_GR_SYMBOL, "TOK_GR_SYMBOL"},
+    {TOK_GR_PICTURE_SIZE_PIXELS, "TOK_GR_PICTURE_SIZE_PIXELS"},
+    {TOK_GR_PICTURE_SIZE_BYTES, "TOK_GR_PICTURE_SIZE_BYTES"},
+    {TOK_GR_PICTURE_BPP, "TOK_GR_PICTURE_BPP"},
+    {TOK_GR_POSITION, "TOK_GR_POSITION"},
+    {TOK_GR_BOUNDINGBOX, "TOK_GR_BOUNDINGBOX"},
+    {TOK_GR_ANIMATION, "TOK_GR_ANIMATION"},
+    {TOK_GR_FRAME, "TOK_GR_FRAME"},
+    {TOK_GR_NEXT, "TOK_GR_NEXT"},
+    {TOK_GR_END, "TOK_GR_END"},
 };
 
-// Entry k is kind k, and exactly the kinds from TOK_GR_SYMBOL to TOK_GR_END
-// are keywords.
+// Entry k is kind k.
 constexpr bool tokens_follow_the_enum()
 {
   for (int k = 0; k < TOK_NUM_KINDS; k++)
-    if (tokens[k].kind != k || tokens[k].keyword.empty() != (k < TOK_GR_SYMBOL || k > TOK_GR_END))
+    if (tokens[k].kind != k)
       return false;
   return true;
 }
@@ -105,27 +103,12 @@ struct char_classes {
 };
 constexpr char_classes cls;
 
-// Every keyword has a length of its own, so the length of an identifier
-// picks the one keyword it can be.
-struct keyword_table {
-  static constexpr size_t longest = 17;
-  unsigned char by_length[longest + 1];  // a kind, or 0 for no keyword
-  constexpr keyword_table() : by_length()
-  {
-    for (int k = TOK_GR_SYMBOL; k <= TOK_GR_END; k++)
-      by_length[tokens[k].keyword.size()] = static_cast<unsigned char>(k);
-  }
-};
-constexpr keyword_table keywords;
-
-constexpr bool keywords_fit_the_table()
-{
-  for (int k = TOK_GR_SYMBOL; k <= TOK_GR_END; k++)
-    if (tokens[k].keyword.size() > keyword_table::longest || keywords.by_length[tokens[k].keyword.size()] != k)
-      return false;
-  return true;
-}
-static_assert(keywords_fit_the_table(), "two keywords of one length, or one longer than the table");
+// The keywords of the statement table, found by the length of an identifier.
+constexpr t_keyword_index keywords = keyword_index_of(statement_table, std::size(statement_table));
+static_assert(keyword_index_fits(keywords, statement_table, std::size(statement_table)),
+              "a keyword longer than the index, or too many of one length");
+// The scanner matches Frame without the index (is_frame_at).
+static_assert(statement_of(TOK_GR_FRAME).keyword == "Frame", "Frame is matched by its spelling");
 
 enum condition { ST_NOT_LOADED, ST_INITIAL, ST_STRING };
 
@@ -136,6 +119,7 @@ struct scanner_state {
   const char *end = nullptr;  // the NUL after the input
   condition state = ST_NOT_LOADED;  // the input is read at the first call
   int64_t line = 1;  // yylineno is its 32-bit view
+  const char *string_start = nullptr;  // the quote that opened the string being scanned
 };
 
 scanner_state sc;
@@ -157,8 +141,17 @@ const char *input_name()
   return anim_set.source_file_name ? anim_set.source_file_name : "input";
 }
 
+// Where a failure happened, for tools (quorvel_failure).
+void failed_at(t_failure_kind kind, const char *at)
+{
+  quorvel_failure.kind = kind;
+  quorvel_failure.placed = true;
+  quorvel_failure.offset = static_cast<size_t>(at - sc.buf);
+}
+
 [[noreturn]] void read_failed(int err)
 {
+  quorvel_failure.kind = failure_read;
   quorvel_fail(exit_failure, no_line, "%s: %s", quorvel_path_text(input_name(), false), strerror(err));
 }
 
@@ -216,8 +209,9 @@ void input_loaded(size_t len)
   input_loaded(len);
 }
 
-[[noreturn, gnu::noinline]] void too_long(const char *what)
+[[noreturn, gnu::noinline]] void too_long(const char *what, const char *at)
 {
+  failed_at(failure_limit, at);
   quorvel_fail(exit_failure, sc.line, "%s too long (%d characters or more)", what,
                static_cast<int>(max_match + 1));
 }
@@ -226,8 +220,9 @@ void input_loaded(size_t len)
 // the standard output, the stream the scanner echoes to, where they have
 // always been: builds that show or search the compiler's output find them
 // there. Their status 1 is what fails the build.
-[[noreturn]] void unterminated(std::string_view message)
+[[noreturn]] void unterminated(std::string_view message, const char *start)
 {
+  failed_at(failure_unterminated, start);
   out_write(message.data(), message.size());
   quorvel_exit(exit_error);
 }
@@ -247,9 +242,9 @@ inline bool is_frame_at(const char *q)
 // (Frame, the keyword of most statements, does not come here).
 [[gnu::noinline]] int ident_kind(std::string_view text)
 {
-  int k = text.size() <= keyword_table::longest ? keywords.by_length[text.size()] : 0;
-  if (k != 0 && tokens[k].keyword == text)
-    return k;
+  int k = keyword_lookup(keywords, statement_table, text);
+  if (k >= 0)
+    return statement_table[k].token;
   yylval.v_string = quorvel_strndup(text.data(), text.size());
   return TOK_IDENT;
 }
@@ -262,7 +257,7 @@ inline int scan_ident(const char *start)
     q++;
   size_t len = static_cast<size_t>(q - start);
   if (len > max_match)
-    too_long("identifier");
+    too_long("identifier", start);
   yytext = std::string_view(start, len);
   sc.p = q;
   return ident_kind(yytext);
@@ -273,14 +268,16 @@ inline int scan_ident(const char *start)
 [[gnu::noinline]] s32 long_int_value(const char *start, const char *digits, const char *stop)
 {
   if (static_cast<size_t>(stop - start) > max_match)
-    too_long("integer");
+    too_long("integer", start);
   uint64_t v = 0;
   for (const char *q = digits; q < stop; q++)
     if (v <= 2147483648u)  // past that the value is out of range anyway
       v = v * 10 + static_cast<unsigned>(*q - '0');
   bool negative = digits != start;
-  if (v > (negative ? 2147483648u : 2147483647u))
+  if (v > (negative ? 2147483648u : 2147483647u)) {
+    failed_at(failure_limit, start);
     quorvel_fail(exit_error, sc.line, "integer out of range");
+  }
   return negative ? static_cast<s32>(-static_cast<int64_t>(v)) : static_cast<s32>(v);
 }
 
@@ -305,13 +302,14 @@ inline int scan_int(const char *start, const char *digits)
 // The rest of a comment line, and the newline that ends it.
 void scan_comment()
 {
+  const char *start = sc.p - 2;
   const char *nl = static_cast<const char *>(memchr(sc.p, '\n', static_cast<size_t>(sc.end - sc.p)));
   const char *stop = nl ? nl : sc.end;
   if (static_cast<size_t>(stop - sc.p) > max_match)
-    too_long("comment line");
+    too_long("comment line", start);
   sc.p = stop;
   if (nl == nullptr)
-    unterminated("Unterminated comment, aborting.\n");
+    unterminated("Unterminated comment, aborting.\n", start);
   sc.p++;
   add_lines(1);
 }
@@ -322,7 +320,7 @@ int scan_string()
 {
   const char *p = sc.p;
   if (p == sc.end)
-    unterminated("Unterminated string, aborting.\n");
+    unterminated("Unterminated string, aborting.\n", sc.string_start);
   if (*p == '"') {
     sc.p += p[1] == '"' ? 2 : 1;
     sc.state = ST_INITIAL;
@@ -340,7 +338,7 @@ int scan_string()
     return -1;
   }
   if (len > max_match)
-    too_long("string");
+    too_long("string", sc.string_start);
   add_lines(std::count(p, q, '\n'));
   yytext = std::string_view(p, len);
   yylval.v_string = quorvel_strndup(p, len);
@@ -351,8 +349,11 @@ int scan_string()
 // No rule matches: the character goes to the output as it is.
 void echo()
 {
-  if (yylex_echoes != nullptr)
-    yylex_echoes->push_back(static_cast<size_t>(sc.p - sc.buf));
+  if (yylex_echoes != nullptr) {
+    size_t at = static_cast<size_t>(sc.p - sc.buf);
+    if (!buffer_append(yylex_echoes, &at, sizeof at))
+      quorvel_out_of_memory();
+  }
   out_char(*sc.p++);
 }
 
@@ -421,6 +422,7 @@ namespace {
     }
     break;
   case '"':
+    sc.string_start = p;
     sc.p++;
     sc.state = ST_STRING;
     return scan_string();
@@ -460,7 +462,7 @@ inline int scan_common()
       k = class_of(*++q);
     } while (k >= C_BLANK);
     if (static_cast<size_t>(q - sc.p) > max_match)
-      too_long("white space");
+      too_long("white space", sc.p);
     add_lines(newlines);
   }
   if (k == C_DIGIT)
@@ -469,7 +471,7 @@ inline int scan_common()
     // "Frame" begins most statements: matched whole, without the
     // identifier loop and the keyword table.
     if (is_frame_at(q)) {
-      yytext = std::string_view(q, tokens[TOK_GR_FRAME].keyword.size());
+      yytext = std::string_view(q, statement_of(TOK_GR_FRAME).keyword.size());
       sc.p = q + yytext.size();
       return TOK_GR_FRAME;
     }

@@ -10,15 +10,54 @@
 // and is then held until a statement takes it (take).
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "list.h"
 #include "quorvel.yac.h"
 
+t_buffer *yyparse_taken;
+
 namespace {
+
+// The records hold what the statement table says of their arguments.
+template <typename T>
+constexpr bool holds(int token, int arg)
+{
+  const t_arg_entry &a = statement_of(token).args[arg];
+  return a.bits == static_cast<int>(8 * sizeof(T)) && a.is_signed == std::is_signed_v<T>;
+}
+static_assert(holds<decltype(t_anim_set::picture_size_pixels_x)>(TOK_GR_PICTURE_SIZE_PIXELS, 0));
+static_assert(holds<decltype(t_anim_set::picture_size_pixels_y)>(TOK_GR_PICTURE_SIZE_PIXELS, 1));
+static_assert(holds<decltype(t_anim_set::picture_size_bytes)>(TOK_GR_PICTURE_SIZE_BYTES, 0));
+static_assert(holds<decltype(t_anim_set::picture_bpp)>(TOK_GR_PICTURE_BPP, 0));
+static_assert(holds<decltype(t_position::index)>(TOK_GR_POSITION, 0));
+static_assert(holds<decltype(t_position::x)>(TOK_GR_POSITION, 1));
+static_assert(holds<decltype(t_position::y)>(TOK_GR_POSITION, 2));
+static_assert(holds<decltype(t_boundingbox::index)>(TOK_GR_BOUNDINGBOX, 0));
+static_assert(holds<decltype(t_boundingbox::x1)>(TOK_GR_BOUNDINGBOX, 1));
+static_assert(holds<decltype(t_boundingbox::x2)>(TOK_GR_BOUNDINGBOX, 2));
+static_assert(holds<decltype(t_boundingbox::size_x)>(TOK_GR_BOUNDINGBOX, 3));
+static_assert(holds<decltype(t_anim_frame::i_picture)>(TOK_GR_FRAME, 0));
+static_assert(holds<decltype(t_anim_frame::delay)>(TOK_GR_FRAME, 1));
+static_assert(holds<decltype(t_anim_frame::i_offset)>(TOK_GR_FRAME, 2));
+static_assert(holds<decltype(t_anim_frame::i_boundingbox)>(TOK_GR_FRAME, 3));
+static_assert(holds<decltype(t_anim::next_anim)>(TOK_GR_NEXT, 0));
+static_assert(holds<decltype(t_anim::next_frame)>(TOK_GR_NEXT, 1));
 
 constexpr int no_token = -1;
 
 int la = no_token;  // the token scanned and not yet taken, or no_token
+const char *keyword_at;  // the text of the statement's keyword, for messages
+
+size_t offset_of(const char *text) { return static_cast<size_t>(text - yylex_input().data()); }
+
+// A token taken, for the tools that asked (yyparse_taken).
+[[gnu::noinline]] void record_taken()
+{
+  t_taken_token t{la, la == TOK_INT ? yylval.v_int : 0, offset_of(yytext.data()), yytext.size()};
+  if (!buffer_append(yyparse_taken, &t, sizeof t))
+    quorvel_out_of_memory();
+}
 
 // The next token, scanned if it has not been yet: the one place the parser
 // calls yylex.
@@ -29,10 +68,33 @@ int peek()
   return la;
 }
 
-void take() { la = no_token; }
+// The parser comes in two copies: `record` keeps every token taken for
+// the tools (yyparse_taken), and the compiler's own copy pays nothing for it.
+template <bool record>
+void take()
+{
+  if (record)
+    record_taken();
+  la = no_token;
+}
+
+// Where the failure is, for tools: at the statement's keyword.
+void failed_at_keyword(t_failure_kind kind)
+{
+  quorvel_failure.kind = kind;
+  quorvel_failure.placed = yyparse_taken != nullptr;  // keyword_at is kept for the tools only
+  if (quorvel_failure.placed)
+    quorvel_failure.offset = offset_of(keyword_at);
+}
 
 [[noreturn]] void unexpected(int expected)
 {
+  quorvel_failure.kind = failure_syntax;
+  quorvel_failure.placed = true;
+  // A string's text starts after its quote; the quote is where it is.
+  quorvel_failure.offset = la == TOK_EOF ? yylex_input().size() : offset_of(yytext.data()) - (la == TOK_STRING);
+  quorvel_failure.token = la;
+  quorvel_failure.expected = expected;
   char msg[128];
   if (expected != no_token)
     snprintf(msg, sizeof msg, "parse error, unexpected %s, expecting %s", yytoken_name(la),
@@ -43,25 +105,28 @@ void take() { la = no_token; }
 }
 
 // Takes the next token, which must be of `kind`.
+template <bool record>
 void expect(int kind)
 {
   if (peek() != kind)
     unexpected(kind);
-  take();
+  take<record>();
 }
 
+template <bool record>
 s32 expect_int()
 {
-  expect(TOK_INT);
+  expect<record>(TOK_INT);
   return yylval.v_int;
 }
 
 // Takes the next token if it is an integer, which then extends the statement.
+template <bool record>
 bool optional_int(s32 *value)
 {
   if (peek() != TOK_INT)
     return false;
-  take();
+  take<record>();
   *value = yylval.v_int;
   return true;
 }
@@ -74,97 +139,113 @@ T *new_record()
   return r;
 }
 
-t_anim *current_anim(const char *keyword, int64_t line)
+t_anim *current_anim(int keyword, int64_t line)
 {
-  if (anim_current == nullptr)
-    quorvel_fail(exit_error, line, "%s before any Animation!", keyword);
+  if (anim_current == nullptr) {
+    failed_at_keyword(failure_misplaced);
+    quorvel_fail(exit_error, line, "%s before any %s!", keyword_of(keyword), keyword_of(TOK_GR_ANIMATION));
+  }
   return anim_current;
 }
 
+[[noreturn]] void repeated(const char *name)
+{
+  failed_at_keyword(failure_repeated);
+  quorvel_fatal("%s already defined!", name);
+}
+
 // Symbol IDENT
+template <bool record>
 void parse_symbol()
 {
-  expect(TOK_IDENT);
+  expect<record>(TOK_IDENT);
   if (anim_set.symbol_name != nullptr)
-    quorvel_fatal("SymbolName already defined!");
+    repeated("SymbolName");
   anim_set.symbol_name = yylval.v_string;
 }
 
 // PictureSizePixels INT INT
+template <bool record>
 void parse_picture_size_pixels()
 {
-  s32 w = expect_int();
-  s32 h = expect_int();
+  s32 w = expect_int<record>();
+  s32 h = expect_int<record>();
   if (anim_set.picture_size_pixels_x != 0 || anim_set.picture_size_pixels_y != 0)
-    quorvel_fatal("PictureSizePixels already defined!");
+    repeated(keyword_of(TOK_GR_PICTURE_SIZE_PIXELS));
   anim_set.picture_size_pixels_x = static_cast<u16>(w);
   anim_set.picture_size_pixels_y = static_cast<u16>(h);
 }
 
 // A property given by one integer, which may be set once (0 counts as not set).
-void parse_property(u16 *field, const char *name)
+template <bool record>
+void parse_property(u16 *field, int keyword)
 {
-  s32 n = expect_int();
+  s32 n = expect_int<record>();
   if (*field != 0)
-    quorvel_fatal("%s already defined!", name);
+    repeated(keyword_of(keyword));
   *field = static_cast<u16>(n);
 }
 
 // Position INT INT INT
+template <bool record>
 void parse_position()
 {
   t_position *pos = new_record<t_position>();
-  pos->index = static_cast<u16>(expect_int());
-  pos->x = static_cast<s8>(expect_int());
-  pos->y = static_cast<s8>(expect_int());
+  pos->index = static_cast<u16>(expect_int<record>());
+  pos->x = static_cast<s8>(expect_int<record>());
+  pos->y = static_cast<s8>(expect_int<record>());
   list_add_to_end(&anim_set.positions_data, pos);
 }
 
 // BoundingBox INT INT INT [INT INT]
+template <bool record>
 void parse_boundingbox()
 {
   t_boundingbox *box = new_record<t_boundingbox>();
-  box->index = static_cast<u16>(expect_int());
-  box->x1 = static_cast<s8>(expect_int());
-  box->x2 = static_cast<s8>(expect_int());
-  if (optional_int(&box->size_x))
-    expect_int();  // the height is read and not kept
+  box->index = static_cast<u16>(expect_int<record>());
+  box->x1 = static_cast<s8>(expect_int<record>());
+  box->x2 = static_cast<s8>(expect_int<record>());
+  if (optional_int<record>(&box->size_x))
+    expect_int<record>();  // the height is read and not kept
   list_add_to_end(&anim_set.boundingboxes_data, box);
 }
 
 // Animation INT
+template <bool record>
 void parse_animation()
 {
-  expect_int();  // the number only documents the description
+  expect_int<record>();  // the number only documents the description
   t_anim *anim = new_record<t_anim>();
   list_add_to_end(&anim_set.anims_data, anim);
   anim_current = anim;
 }
 
 // Frame INT INT [INT [INT]]
+template <bool record>
 void parse_frame()
 {
   int64_t line = yylex_line();
   t_list *node = list_new_node(sizeof(t_anim_frame));
   t_anim_frame *frame = static_cast<t_anim_frame *>(node->elem);
-  frame->i_picture = static_cast<u8>(expect_int());
-  frame->delay = static_cast<u8>(expect_int());
+  frame->i_picture = static_cast<u8>(expect_int<record>());
+  frame->delay = static_cast<u8>(expect_int<record>());
   s32 position = 0, box = 0;
-  if (optional_int(&position))
-    optional_int(&box);
+  if (optional_int<record>(&position))
+    optional_int<record>(&box);
   frame->i_offset = static_cast<u8>(position);
   frame->i_boundingbox = static_cast<u8>(box);
-  list_add_node(&current_anim("Frame", line)->frames, node);
+  list_add_node(&current_anim(TOK_GR_FRAME, line)->frames, node);
 }
 
 // Next INT [INT]
+template <bool record>
 void parse_next()
 {
   int64_t line = yylex_line();
-  s32 next_anim = expect_int();
+  s32 next_anim = expect_int<record>();
   s32 next_frame = 0;
-  optional_int(&next_frame);
-  t_anim *anim = current_anim("Next", line);
+  optional_int<record>(&next_frame);
+  t_anim *anim = current_anim(TOK_GR_NEXT, line);
   anim->next_anim = static_cast<u8>(next_anim);
   anim->next_frame = static_cast<u8>(next_frame);
 }
@@ -176,7 +257,12 @@ void yyerror(const char *s)
   quorvel_fail(exit_error, yylex_line(), "%s", s);
 }
 
-int yyparse(void)
+namespace {
+
+// Flattened: the scanner's common path in line in the loop, as it was
+// with one copy; only the noinline slow paths stay calls.
+template <bool record>
+[[gnu::flatten]] int parse()
 {
   la = no_token;
   for (;;) {
@@ -185,37 +271,43 @@ int yyparse(void)
       return 0;
     if (keyword < TOK_GR_SYMBOL || keyword > TOK_GR_END)
       unexpected(no_token);
-    take();
+    if (record)
+      keyword_at = yytext.data();
+    take<record>();
     switch (keyword) {
     case TOK_GR_SYMBOL:
-      parse_symbol();
+      parse_symbol<record>();
       break;
     case TOK_GR_PICTURE_SIZE_PIXELS:
-      parse_picture_size_pixels();
+      parse_picture_size_pixels<record>();
       break;
     case TOK_GR_PICTURE_SIZE_BYTES:
-      parse_property(&anim_set.picture_size_bytes, "PictureSizeBytes");
+      parse_property<record>(&anim_set.picture_size_bytes, TOK_GR_PICTURE_SIZE_BYTES);
       break;
     case TOK_GR_PICTURE_BPP:
-      parse_property(&anim_set.picture_bpp, "PictureBPP");
+      parse_property<record>(&anim_set.picture_bpp, TOK_GR_PICTURE_BPP);
       break;
     case TOK_GR_POSITION:
-      parse_position();
+      parse_position<record>();
       break;
     case TOK_GR_BOUNDINGBOX:
-      parse_boundingbox();
+      parse_boundingbox<record>();
       break;
     case TOK_GR_ANIMATION:
-      parse_animation();
+      parse_animation<record>();
       break;
     case TOK_GR_FRAME:
-      parse_frame();
+      parse_frame<record>();
       break;
     case TOK_GR_NEXT:
-      parse_next();
+      parse_next<record>();
       break;
     default:  // End does nothing, and does not end the input
       break;
     }
   }
 }
+
+}  // namespace
+
+int yyparse(void) { return yyparse_taken != nullptr ? parse<true>() : parse<false>(); }

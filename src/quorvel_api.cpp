@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Zlib
-// The compiler in process (quorvel_api.h).
+// The compiler in process (quorvel_api.h): the one place that captures its
+// streams and reads its globals for other programs, and the one that turns
+// its messages into lines an editor can jump to.
 #include "quorvel_api.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csetjmp>
-#include <cstdio>
+#include <array>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "quorvel.h"
@@ -13,29 +15,48 @@
 
 namespace {
 
-constexpr quorvel_statement_spec statements[] = {
-    {"Symbol", TOK_GR_SYMBOL, 1, {{"name", quorvel_arg_identifier, false}}},
-    {"PictureSizePixels", TOK_GR_PICTURE_SIZE_PIXELS, 2,
-     {{"width", quorvel_arg_u16, false}, {"height", quorvel_arg_u16, false}}},
-    {"PictureSizeBytes", TOK_GR_PICTURE_SIZE_BYTES, 1, {{"bytes", quorvel_arg_u16, false}}},
-    {"PictureBPP", TOK_GR_PICTURE_BPP, 1, {{"bits per pixel", quorvel_arg_u16, false}}},
-    {"Position", TOK_GR_POSITION, 3,
-     {{"index", quorvel_arg_number, false}, {"x", quorvel_arg_s8, false}, {"y", quorvel_arg_s8, false}}},
-    {"BoundingBox", TOK_GR_BOUNDINGBOX, 5,
-     {{"index", quorvel_arg_number, false},
-      {"x1", quorvel_arg_s8, false},
-      {"x2", quorvel_arg_s8, false},
-      {"mirror width", quorvel_arg_kept, true},
-      {"height", quorvel_arg_ignored, true}}},
-    {"Animation", TOK_GR_ANIMATION, 1, {{"number", quorvel_arg_number, false}}},
-    {"Frame", TOK_GR_FRAME, 4,
-     {{"picture", quorvel_arg_u8, false},
-      {"delay", quorvel_arg_u8, false},
-      {"position", quorvel_arg_u8, true},
-      {"bounding box", quorvel_arg_u8, true}}},
-    {"Next", TOK_GR_NEXT, 2, {{"animation", quorvel_arg_u8, false}, {"frame", quorvel_arg_u8, true}}},
-    {"End", TOK_GR_END, 0, {}},
-};
+// ---------------------------------------------------------------------------
+// The statement table, as the grammar module has it
+
+quorvel_arg_width width_of(const t_arg_entry &a)
+{
+  switch (a.use) {
+  case arg_identifier:
+    return quorvel_arg_identifier;
+  case arg_ignored:
+    return quorvel_arg_ignored;
+  case arg_comment:
+    return quorvel_arg_number;
+  case arg_stored:
+    break;
+  }
+  if (a.bits == 8)
+    return a.is_signed ? quorvel_arg_s8 : quorvel_arg_u8;
+  return a.bits == 16 ? quorvel_arg_u16 : quorvel_arg_kept;
+}
+
+std::array<quorvel_statement_spec, statement_count> public_table()
+{
+  std::array<quorvel_statement_spec, statement_count> t{};
+  for (size_t k = 0; k < statement_count; k++) {
+    const t_statement_entry &s = statement_table[k];
+    t[k].keyword = s.keyword.data();
+    t[k].token = s.token;
+    t[k].n_args = s.n_args;
+    for (int i = 0; i < s.n_args; i++)
+      t[k].args[i] = {s.args[i].name, width_of(s.args[i]), s.args[i].optional, s.args[i].bits, s.args[i].is_signed};
+  }
+  return t;
+}
+
+const std::array<quorvel_statement_spec, statement_count> &table()
+{
+  static const std::array<quorvel_statement_spec, statement_count> t = public_table();
+  return t;
+}
+
+// ---------------------------------------------------------------------------
+// Places
 
 // Where byte `offset` of `text` is.
 struct line_index {
@@ -58,13 +79,16 @@ quorvel_place place_of(const line_index &l, size_t offset)
   return {static_cast<int64_t>(line), static_cast<int64_t>(offset - *(after - 1) + 1), offset};
 }
 
-void put16(std::vector<unsigned char> *b, unsigned v)
+// ---------------------------------------------------------------------------
+// The run
+
+void put16(std::vector<unsigned char> *b, uint64_t v)
 {
   b->push_back(static_cast<unsigned char>(v & 0xff));
   b->push_back(static_cast<unsigned char>(v >> 8 & 0xff));
 }
 
-// The facts and the bytes of the set the compiler just wrote.
+// The facts of the set the compiler parsed.
 void take_set(const t_anim_set *a, quorvel_result *r)
 {
   r->symbol = a->symbol_name != nullptr ? a->symbol_name : "";
@@ -93,172 +117,569 @@ void take_set(const t_anim_set *a, quorvel_result *r)
   }
 }
 
-void lay_out_bytes(quorvel_result *r)
+// The array the writer has just written, from the compiler's own layout.
+void take_bytes(t_anim_set *a, quorvel_result *r)
 {
+  t_layout l = quorvel_layout(a);
   std::vector<unsigned char> &b = r->bytes;
-  size_t positions_offset = 10 + 2 * r->anims.size();
-  size_t boxes_offset = positions_offset + 2 * r->positions.size();
-  size_t anims_offset = boxes_offset + 8 * r->boxes.size();
+  b.reserve(l.size);
   put16(&b, r->picture_bytes);
-  put16(&b, static_cast<unsigned>(r->positions.size()));
-  put16(&b, static_cast<unsigned>(positions_offset));
-  put16(&b, static_cast<unsigned>(r->boxes.size()));
-  put16(&b, static_cast<unsigned>(boxes_offset));
-  size_t at = anims_offset;
-  for (const quorvel_anim_fact &a : r->anims) {
-    put16(&b, static_cast<unsigned>(at));
-    at += 3 + 4 * a.frames.size();
-  }
+  put16(&b, l.positions_num);
+  put16(&b, l.positions_offset);
+  put16(&b, l.boundingboxes_num);
+  put16(&b, l.boundingboxes_offset);
+  for (const t_list *n = a->anims_data; n != nullptr; n = n->next)
+    put16(&b, l.anims_offset + static_cast<const t_anim *>(n->elem)->pointer);
   for (const quorvel_position_fact &p : r->positions) {
     b.push_back(static_cast<unsigned char>(p.x));
     b.push_back(static_cast<unsigned char>(p.y));
   }
   for (const quorvel_box_fact &x : r->boxes)
     for (int v : x.values)
-      put16(&b, static_cast<unsigned>(v) & 0xffff);
-  for (const quorvel_anim_fact &a : r->anims) {
-    b.push_back(static_cast<unsigned char>(a.next_anim));
-    b.push_back(static_cast<unsigned char>(a.next_frame));
-    for (const quorvel_frame_fact &f : a.frames)
+      put16(&b, static_cast<unsigned>(v));
+  for (const quorvel_anim_fact &an : r->anims) {
+    b.push_back(static_cast<unsigned char>(an.next_anim));
+    b.push_back(static_cast<unsigned char>(an.next_frame));
+    for (const quorvel_frame_fact &f : an.frames)
       for (unsigned v : {f.delay, f.picture, f.position, f.box})
         b.push_back(static_cast<unsigned char>(v));
     b.push_back(0);
   }
 }
 
-// The statements of an accepted text: its tokens split at the keywords.
-void take_statements(const line_index &lines, quorvel_result *r)
+// Places of offsets that only grow, as the tokens come: the line moves
+// forward instead of being searched for.
+struct place_cursor {
+  const line_index *lines;
+  size_t line;  // index into lines->starts of the line of the last offset
+};
+
+quorvel_place advance_to(place_cursor *c, size_t offset)
 {
-  std::string ignored;
-  quorvel_reset();
-  yylex_set_input(r->input);
-  quorvel_capture_out = &ignored;
-  quorvel_capture_err = &ignored;
-  jmp_buf trap;
-  quorvel_exit_trap = &trap;
-  if (setjmp(trap) == 0) {  // the text was accepted: no exit on the way
-    const char *start = yylex_input().data();
-    for (int kind = yylex(); kind != TOK_EOF; kind = yylex()) {
-      quorvel_place at = place_of(lines, static_cast<size_t>(yytext.data() - start));
-      if (kind >= TOK_GR_SYMBOL && kind <= TOK_GR_END)
-        r->statements.push_back({kind - TOK_GR_SYMBOL, at, {}});
-      else if (kind == TOK_INT && !r->statements.empty())
-        r->statements.back().args.push_back({yylval.v_int, at});
-    }
-  }
-  quorvel_exit_trap = nullptr;
-  quorvel_capture_out = nullptr;
-  quorvel_capture_err = nullptr;
+  const std::vector<size_t> &starts = c->lines->starts;
+  while (c->line + 1 < starts.size() && starts[c->line + 1] <= offset)
+    c->line++;
+  return {static_cast<int64_t>(c->line + 1), static_cast<int64_t>(offset - starts[c->line] + 1), offset};
 }
 
-quorvel_error_kind kind_of(const quorvel_result &r)
+// The statements from the tokens the parser took, each with room for its
+// arguments from the start.
+void take_statements(const t_buffer &taken, const line_index &lines, quorvel_result *r)
 {
-  if (r.status == 0)
+  const t_taken_token *t = reinterpret_cast<const t_taken_token *>(taken.data);
+  size_t n = taken.len / sizeof *t;
+  size_t keywords = 0;
+  for (size_t i = 0; i < n; i++)
+    keywords += t[i].kind >= TOK_GR_SYMBOL && t[i].kind <= TOK_GR_END;
+  r->statements.reserve(keywords);
+  place_cursor c{&lines, 0};
+  for (size_t i = 0; i < n; i++) {
+    quorvel_place at = advance_to(&c, t[i].offset);
+    if (t[i].kind >= TOK_GR_SYMBOL && t[i].kind <= TOK_GR_END) {
+      r->statements.push_back({t[i].kind - TOK_GR_SYMBOL, at, {}, {}, {}});
+      r->statements.back().args.reserve(static_cast<size_t>(statement_of(t[i].kind).n_args));
+    } else if (r->statements.empty()) {
+      continue;
+    } else if (t[i].kind == TOK_INT) {
+      r->statements.back().args.push_back({t[i].value, at});
+    } else {
+      r->statements.back().name_place = at;
+    }
+    // The end is on the token's last line: a string may span lines.
+    place_cursor end = c;
+    r->statements.back().end = advance_to(&end, t[i].offset + t[i].length);
+  }
+}
+
+quorvel_error_kind kind_of(t_failure_kind k)
+{
+  switch (k) {
+  case failure_none:
     return quorvel_error_none;
-  const std::string &e = r.err;
-  if (e.find("parse error") != std::string::npos)
+  case failure_open:
+    return quorvel_error_open;
+  case failure_read:
+    return quorvel_error_read;
+  case failure_syntax:
+  case failure_misplaced:
     return quorvel_error_syntax;
-  if (e.find("already defined!") != std::string::npos)
+  case failure_repeated:
     return quorvel_error_repeated;
-  if (e.find("Quitting due to at least one error.") != std::string::npos)
-    return quorvel_error_check;
-  if (r.out.find("Unterminated") != std::string::npos)
+  case failure_unterminated:
     return quorvel_error_unterminated;
+  case failure_check:
+    return quorvel_error_check;
+  case failure_limit:
+  case failure_memory:
+    return quorvel_error_limit;
+  }
   return quorvel_error_other;
 }
 
-int read_file(const char *path, std::string *text, quorvel_result *r)
+int token_kind_of(int token)
 {
-  FILE *f = fopen(path, "rt");
-  if (f == nullptr) {
-    int e = errno;
-    r->err = (path[0] != '\0' ? std::string(quorvel_path_text(path, false)) + ": " : std::string()) +
-             strerror(e) + "\n";
-    quorvel_reset();
-    r->status = e == ENOMEM ? 2 : 1;
-    r->error = quorvel_error_open;
-    return r->status;
+  switch (token) {
+  case TOK_EOF:
+    return quorvel_token_end;
+  case TOK_IDENT:
+    return quorvel_token_identifier;
+  case TOK_STRING:
+    return quorvel_token_string;
+  case TOK_INT:
+    return quorvel_token_number;
+  default:
+    return quorvel_token_keyword + (token - TOK_GR_SYMBOL);
   }
-  char chunk[1 << 16];
-  for (;;) {
-    size_t n = fread(chunk, 1, sizeof chunk, f);
-    text->append(chunk, n);
-    if (n == 0)
-      break;
-  }
-  bool failed = ferror(f) != 0;
-  int e = errno;
-  fclose(f);
-  if (failed) {
-    r->err = std::string(quorvel_path_text(path, false)) + ": " + strerror(e) + "\n";
-    quorvel_reset();
-    r->status = 2;
-    r->error = quorvel_error_read;
-    return 2;
-  }
-  return 0;
 }
 
-}  // namespace
-
-int quorvel_compile_text(const char *name, std::string_view text, quorvel_result *r)
+// What the captures hold, as a string; the buffer is kept for the next run.
+void take_buffer(t_buffer *b, std::string *s)
 {
-  *r = quorvel_result{};
-  r->input.assign(text);
-  std::vector<size_t> echoes;
-  quorvel_capture_out = &r->out;
-  quorvel_capture_err = &r->err;
-  yylex_echoes = &echoes;
-  r->status = quorvel_run_string(name, r->input);
+  s->assign(b->data != nullptr ? b->data : "", b->len);
+  b->len = 0;
+}
+
+// The captures of every run, kept with their memory from one run to the
+// next: a caller that compiles again and again (the benchmark, a preview
+// that follows an editor) does not fault in fresh pages for each.
+struct captures {
+  t_buffer out, err, echoes, taken;
+};
+captures kept;
+
+// Runs one stage with everything captured, and fills `r` from what the
+// compiler left before it is reset, as far as `want` asks and what the
+// error lines need. The only place that sets the captures.
+int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned want = quorvel_want_all)
+{
+  captures &c = kept;
+  c.out.len = c.err.len = c.echoes.len = c.taken.len = 0;
+  // The parser keeps the tokens it takes only when the statements are
+  // asked for; a compile that fails without them runs once more on the
+  // same text, with them, for the error lines.
+  bool record = (want & quorvel_want_statements) != 0 || run.stage != stage_compile;
+  quorvel_capture_out = &c.out;
+  quorvel_capture_err = &c.err;
+  yylex_echoes = &c.echoes;
+  yyparse_taken = record ? &c.taken : nullptr;
+  int status = quorvel_run(&run);
   quorvel_capture_out = nullptr;
   quorvel_capture_err = nullptr;
   yylex_echoes = nullptr;
-  line_index lines = index_lines(r->input);
-  for (size_t e : echoes)
-    r->echoes.push_back({static_cast<unsigned char>(r->input[e]), place_of(lines, e)});
-  r->error = kind_of(*r);
-  if (r->status == 0) {
+  yyparse_taken = nullptr;
+  // Only now: the text may have been the caller's r->input. The output's
+  // memory is kept, as the captures' is.
+  std::string out = std::move(r->out);
+  *r = quorvel_result{};
+  r->out = std::move(out);
+  r->status = status;
+  if (!record && r->status != 0 && quorvel_failure.kind != failure_open && quorvel_failure.kind != failure_read) {
+    std::string text(yylex_input());
+    t_run again = run;
+    again.name = run.name != nullptr ? run.name : run.path;
+    again.path = nullptr;
+    again.text = text;
+    return run_captured(again, r, p, quorvel_want_all);
+  }
+
+  take_buffer(&c.out, &r->out);
+  take_buffer(&c.err, &r->err);
+  const t_failure &f = quorvel_failure;
+  if (r->status != 0)
+    want = quorvel_want_all;
+  // Places need the text and its lines; an accepted set without echoes and
+  // without its statements asked for needs neither.
+  const size_t *e = reinterpret_cast<const size_t *>(c.echoes.data);
+  size_t n_echoes = c.echoes.len / sizeof *e;
+  line_index lines;
+  if ((want & quorvel_want_statements) != 0 || n_echoes != 0) {
+    r->input.assign(yylex_input());
+    lines = index_lines(r->input);
+  }
+  place_cursor echo_at{&lines, 0};
+  for (size_t i = 0; i < n_echoes; i++)
+    r->echoes.push_back({static_cast<unsigned char>(r->input[e[i]]), advance_to(&echo_at, e[i])});
+  if ((want & quorvel_want_statements) != 0)
+    take_statements(c.taken, lines, r);
+
+  r->error = r->status == 0 ? quorvel_error_none : kind_of(f.kind);
+  if (r->status != 0 && f.kind == failure_none)
+    r->error = quorvel_error_other;
+  r->error_placed = f.placed && f.offset <= r->input.size();
+  if (r->error_placed)
+    r->error_place = place_of(lines, f.offset);
+  r->error_token = f.kind == failure_syntax ? token_kind_of(f.token) : -1;
+  r->error_expected = f.kind == failure_syntax && f.expected >= 0 ? token_kind_of(f.expected) : -1;
+  if (f.kind == failure_misplaced)  // "Frame before any Animation": an Animation statement is wanted
+    r->error_expected = quorvel_token_keyword + (TOK_GR_ANIMATION - TOK_GR_SYMBOL);
+  r->error_checks = f.kind == failure_check ? f.checks : 0;
+
+  // The parsed set: after an accepted description, a failed check or the
+  // parse stage alone.
+  bool parsed = r->status == 0 ? run.stage != stage_scan && anim_set.source_file_name != nullptr
+                                : f.kind == failure_check;
+  if (parsed && (want & quorvel_want_set) == 0)
+    r->symbol = anim_set.symbol_name != nullptr ? anim_set.symbol_name : "";
+  else if (parsed)
     take_set(&anim_set, r);
-    lay_out_bytes(r);
-    r->text = r->out.substr(std::min(echoes.size(), r->out.size()));
-    take_statements(lines, r);
+  if (parsed && r->status == 0 && run.stage != stage_parse && (want & quorvel_want_set) != 0) {
+    take_bytes(&anim_set, r);
+    r->text = r->out.substr(std::min(r->echoes.size(), r->out.size()));
+  }
+  if (p != nullptr) {
+    p->lineno = yylineno;
+    if (parsed) {
+      t_layout l = quorvel_layout(&anim_set);
+      p->anims_num = l.anims_num;
+      p->positions_num = l.positions_num;
+      p->boxes_num = l.boundingboxes_num;
+      p->positions_offset = l.positions_offset;
+      p->boxes_offset = l.boundingboxes_offset;
+      p->anims_offset = l.anims_offset;
+      p->last_anim_offset = l.last_anim_offset;
+      p->size = l.size;
+      for (const t_list *n = anim_set.anims_data; n != nullptr; n = n->next)
+        p->anim_pointers.push_back(static_cast<const t_anim *>(n->elem)->pointer);
+    }
   }
   quorvel_reset();
   return r->status;
 }
 
+// ---------------------------------------------------------------------------
+// Errors in the author's words
+
+// The text of the token at `offset`, as the author wrote it.
+std::string token_text(const quorvel_result &r, size_t offset)
+{
+  size_t end = offset;
+  const std::string &in = r.input;
+  if (end < in.size() && in[end] == '-')
+    end++;
+  while (end < in.size() && (isalnum(static_cast<unsigned char>(in[end])) || in[end] == '_') && end - offset < 40)
+    end++;
+  std::string s;
+  for (size_t i = offset; i < end; i++)
+    quorvel_show_byte(static_cast<unsigned char>(in[i]), '\'', &s);
+  return s;
+}
+
+const quorvel_statement_spec &entry_of(const quorvel_statement &s) { return table()[static_cast<size_t>(s.keyword)]; }
+
+std::string describe_token(const quorvel_result &r, int kind)
+{
+  if (kind == quorvel_token_end)
+    return "end of file";
+  if (kind == quorvel_token_string)
+    return "string";
+  if (kind == quorvel_token_number)
+    return "number " + token_text(r, r.error_place.offset);
+  return "'" + token_text(r, r.error_place.offset) + "'";
+}
+
+std::string keyword_list()
+{
+  std::string s;
+  for (size_t k = 0; k < table().size(); k++)
+    s += std::string(k == 0 ? "" : k + 1 == table().size() ? " or " : ", ") + table()[k].keyword;
+  return s;
+}
+
+std::string at(const char *file, const quorvel_place &p)
+{
+  return std::string(file) + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": ";
+}
+
+const quorvel_place first_place{1, 1, 0};
+
+struct error_writer {
+  const char *file;
+  std::string lines;
+};
+
+void error(error_writer *w, const quorvel_place &p, const std::string &message)
+{
+  w->lines += at(w->file, p) + "error: " + message + "\n";
+}
+
+void note(error_writer *w, const quorvel_place &p, const std::string &message)
+{
+  w->lines += at(w->file, p) + "note: " + message + "\n";
+}
+
+void syntax_error(const quorvel_result &r, error_writer *w)
+{
+  const quorvel_statement *last = r.statements.empty() ? nullptr : &r.statements.back();
+  std::string unexpected = "unexpected " + describe_token(r, r.error_token);
+  if (r.error_expected == quorvel_token_keyword + (TOK_GR_ANIMATION - TOK_GR_SYMBOL) && last != nullptr) {
+    // Frame or Next with no animation to belong to.
+    const char *kw = entry_of(*last).keyword;
+    error(w, last->place, std::string(kw) + " before any Animation: add '" +
+                              quorvel_statement_form(table()[TOK_GR_ANIMATION - TOK_GR_SYMBOL]) + "' above it");
+    return;
+  }
+  if (r.error_expected < 0 || last == nullptr) {
+    // A statement was due, and this token cannot begin one.
+    error(w, r.error_place, unexpected + ", expecting a statement (" + keyword_list() + ")");
+    // A number after a complete statement: one too many for it.
+    if (last != nullptr && r.error_token == quorvel_token_number) {
+      const quorvel_statement_spec &s = entry_of(*last);
+      bool optional = s.n_args > 0 && s.args[s.n_args - 1].optional;
+      if (last->args.size() == static_cast<size_t>(s.n_args))
+        note(w, last->place, std::string(s.keyword) + " takes " + std::to_string(s.n_args) +
+                                 (s.n_args == 1 ? " number" : " numbers") + (optional ? " at most: " : ": ") +
+                                 quorvel_statement_form(s));
+    }
+    return;
+  }
+  // The statement lacks a value: the mistake is where the value belongs,
+  // right after what the statement has so far.
+  const quorvel_statement_spec &s = entry_of(*last);
+  size_t n = last->args.size() + (last->name_place.line != 0 ? 1 : 0);
+  std::string wanted = r.error_expected == quorvel_token_identifier ? "an identifier" : "a number";
+  if (n < static_cast<size_t>(s.n_args))
+    wanted = std::string("the ") + s.args[n].name + ", " + wanted;
+  error(w, last->end, unexpected + ", expecting " + wanted);
+  note(w, last->place, std::string(s.keyword) + " is written " + quorvel_statement_form(s));
+}
+
+// The first statement with keyword token `token`, or null.
+const quorvel_statement *find_statement(const quorvel_result &r, int token)
+{
+  for (const quorvel_statement &s : r.statements)
+    if (s.keyword == token - TOK_GR_SYMBOL)
+      return &s;
+  return nullptr;
+}
+
+std::string form_of(int token) { return quorvel_statement_form(table()[static_cast<size_t>(token - TOK_GR_SYMBOL)]); }
+
+void check_errors(const quorvel_result &r, error_writer *w)
+{
+  auto failed = [&r](quorvel_check_rule rule) { return (r.error_checks >> rule & 1) != 0; };
+  if (failed(quorvel_check_symbol))
+    error(w, first_place, "Symbol not defined: add '" + form_of(TOK_GR_SYMBOL) + "'");
+  struct property {
+    quorvel_check_rule rule;
+    int token;
+  };
+  for (property p : {property{quorvel_check_pixels, TOK_GR_PICTURE_SIZE_PIXELS},
+                     property{quorvel_check_bytes, TOK_GR_PICTURE_SIZE_BYTES},
+                     property{quorvel_check_bpp, TOK_GR_PICTURE_BPP}}) {
+    if (!failed(p.rule))
+      continue;
+    const char *kw = keyword_of(p.token);
+    // The last statement counts: 0 is "not defined", so a later one may set it.
+    const quorvel_statement *s = nullptr;
+    for (const quorvel_statement &x : r.statements)
+      if (x.keyword == p.token - TOK_GR_SYMBOL)
+        s = &x;
+    if (s == nullptr)
+      error(w, first_place, std::string(kw) + " not defined: add '" + form_of(p.token) + "'");
+    else
+      error(w, s->place, std::string(kw) + " has a value of 0, which leaves it undefined");
+  }
+  struct section {
+    quorvel_check_rule rule;
+    int token;
+  };
+  for (section p : {section{quorvel_check_positions, TOK_GR_POSITION}, section{quorvel_check_boxes, TOK_GR_BOUNDINGBOX},
+                    section{quorvel_check_anims, TOK_GR_ANIMATION}})
+    if (failed(p.rule))
+      error(w, first_place,
+            std::string("no ") + keyword_of(p.token) + " defined: add at least one '" + form_of(p.token) + "'");
+  // The size cannot match while one of its factors is missing: that one
+  // is said above.
+  if (failed(quorvel_check_size_matches) && !failed(quorvel_check_pixels) && !failed(quorvel_check_bytes) &&
+      !failed(quorvel_check_bpp)) {
+    uint64_t bits = uint64_t{r.picture_width} * r.picture_height * r.picture_bpp;
+    const quorvel_statement *bytes = find_statement(r, TOK_GR_PICTURE_SIZE_BYTES);
+    std::string message = "PictureSizeBytes " + std::to_string(r.picture_bytes) + " does not match " +
+                          std::to_string(r.picture_width) + "x" + std::to_string(r.picture_height) + " pixels at " +
+                          std::to_string(r.picture_bpp) + " bits per pixel, which make " + std::to_string(bits / 8) +
+                          " bytes";
+    error(w, bytes != nullptr ? bytes->place : first_place, message);
+    if (const quorvel_statement *pixels = find_statement(r, TOK_GR_PICTURE_SIZE_PIXELS))
+      note(w, pixels->place, "the picture's size is set here");
+  }
+  if (failed(quorvel_check_fits))
+    error(w, first_place,
+          "the set is too large: a 16-bit offset or count exceeds 65535; split it into smaller sets");
+}
+
+// The compiler's message without "line N: ".
+std::string bare_message(const std::string &m)
+{
+  if (m.compare(0, 5, "line ") == 0) {
+    size_t colon = m.find(": ");
+    if (colon != std::string::npos)
+      return m.substr(colon + 2);
+  }
+  return m;
+}
+
+std::string first_line_of(const std::string &s) { return s.substr(0, s.find('\n')); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+int quorvel_compile_text(const char *name, std::string_view text, quorvel_result *r)
+{
+  return quorvel_compile_text_with(name, text, quorvel_want_all, r);
+}
+
+int quorvel_compile_text_with(const char *name, std::string_view text, unsigned want, quorvel_result *r)
+{
+  t_run run{};
+  run.stage = stage_compile;
+  run.name = name;
+  run.text = text;
+  return run_captured(run, r, nullptr, want);
+}
+
 int quorvel_compile_file(const char *path, quorvel_result *r)
 {
-  *r = quorvel_result{};
-  std::string text;
-  if (read_file(path, &text, r) != 0)
-    return r->status;
-  return quorvel_compile_text(path, text, r);
+  return quorvel_compile_file_with(path, quorvel_want_all, r);
+}
+
+int quorvel_compile_file_with(const char *path, unsigned want, quorvel_result *r)
+{
+  t_run run{};
+  run.stage = stage_compile;
+  run.path = path;
+  return run_captured(run, r, nullptr, want);
+}
+
+int quorvel_run_main(int argc, const char **argv, quorvel_result *r)
+{
+  t_run run{};
+  run.stage = stage_main;
+  run.argc = argc;
+  run.argv = const_cast<char **>(argv);
+  return run_captured(run, r, nullptr);
+}
+
+int quorvel_scan_text(std::string_view text, int64_t first_line, quorvel_result *r, quorvel_probe *p)
+{
+  *p = quorvel_probe{};
+  t_buffer tokens{};
+  t_run run{};
+  run.stage = stage_scan;
+  run.name = "test.a";
+  run.text = text;
+  run.first_line = first_line;
+  run.tokens = &tokens;
+  // The tokens' texts are read from the input before the run is reset.
+  std::string input(text);
+  run_captured(run, r, p);
+  const t_scanned_token *t = reinterpret_cast<const t_scanned_token *>(tokens.data);
+  for (size_t i = 0; i < tokens.len / sizeof *t; i++)
+    p->tokens.push_back({t[i].kind, yytoken_name(t[i].kind), t[i].value,
+                         t[i].kind == TOK_EOF ? std::string() : input.substr(t[i].offset, t[i].length), t[i].line});
+  free(tokens.data);
+  return r->status;
+}
+
+int quorvel_parse_text(std::string_view text, int64_t first_line, quorvel_result *r, quorvel_probe *p)
+{
+  *p = quorvel_probe{};
+  t_run run{};
+  run.stage = stage_parse;
+  run.name = "test.a";
+  run.text = text;
+  run.first_line = first_line;
+  return run_captured(run, r, p);
 }
 
 std::string quorvel_error_lines(const quorvel_result &r, const char *file)
 {
-  // A first form: the compiler's lines, each with the file in front.
-  std::string lines;
+  error_writer w{file, {}};
   if (r.status == 0)
-    return lines;
-  size_t echoed = std::min(r.echoes.size(), r.out.size());
-  std::string all = r.out.substr(echoed) + r.err;
-  size_t at = 0;
-  while (at < all.size()) {
-    size_t eol = all.find('\n', at);
-    if (eol == std::string::npos)
-      eol = all.size();
-    std::string msg = all.substr(at, eol - at);
-    if (!msg.empty())
-      lines += std::string(file) + ": error: " + msg + "\n";
-    at = eol + 1;
+    return w.lines;
+  switch (r.error) {
+  case quorvel_error_open:
+  case quorvel_error_read:
+    // The compiler's words exactly: they name the path already.
+    return r.err;
+  case quorvel_error_syntax:
+    syntax_error(r, &w);
+    break;
+  case quorvel_error_repeated: {
+    const quorvel_statement *second = nullptr;
+    for (const quorvel_statement &s : r.statements)
+      if (s.place.offset == r.error_place.offset)
+        second = &s;
+    if (second == nullptr) {
+      error(&w, r.error_place, first_line_of(r.err));
+      break;
+    }
+    const char *kw = entry_of(*second).keyword;
+    error(&w, second->place, std::string(kw) + " is already defined: keep one of the two");
+    for (const quorvel_statement &s : r.statements)
+      if (&s != second && s.keyword == second->keyword) {
+        note(&w, s.place, "defined first here");
+        break;
+      }
+    break;
   }
-  return lines;
+  case quorvel_error_unterminated: {
+    bool comment = r.out.find("Unterminated comment") != std::string::npos;
+    error(&w, r.error_placed ? r.error_place : first_place,
+          comment ? "the file ends inside this comment: end its line with a line break"
+                  : "the string is not closed: add the closing '\"'");
+    break;
+  }
+  case quorvel_error_check:
+    check_errors(r, &w);
+    break;
+  default: {
+    // Limits, memory and the rest: the compiler's words, at the place.
+    std::string m = bare_message(first_line_of(r.err.empty() ? r.out : r.err));
+    if (r.error_placed)
+      error(&w, r.error_place, m);
+    else
+      w.lines += std::string(file) + ": error: " + m + "\n";
+    break;
+  }
+  }
+  return w.lines;
 }
 
 const quorvel_statement_spec *quorvel_statement_table(size_t *count)
 {
-  *count = sizeof statements / sizeof statements[0];
-  return statements;
+  *count = table().size();
+  return table().data();
 }
+
+std::string quorvel_statement_form(const quorvel_statement_spec &s)
+{
+  std::string form = s.keyword;
+  int open = 0;
+  for (int i = 0; i < s.n_args; i++) {
+    form += " ";
+    if (s.args[i].optional) {
+      form += "[";
+      open++;
+    }
+    form += std::string("<") + s.args[i].name + ">";
+  }
+  form.append(static_cast<size_t>(open), ']');
+  return form;
+}
+
+void quorvel_show_byte(unsigned char c, char quote, std::string *out)
+{
+  char shown[4];
+  out->append(shown, ::quorvel_show_byte(c, quote, shown));
+}
+
+std::string quorvel_show_path(const char *path)
+{
+  // The compiler's form, from its heap, which is released at once.
+  std::string shown(quorvel_path_text(path, false));
+  quorvel_reset();
+  return shown;
+}
+
+void quorvel_write_out(std::string_view s) { out_write(s.data(), s.size()); }

@@ -14,9 +14,11 @@
 //   r.symbol, r.positions, r.boxes, r.anims      the parsed set
 //   r.statements, r.echoes                       where each thing was written
 //   quorvel_error_lines(r, "hero.a")             FILE:LINE:COLUMN: error: lines for tools
+//   quorvel_compile_file_with(path, want, &r)    only what `want` asks for (a build step)
+//   quorvel_statement_table(&n)                  the language: keywords and arguments
 //
 // Every call starts from a clean compiler and leaves it clean; calls may
-// follow each other in one process.
+// follow each other in one process. CMake target: quorvel_api.
 #pragma once
 
 #include <cstddef>
@@ -40,11 +42,14 @@ struct quorvel_argument {
   quorvel_place place;
 };
 
-// One statement of an accepted description, in the order of the text.
+// One statement of the description, in the order of the text, as the
+// parser took it.
 struct quorvel_statement {
   int keyword;  // the statement's index in the statement table (quorvel_statement_table)
   quorvel_place place;  // of the keyword
   std::vector<quorvel_argument> args;  // integers; Symbol's identifier is not among them
+  quorvel_place name_place;  // Symbol: of its identifier (line 0 when missing)
+  quorvel_place end;  // just after its last token
 };
 
 struct quorvel_position_fact {
@@ -101,25 +106,73 @@ struct quorvel_result {
   std::vector<quorvel_position_fact> positions;
   std::vector<quorvel_box_fact> boxes;
   std::vector<quorvel_anim_fact> anims;
-  std::vector<quorvel_statement> statements;  // when the description was accepted
+  std::vector<quorvel_statement> statements;  // every one taken; when rejected, up to the mistake
   std::vector<quorvel_echo> echoes;
   quorvel_error_kind error;  // quorvel_error_none after status 0
+  // Where the mistake is, when the compiler knows: the unexpected token,
+  // the repeated or misplaced statement, the long match, the comment or
+  // string left open.
+  bool error_placed;
+  quorvel_place error_place;
+  int error_token;  // quorvel_error_syntax: the unexpected token kind (quorvel_token_kind)
+  int error_expected;  // quorvel_error_syntax: the kind wanted, or -1 for a new statement
+  unsigned error_checks;  // quorvel_error_check: one bit per failed rule (quorvel_check_*)
 };
 
-// Reads and compiles the file at `path` as `quorvel path` does.
+// The token kinds a syntax error names.
+enum quorvel_token_kind {
+  quorvel_token_end,
+  quorvel_token_identifier,
+  quorvel_token_string,
+  quorvel_token_number,
+  quorvel_token_keyword,  // the keywords follow in the order of the statement table
+};
+
+// The rules of the completeness check, as bits of error_checks.
+enum quorvel_check_rule {
+  quorvel_check_symbol,
+  quorvel_check_pixels,
+  quorvel_check_bytes,
+  quorvel_check_bpp,
+  quorvel_check_positions,
+  quorvel_check_boxes,
+  quorvel_check_anims,
+  quorvel_check_size_matches,
+  quorvel_check_fits,
+};
+
+// Reads and compiles the file at `path` as `quorvel path` does, with its
+// messages for a file it cannot open or read.
 int quorvel_compile_file(const char *path, quorvel_result *r);
+// What a caller needs of an accepted description beyond the status, the
+// streams, the symbol and the echoed characters, which every result has.
+// A rejected one always gets everything the error lines need.
+enum quorvel_want {
+  quorvel_want_statements = 1,  // statements, and the input they point into
+  quorvel_want_set = 2,  // the facts, the bytes and the text
+  quorvel_want_all = 3,
+};
+// quorvel_compile_file with only what `want` asks filled in: a build step
+// that only writes the text pays for no more.
+int quorvel_compile_file_with(const char *path, unsigned want, quorvel_result *r);
+int quorvel_compile_text_with(const char *name, std::string_view text, unsigned want, quorvel_result *r);
 // The same for a description in memory, named `name` (the banner and the
 // messages use it).
 int quorvel_compile_text(const char *name, std::string_view text, quorvel_result *r);
 
 // The compiler's errors of a failed result as lines a tool writes on its
-// error stream, each "FILE:LINE:COLUMN: error: MESSAGE" (or
-// "FILE: error: MESSAGE" without a place), with FILE as given. Empty after
+// error stream, each "FILE:LINE:COLUMN: error: MESSAGE", with FILE as
+// given, in the words of the description (keywords and argument names from
+// the statement table, not token names) and placed at the mistake: a
+// statement that lacks a value at its end, an unexpected token where it
+// is, a property that is missing at 1:1 with what to add. "FILE:LINE:
+// COLUMN: note: ..." lines follow where they help. A file that cannot be
+// opened or read gives the compiler's own message, as it is. Empty after
 // status 0.
 std::string quorvel_error_lines(const quorvel_result &r, const char *file);
 
 // The statement table: each statement's keyword and arguments. The
-// language has one owner; tools read it from here.
+// language has one owner, the grammar module; tools read it from here.
 enum quorvel_arg_width {
   quorvel_arg_kept,  // stored whole (32 bits)
   quorvel_arg_number,  // only shown in comments
@@ -134,6 +187,8 @@ struct quorvel_arg_spec {
   const char *name;  // "delay", "x1", ... as messages name it
   quorvel_arg_width width;
   bool optional;
+  int bits;  // of the field it is kept in; 0 when not kept
+  bool is_signed;
 };
 
 struct quorvel_statement_spec {
@@ -145,3 +200,44 @@ struct quorvel_statement_spec {
 
 // The statements in the order of the token kinds; `count` gets their number.
 const quorvel_statement_spec *quorvel_statement_table(size_t *count);
+
+// The statement's form for messages: "Frame <picture> <delay> [<position>
+// [<bounding box>]]".
+std::string quorvel_statement_form(const quorvel_statement_spec &s);
+
+// What a message shows of byte `c` between `quote` characters: printable
+// ASCII as it is, the quote, the backslash and every other byte as \xHH.
+void quorvel_show_byte(unsigned char c, char quote, std::string *out);
+// A path as the compiler's messages show it: line breaks as \n and \r.
+std::string quorvel_show_path(const char *path);
+
+// The process around a tool: the streams set up as the compiler sets up
+// its own, the standard output written through the compiler's buffer, and
+// the one exit, which flushes it first.
+void quorvel_prepare_streams(void);
+void quorvel_write_out(std::string_view s);
+[[noreturn]] void quorvel_exit(int status);
+
+// For the compiler's own tests: `quorvel ARGV...` in process, and the first
+// stages alone. The scanner's line count may start at `first_line`.
+struct quorvel_token {
+  int kind;  // the scanner's token kind
+  const char *name;  // as syntax errors name it
+  int32_t value;  // numbers
+  std::string text;
+  int64_t line;  // the scanner's line after it
+};
+
+struct quorvel_probe {
+  std::vector<quorvel_token> tokens;  // quorvel_scan_text
+  int32_t lineno;  // yylineno at the end
+  // The layout of the parsed set: counts, offsets and the size, and each
+  // animation's offset within its section.
+  uint64_t anims_num, positions_num, boxes_num, positions_offset, boxes_offset, anims_offset, last_anim_offset,
+      size;
+  std::vector<uint32_t> anim_pointers;
+};
+
+int quorvel_run_main(int argc, const char **argv, quorvel_result *r);
+int quorvel_scan_text(std::string_view text, int64_t first_line, quorvel_result *r, quorvel_probe *p);
+int quorvel_parse_text(std::string_view text, int64_t first_line, quorvel_result *r, quorvel_probe *p);

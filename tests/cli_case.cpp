@@ -123,7 +123,8 @@ cli_case load_cli_case(const fs::path &cases_dir, const fs::path &examples_dir, 
   cli_case c{name, {name + ".a"}, "", "", true};
   fs::path base = cases_dir / name;
   if (fs::exists(base.string() + ".args"))
-    c.args = lines_of(read_file(base.string() + ".args"));
+    for (std::string &a : c.args = lines_of(read_file(base.string() + ".args")))  // \n and the like, as in .gen
+      a = generate("1 " + a);
   std::vector<std::string> redirect = lines_of(read_file(base.string() + ".redirect"));
   if (!redirect.empty())
     c.redirect = redirect[0];

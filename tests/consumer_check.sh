@@ -48,10 +48,17 @@ cmake --build "$work/broken-build" > "$work/stray.log" 2>&1 || { cat "$work/stra
 
 # A broken description in a build folder of its own: it never built.
 printf 'Symbol walker\nFrame 1 2\n' > "$work/broken/walker.a"
-if consumer "$work/broken/consumer" "$work/broken-fresh"; then fail "a broken description built"; fi
-grep -q "line 2: Frame before any Animation!" "$work/broken-fresh.log" || { cat "$work/broken-fresh.log"; fail "no Quorvel message"; }
-for f in walker_set.c walker_set.h walker_set_u8.c walker_set.stamp; do
-  [ ! -e "$work/broken-fresh/$sets/$f" ] || fail "$f left behind"
+for dir in broken-build broken-fresh; do
+  if consumer "$work/broken/consumer" "$work/$dir"; then fail "$dir: a broken description built"; fi
+  grep -q -F "$work/broken/walker.a:2:1: error: Frame before any Animation" "$work/$dir.log" || { cat "$work/$dir.log"; fail "$dir: no Quorvel message"; }
+  for f in walker_set.c walker_set.h walker_set_u8.c walker_set.stamp; do
+    [ ! -e "$work/$dir/$sets/$f" ] || fail "$dir: $f left behind"
+  done
+  ! compgen -G "$work/$dir/$sets/.walker_set*.tmp-*" > /dev/null || fail "$dir: a temporary file left behind"
 done
-! compgen -G "$work/broken-fresh/$sets/.walker_set*.tmp-*" > /dev/null || fail "a temporary file left behind"
+# The compiler's messages about unterminated input go to its standard
+# output; the build log has them all the same, at the comment.
+printf 'Symbol walker // no newline at the end' > "$work/broken/walker.a"
+if consumer "$work/broken/consumer" "$work/broken-comment"; then fail "an unterminated comment built"; fi
+grep -q -F "$work/broken/walker.a:1:15: error: the file ends inside this comment" "$work/broken-comment.log" || fail "no message for the unterminated comment"
 echo "the consumer builds, runs and regenerates as expected"

@@ -1,97 +1,56 @@
 #include "harness.h"
 
-#include <csetjmp>
 #include <sstream>
-
-#include "list.h"
-#include "quorvel.yac.h"
 
 namespace {
 
-// Runs `body` with the output captured and the exit function trapped;
-// returning from `body` counts as status 0.
-// `r` is static: locals changed between setjmp and longjmp are lost.
-template <typename F>
-run_result trapped(F body)
+run_result from(const quorvel_result &r)
 {
-  static run_result r;
-  r = run_result{0, {}, {}};
-  quorvel_capture_out = &r.out;
-  quorvel_capture_err = &r.err;
-  jmp_buf trap;
-  quorvel_exit_trap = &trap;
-  int code = setjmp(trap);
-  if (code == 0) {
-    body();
-    quorvel_exit(0);
-  }
-  r.status = code - 1;
-  quorvel_exit_trap = nullptr;
-  quorvel_capture_out = nullptr;
-  quorvel_capture_err = nullptr;
-  return r;
-}
-
-// `body` on a fresh set initialised for `input`.
-template <typename F>
-run_result captured(std::string_view input, F body, int64_t first_line = 1)
-{
-  quorvel_reset();
-  yylex_set_input(input);
-  yylex_set_line(first_line);
-  return trapped([&body] {
-    quorvel_init(&anim_set, "test.a");
-    body();
-  });
+  return run_result{r.status, r.out, r.err, r, {}};
 }
 
 }  // namespace
 
 run_result run(std::string_view input, const char *name)
 {
-  run_result r{0, {}, {}};
-  quorvel_capture_out = &r.out;
-  quorvel_capture_err = &r.err;
-  r.status = quorvel_run_string(name, input);
-  quorvel_capture_out = nullptr;
-  quorvel_capture_err = nullptr;
-  return r;
+  quorvel_result r;
+  quorvel_compile_text(name, input, &r);
+  return from(r);
+}
+
+run_result run_main(int argc, const char **argv)
+{
+  quorvel_result r;
+  quorvel_run_main(argc, argv, &r);
+  return from(r);
 }
 
 run_result parse(std::string_view input, int64_t first_line)
 {
-  return captured(input, [] { yyparse(); }, first_line);
+  quorvel_result r;
+  quorvel_probe p;
+  quorvel_parse_text(input, first_line, &r, &p);
+  run_result result = from(r);
+  result.probe = p;
+  return result;
 }
 
-template <typename T>
-const T *record(const t_list *node)
-{
-  return static_cast<const T *>(node->elem);
-}
-
-std::string dump(const t_anim_set &set)
+std::string dump(const quorvel_result &set)
 {
   std::ostringstream s;
-  s << "symbol " << (set.symbol_name != nullptr ? set.symbol_name : "(none)") << "\n";
-  s << "picture " << set.picture_size_pixels_x << "x" << set.picture_size_pixels_y << ", "
-    << set.picture_size_bytes << " bytes, " << set.picture_bpp << " bpp\n";
-  for (const t_list *n = set.positions_data; n != nullptr; n = n->next) {
-    const t_position *p = record<t_position>(n);
-    s << "position " << p->index << ": " << int{p->x} << " " << int{p->y} << "\n";
-  }
-  for (const t_list *n = set.boundingboxes_data; n != nullptr; n = n->next) {
-    const t_boundingbox *b = record<t_boundingbox>(n);
-    s << "box " << b->index << ": " << int{b->x1} << " " << int{b->x2} << ", mirror width " << b->size_x << "\n";
-  }
+  s << "symbol " << (!set.symbol.empty() ? set.symbol : "(none)") << "\n";
+  s << "picture " << set.picture_width << "x" << set.picture_height << ", " << set.picture_bytes << " bytes, "
+    << set.picture_bpp << " bpp\n";
+  for (const quorvel_position_fact &p : set.positions)
+    s << "position " << p.index << ": " << p.x << " " << p.y << "\n";
+  for (const quorvel_box_fact &b : set.boxes)
+    s << "box " << b.index << ": " << b.x1 << " " << b.x2 << ", mirror width " << b.size_x << "\n";
   int k = 0;
-  for (const t_list *n = set.anims_data; n != nullptr; n = n->next, k++) {
-    const t_anim *a = record<t_anim>(n);
-    s << "animation " << k << ": next " << int{a->next_anim} << " " << int{a->next_frame} << "\n";
-    for (const t_list *f = a->frames; f != nullptr; f = f->next) {
-      const t_anim_frame *frame = record<t_anim_frame>(f);
-      s << "  frame: picture " << int{frame->i_picture} << ", delay " << int{frame->delay} << ", position "
-        << int{frame->i_offset} << ", box " << int{frame->i_boundingbox} << "\n";
-    }
+  for (const quorvel_anim_fact &a : set.anims) {
+    s << "animation " << k++ << ": next " << a.next_anim << " " << a.next_frame << "\n";
+    for (const quorvel_frame_fact &f : a.frames)
+      s << "  frame: picture " << f.picture << ", delay " << f.delay << ", position " << f.position << ", box "
+        << f.box << "\n";
   }
   return s.str();
 }
@@ -110,32 +69,25 @@ std::string section(const std::string &out, const std::string &title)
 
 lex_result lex(std::string_view input)
 {
-  static std::string tokens;  // static: it must survive the longjmp
-  tokens.clear();
-  run_result r = captured(input, [] {
-    for (;;) {
-      int kind = yylex();
-      std::string name = yytoken_name(kind);
-      if (name.rfind("TOK_", 0) == 0)
-        name = name.substr(4);
-      // Appended piece by piece: g++ 12 at -O3 sees an overlap in
-      // "(" + string that cannot happen.
-      if (kind == TOK_INT)
-        name.append("(").append(std::to_string(yylval.v_int)).append(")");
-      else if (kind == TOK_IDENT || kind == TOK_STRING)  // yytext: NUL bytes included
-        name.append("(").append(yytext).append(")");
-      if (!tokens.empty())
-        tokens += ' ';
-      tokens += name + "@" + std::to_string(yylex_line());
-      if (kind == TOK_EOF)
-        break;
-    }
-  });
-  return {tokens, r};
-}
-
-run_result run_main(int argc, const char **argv)
-{
-  quorvel_reset();
-  return trapped([argc, argv] { quorvel_main(argc, const_cast<char **>(argv)); });
+  quorvel_result r;
+  quorvel_probe p;
+  quorvel_scan_text(input, 1, &r, &p);
+  std::string tokens;
+  for (const quorvel_token &t : p.tokens) {
+    std::string name = t.name;
+    if (name.rfind("TOK_", 0) == 0)
+      name = name.substr(4);
+    // Appended piece by piece: g++ 12 at -O3 sees an overlap in
+    // "(" + string that cannot happen.
+    if (name == "INT")
+      name.append("(").append(std::to_string(t.value)).append(")");
+    else if (name == "IDENT" || name == "STRING")  // the text: NUL bytes included
+      name.append("(").append(t.text).append(")");
+    if (!tokens.empty())
+      tokens += ' ';
+    tokens += name + "@" + std::to_string(t.line);
+  }
+  run_result result = from(r);
+  result.probe = p;
+  return {tokens, result};
 }

@@ -116,19 +116,18 @@ TEST(Lex, LengthLimit)
   }
 }
 
-// The hooks for tools beside the compiler: the text being scanned, and
-// where in it each echoed character stands.
-TEST(Lex, InputAndEchoHooks)
+// What tools beside the compiler get from the scanner: the text scanned,
+// and where in it each echoed character stands.
+TEST(Lex, InputAndEchoPlaces)
 {
-  quorvel_reset();
-  EXPECT_EQ(yylex_input(), "");
-  std::vector<size_t> echoes;
-  yylex_echoes = &echoes;
-  lex_result r = lex("a,b;\"xy\"#\n");
-  yylex_echoes = nullptr;
-  EXPECT_EQ(r.run.out, ",;#");
-  EXPECT_EQ(echoes, (std::vector<size_t>{1, 3, 8}));
-  EXPECT_EQ(yylex_input(), "a,b;\"xy\"#\n");
+  lex_result r = lex("a,b;\"xy\"#\n\xef\n");
+  EXPECT_EQ(r.run.out, ",;#\xef");
+  std::string places;
+  for (const quorvel_echo &e : r.run.set.echoes)
+    places += std::to_string(e.byte) + "@" + std::to_string(e.place.line) + ":" + std::to_string(e.place.column) +
+              "+" + std::to_string(e.place.offset) + " ";
+  EXPECT_EQ(places, "44@1:2+1 59@1:4+3 35@1:9+8 239@2:1+10 ");
+  EXPECT_EQ(r.run.set.input, "a,b;\"xy\"#\n\xef\n");
 }
 
 TEST(Lex, TokenNames)

@@ -213,7 +213,7 @@ TEST(Writer, LastMarkerCountsTheBytes)
     u32 size = 10 + 2 + 2 + 8 + 3 + 4 * static_cast<u32>(frames);
     std::string marker = std::to_string(size);
     EXPECT_EQ(r.out.substr(r.out.rfind("//---- Byte ")), "//---- Byte " + std::string(4 - marker.size(), '0') + marker + " ----\n};\n");
-    EXPECT_EQ(anim_set.output_pos, size);
+    EXPECT_EQ(r.set.bytes.size(), size);
   }
 }
 
@@ -234,20 +234,21 @@ TEST(Layout, OffsetsAndPointers)
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.input);
-    ASSERT_EQ(parse(c.input).status, 0);
-    t_layout l = quorvel_layout(&anim_set);
+    run_result r = parse(c.input);
+    ASSERT_EQ(r.status, 0);
+    const quorvel_probe &l = r.probe;
     const t_layout &e = c.layout;
     EXPECT_EQ(l.anims_num, e.anims_num);
     EXPECT_EQ(l.positions_num, e.positions_num);
-    EXPECT_EQ(l.boundingboxes_num, e.boundingboxes_num);
+    EXPECT_EQ(l.boxes_num, e.boundingboxes_num);
     EXPECT_EQ(l.positions_offset, e.positions_offset);
-    EXPECT_EQ(l.boundingboxes_offset, e.boundingboxes_offset);
+    EXPECT_EQ(l.boxes_offset, e.boundingboxes_offset);
     EXPECT_EQ(l.anims_offset, e.anims_offset);
     EXPECT_EQ(l.last_anim_offset, e.last_anim_offset);
     EXPECT_EQ(l.size, e.size);
     std::string pointers;
-    for (const t_list *n = anim_set.anims_data; n != nullptr; n = n->next)
-      pointers += std::to_string(static_cast<const t_anim *>(n->elem)->pointer) + " ";
+    for (uint32_t p : l.anim_pointers)
+      pointers += std::to_string(p) + " ";
     EXPECT_EQ(pointers, c.pointers);
   }
 }

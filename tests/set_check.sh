@@ -29,6 +29,12 @@ good_files() {  # good_files: the three files, the text as quorvel writes it
   [ -f o/stamp ] || bad "no stamp"
 }
 
+# --version: the program and the one version of the project.
+case=version
+version=$("$qs" --version 2> err.txt)
+[ $? = 0 ] && [ ! -s err.txt ] || bad "status or messages: $(cat err.txt)"
+printf '%s\n' "$version" | grep -q -x 'quorvel-set [0-9][0-9]*\.[0-9][0-9]*\.[0-9][0-9]*' || bad "printed: $version"
+
 # Good descriptions, with and without characters outside any token. The
 # warning is there exactly when the text does not begin with the banner,
 # even when the stray characters are themselves "/*".
@@ -82,10 +88,10 @@ while IFS='|' read -r case text want_status message; do
     bad "last line: $(tail -n 1 err.txt)"
   files_gone
 done << 'EOF'
-check_error|Symbol w\nFrame 1 2\n|1|line 2: Frame before any Animation!
-unterminated_comment|Symbol w // no newline|1|Unterminated comment, aborting.
-stray_then_unterminated|Symbol w ,; // no newline|1|,;Unterminated comment, aborting.
-syntax_error|Symbol\n|1|line 2: parse error, unexpected $, expecting TOK_IDENT
+check_error|Symbol w\nFrame 1 2\n|1|w.a:2:1: error: Frame before any Animation: add 'Animation <number>' above it
+unterminated_comment|Symbol w // no newline|1|w.a:1:10: error: the file ends inside this comment: end its line with a line break
+stray_then_unterminated|Symbol w ,; // no newline|1|w.a:1:13: error: the file ends inside this comment: end its line with a line break
+syntax_error|Symbol\n|1|w.a:1:7: error: unexpected end of file, expecting the name, an identifier
 EOF
 
 # The lint in the same step. Each case starts from a good run, so that a
@@ -111,7 +117,7 @@ two_warnings_werror|--lint-werror|s/^  Next 2 0/  Next 5 0/; s/^  Frame 0 30/  F
 werror_wins|--lint-werror --lint|s/^  Next 2 0/  Next 5 0/|3|w.a:31:8: warning: Next animation 5 does not exist: the set has 4 animations (0 to 3) [next-animation]~quorvel-set: w.a: no set written (1 lint warning, made errors by --lint-werror)
 from_directory|-C d --lint|s/^  Frame 2 4 1/  Frame 2 4 7/|0|d/w.a:23:13: warning: Frame position 7 does not exist: the set has 2 positions (0 to 1) [frame-position]
 stray_once|--lint|1s/^/,/|0|w.a:1:1: warning: character ',' belongs to no token: the compiler copies it to its output ahead of the generated C, which will not compile [stray-character]
-compiler_error|--lint-werror|s/^Animation 0.*//|1|line 18: Frame before any Animation!~quorvel-set: w.a: no set written (quorvel exit status 1)
+compiler_error|--lint-werror|s/^Animation 0.*//|1|w.a:18:3: error: Frame before any Animation: add 'Animation <number>' above it~quorvel-set: w.a: no set written (quorvel exit status 1)
 EOF
 
 case=missing_description

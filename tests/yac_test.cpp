@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 
 #include "harness.h"
 #include "quorvel.yac.h"
@@ -61,7 +65,7 @@ TEST(Parse, Sets)
     run_result r = parse(c.input);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(dump(anim_set), c.set);
+    EXPECT_EQ(dump(r.set), c.set);
   }
 }
 
@@ -130,10 +134,53 @@ TEST(Parse, LinesPastThe32BitLimit)
     run_result r = parse(c.input, INT32_MAX);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, std::string(c.err) + "\n");
-    EXPECT_EQ(yylineno, INT32_MAX);
+    EXPECT_EQ(r.probe.lineno, INT32_MAX);
   }
   run_result r = parse("\nx", int64_t{1} << 32);
   EXPECT_EQ(r.err, "line 4294967297: parse error, unexpected TOK_IDENT\n");
+}
+
+// The keyword lookup takes keywords of any length, also two of one length.
+TEST(StatementTable, KeywordsOfEqualLength)
+{
+  constexpr t_statement_entry table[] = {
+      {"Fizz", TOK_GR_SYMBOL, 0, {}},
+      {"Buzz", TOK_GR_END, 0, {}},
+      {"Go", TOK_GR_FRAME, 0, {}},
+      {"Bazz", TOK_GR_NEXT, 0, {}},
+  };
+  constexpr t_keyword_index ix = keyword_index_of(table, 4);
+  static_assert(keyword_index_fits(ix, table, 4));
+  EXPECT_EQ(keyword_lookup(ix, table, "Fizz"), 0);
+  EXPECT_EQ(keyword_lookup(ix, table, "Buzz"), 1);
+  EXPECT_EQ(keyword_lookup(ix, table, "Go"), 2);
+  EXPECT_EQ(keyword_lookup(ix, table, "Bazz"), 3);
+  for (const char *other : {"Fuzz", "Fiz", "Fizzz", "", "G", "go", "FizzBuzz"})
+    EXPECT_EQ(keyword_lookup(ix, table, other), -1) << other;
+  // Four of one length do not fit the index: the build says so.
+  constexpr t_statement_entry crowded[] = {
+      {"Aaaa", TOK_GR_SYMBOL, 0, {}}, {"Bbbb", TOK_GR_SYMBOL, 0, {}},
+      {"Cccc", TOK_GR_SYMBOL, 0, {}}, {"Dddd", TOK_GR_SYMBOL, 0, {}},
+  };
+  static_assert(!keyword_index_fits(keyword_index_of(crowded, 4), crowded, 4));
+}
+
+// The language's keywords are the table's: the scanner finds every one,
+// and the fuzzer's dictionary holds every one.
+TEST(StatementTable, ScannerAndFuzzDictionaryFollowIt)
+{
+  std::ifstream f(QUORVEL_FUZZ_DICT);
+  ASSERT_TRUE(f) << QUORVEL_FUZZ_DICT;
+  std::set<std::string> dict;
+  for (std::string line; std::getline(f, line);)
+    if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
+      dict.insert(line.substr(1, line.size() - 2));
+  for (const t_statement_entry &s : statement_table) {
+    std::string kw(s.keyword);
+    EXPECT_EQ(dict.count(kw), 1u) << kw << " is missing from " << QUORVEL_FUZZ_DICT;
+    lex_result r = lex(kw);
+    EXPECT_EQ(r.tokens, std::string(yytoken_name(s.token)).substr(4) + "@1 $@1") << kw;
+  }
 }
 
 }  // namespace

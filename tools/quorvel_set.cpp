@@ -1,6 +1,7 @@
 // quorvel-set: one safe step for a build to turn a description into a set.
 //
 //   quorvel-set [-C DIR] [--stamp FILE] [--lint | --lint-werror] DESCRIPTION OUTDIR
+//   quorvel-set --version
 //
 // Runs the compiler in this process on DESCRIPTION, exactly as
 // `quorvel DESCRIPTION` would, and only when it succeeds writes into OUTDIR,
@@ -13,12 +14,12 @@
 // an unchanged set makes the build compile nothing, and any number of runs
 // may write one set at once. After a failure, running out of memory too,
 // none of the three files (nor the stamp) is left, and the compiler's
-// messages, also those it printed on its standard output, are on the error
-// stream. A description whose name cannot stand in the wrapper's
+// errors are on the error stream as FILE:LINE:COLUMN: error: lines, for
+// editors and IDEs. A description whose name cannot stand in the wrapper's
 // `#include "NAME_set.h"` is refused before anything is written. With
-// --lint the accepted text also goes through quorvel-lint's checks, in this
-// process too, and its warnings join the build log; --lint-werror makes
-// them fail the step.
+// --lint the accepted set also goes through quorvel-lint's checks, without
+// a second compile, and its warnings join the build log; --lint-werror
+// makes them fail the step.
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -30,9 +31,12 @@
 #include <string_view>
 
 #include "lint.h"
+#ifdef QUORVEL_SET_IMPORTS
+#include "import.h"
+#endif
 #include "output_file.h"
-#include "quorvel.h"
-#include "quorvel.yac.h"
+#include "quorvel_api.h"
+#include "quorvel_version.h"
 
 namespace fs = std::filesystem;
 
@@ -47,6 +51,10 @@ const char usage_text[] =
     "  NAME_set.h     declares <Symbol>_set and <Symbol>_set_size, for C and C++\n"
     "  NAME_set_u8.c  the file to compile: the text with the type u8 it needs,\n"
     "                 and the size of the array\n"
+#ifdef QUORVEL_SET_IMPORTS
+    "DESCRIPTION may also be a sprite sheet's JSON (NAME.json), imported first\n"
+    "as quorvel-import does with its default options.\n"
+#endif
     "A file is replaced only when its content changed. On failure the three\n"
     "files and the stamp are removed and the compiler's messages are shown on\n"
     "the error stream.\n"
@@ -64,6 +72,10 @@ const char usage_text[] =
     "                the warnings are shown, no files are left, and the exit\n"
     "                status is 3 (it wins over --lint when both are given)\n"
     "  --help        print this text\n"
+    "  --version     print the version\n"
+    "\n"
+    "The compiler's errors are shown as FILE:LINE:COLUMN: error: MESSAGE, FILE\n"
+    "named as for --lint.\n"
     "\n"
     "Exit status: 0 when the files are up to date; the compiler's status (1 or 2)\n"
     "when it failed; 2 for a wrong command line, a file that cannot be written,\n"
@@ -82,16 +94,10 @@ struct set_options {
   const char *out_dir;
 };
 
-struct compiler_run {
-  int status;
-  std::string out;  // its standard output: the text, or what it printed on failure
-  std::string err;
-};
-
 // The three files of one set, in the order they are written.
 struct set_files {
   std::string name;   // hero for hero.a
-  std::string array;  // hero_set, from the text's declaration
+  std::string array;  // hero_set, from the set's Symbol
   std::string path[3];
   std::string text[3];
 };
@@ -123,53 +129,16 @@ std::string in_dir(const std::string &dir, const std::string &name)
   return dir + "/" + name;
 }
 
-// Runs the compiler as its own main would, with its streams captured and
-// its exit caught.
-void run_compiler(const char *description, compiler_run *run)
-{
-  char program[] = "quorvel";
-  char *argv[] = {program, const_cast<char *>(description), nullptr};
-  jmp_buf trap;
-  quorvel_capture_out = &run->out;
-  quorvel_capture_err = &run->err;
-  quorvel_exit_trap = &trap;
-  int r = setjmp(trap);
-  if (r == 0)
-    quorvel_exit(quorvel_main(2, argv));
-  quorvel_exit_trap = nullptr;
-  quorvel_capture_out = nullptr;
-  quorvel_capture_err = nullptr;
-  run->status = r - 1;
-}
-
-// The name of the declared array: "const u8\t\t<Symbol>_set[]" opens the
-// line after the banner.
-std::string array_name(const std::string &text)
-{
-  static const char decl[] = "\nconst u8\t\t";
-  size_t at = text.find(decl);
-  if (at == std::string::npos)
-    return std::string();
-  at += sizeof decl - 1;
-  size_t end = text.find("[]", at);
-  if (end == std::string::npos)
-    return std::string();
-  return text.substr(at, end - at);
-}
-
 // Characters of the description that belong to no token are echoed ahead
-// of the banner; the C compiler will reject most of them. They never hold
-// a newline, so they are what the first line has before the banner's "/*".
-void warn_stray(const set_options &o, const set_files &f, const std::string &text)
+// of the banner; the C compiler will reject most of them.
+void warn_stray(const set_options &o, const set_files &f, const quorvel_result &r)
 {
-  if (text.compare(0, 3, "/*\n") == 0)
+  if (r.echoes.empty())
     return;
-  size_t eol = text.find('\n');
-  size_t n = eol == std::string::npos || eol < 2 ? 0 : eol - 2;
   std::string shown;
-  for (size_t i = 0; i < n; i++)
-    quorvel_lint_show_byte(static_cast<unsigned char>(text[i]), '"', &shown);
-  say(std::string("quorvel-set: warning: ") + o.description +
+  for (const quorvel_echo &e : r.echoes)
+    quorvel_show_byte(e.byte, '"', &shown);
+  say("quorvel-set: warning: " + output_file_shown(o.description) +
       " has characters outside any token (punctuation, control characters, non-ASCII bytes); "
       "the compiler copied them ahead of the text of " + f.name + "_set.c: \"" + shown + "\"\n");
 }
@@ -293,17 +262,14 @@ std::string lint_name(const set_options &o)
   return (fs::path(o.directory) / o.description).lexically_normal().string();
 }
 
-// Runs the checks on the text the compiler just accepted (still in its
-// scanner), so a description edited meanwhile cannot slip by. Returns the
+// Runs the checks on the set the compiler just accepted, from the same
+// compile, so a description edited meanwhile cannot slip by. Returns the
 // step's status: 0, or non-zero when the set must not be written.
-int lint_set(const set_options &o, const std::string &name)
+int lint_set(const set_options &o, const std::string &name, const quorvel_result &r)
 {
-  std::string text(yylex_input());
   std::string who = lint_name(o), report;
-  int warnings = quorvel_lint_string(who.c_str(), text, &report, nullptr);
+  int warnings = quorvel_lint_result(who.c_str(), r, &report, nullptr);
   say(report);
-  if (warnings < 0)  // the same text compiled a moment ago
-    return fail(o, name, -warnings, "no set written (the lint's compile failed)");
   if (warnings > 0 && o.lint == lint_error)
     return fail(o, name, 3,
                 "no set written (" + std::to_string(warnings) + (warnings == 1 ? " lint warning" : " lint warnings") +
@@ -331,30 +297,39 @@ int make_set(const set_options &o)
   if (int status = plan_outputs(o, f.name))
     return status;
 
-  compiler_run run{};
-  run_compiler(o.description, &run);
+  // The lint reads the statements and the set; the files need the text
+  // and the symbol only.
+  quorvel_result run;
+  int wanted = o.lint != lint_off ? quorvel_want_all : 0;
+#ifdef QUORVEL_SET_IMPORTS
+  // A sprite sheet's JSON in place of a description: imported, then
+  // compiled as the description it gives.
+  if (quorvel_import_is_sheet(o.description)) {
+    std::string text, why;
+    if (!quorvel_import_file(o.description, quorvel_import_options{}, &text, &why)) {
+      say(why + "\n");
+      return fail(o, f.name, 1, "no set written (the sheet cannot be imported)");
+    }
+    quorvel_compile_text_with(o.description, text, wanted, &run);
+  } else
+#endif
+    quorvel_compile_file_with(o.description, wanted, &run);
   if (run.status != 0) {
-    // The messages about unterminated input and the echoed stray
-    // characters are on its standard output; they belong to the diagnosis.
-    if (!run.out.empty() && run.out.back() != '\n')
-      run.out += '\n';
-    say(run.out);
-    say(run.err);
+    // Each error on one line, at its place, for the build log and editors.
+    say(quorvel_error_lines(run, lint_name(o).c_str()));
     return fail(o, f.name, run.status, "no set written (quorvel exit status " + std::to_string(run.status) + ")");
   }
   say(run.err);
   // Checks of the description that may fail the step, before anything is
   // written.
   if (o.lint != lint_off) {
-    int status = lint_set(o, f.name);
+    int status = lint_set(o, f.name, run);
     if (status != 0)
       return status;
   }
-  f.array = array_name(run.out);
-  if (f.array.empty())
-    return fail(o, f.name, 2, "no array declaration in the compiler's output");
+  f.array = run.symbol + "_set";
   if (o.lint == lint_off)  // the lint says it with the line and column
-    warn_stray(o, f, run.out);
+    warn_stray(o, f, run);
 
   fill_files(o, &f, std::move(run.out));
   for (int i = 0; i < 3; i++) {
@@ -376,6 +351,9 @@ int set_main(int argc, char **argv)
     std::string_view a = argv[i];
     if (a == "--help") {
       fputs(usage_text, stdout);
+      return fflush(stdout) == 0 ? 0 : 2;
+    } else if (a == "--version") {
+      fputs("quorvel-set " QUORVEL_VERSION_STRING "\n", stdout);
       return fflush(stdout) == 0 ? 0 : 2;
     } else if ((a == "-C" || a == "--stamp") && i + 1 < argc) {
       (a == "-C" ? o.directory : o.stamp) = argv[++i];
@@ -414,7 +392,7 @@ namespace {
 [[noreturn]] void set_exit(int status)
 {
   fflush(stdout);
-  exit(status);
+  quorvel_exit(status);
 }
 
 // Built without exceptions, a failed allocation would abort and leave a
@@ -451,5 +429,6 @@ void operator delete[](void *p, const std::nothrow_t &) noexcept { free(p); }
 int main(int argc, char **argv)
 {
   output_file_run.program = "quorvel-set";
+  quorvel_prepare_streams();  // as the compiler sets them up
   set_exit(set_main(argc, argv));
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,9 +135,12 @@ void cli_cases(const options &o, tally *t)
 {
   group g{"cli cases", 0, 0, {}};
   const fs::path cases = QUORVEL_CASES;
+  // The cases of mended faults, which an executable from before differs on.
+  const std::set<std::string> mended_cases = {"missing_path_with_newline"};
   for (const std::string &name : all_cli_case_names(cases)) {
     fs::path dir = fresh_dir(o);
-    run_both(o, t, &g, name, prepare_cli_case(load_cli_case(cases, QUORVEL_EXAMPLES, name), QUORVEL_EXAMPLES, dir, ""));
+    run_both(o, t, &g, name, prepare_cli_case(load_cli_case(cases, QUORVEL_EXAMPLES, name), QUORVEL_EXAMPLES, dir, ""),
+             mended_cases.count(name) != 0);
   }
   t->groups.push_back(g);
 }
@@ -219,6 +223,8 @@ void mended(const options &o, tally *t)
     fs::path dir = fresh_dir(o);
     fs::create_directory(dir / "dir\nwith nl");
     run_both(o, t, &g, "directory named \"dir\\nwith nl\"", in_folder(dir, {"dir\nwith nl"}), true);
+    // So does an open failure.
+    run_both(o, t, &g, "missing file \"no\\nsuch/x.a\"", in_folder(dir, {"no\nsuch/x.a"}), true);
   }
   if (!o.fault_library.empty()) {
     // No memory for the input stream is exhausted memory, not a failed open.

@@ -2,18 +2,20 @@
 //
 // Beyond surviving, every run must end in one of the documented outcomes:
 //   0  the whole text: it ends with "};\n", the last marker counts the
-//      bytes of the array, and the reader finds the array well formed;
+//      bytes of the array, the reader finds the array well formed, and
+//      the API's bytes are the text's;
 //   1  diagnostics, and no part of the array on the standard output;
-//   2  exactly one line on the error stream.
+//   2  exactly one line on the error stream;
+// and after 1 or 2 the error lines for tools are FILE:LINE:COLUMN: error:
+// lines (notes after them), in words without token names.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
 #include <vector>
 
-#include "quorvel.h"
+#include "quorvel_api.h"
 // The target-side reader, as the game would use it.
 #include "quorvel/anim_set.h"
 
@@ -28,9 +30,9 @@ namespace {
 
 // The bytes of the array body: outside comments, every value is followed
 // by a comma, written as 0xHH or as a decimal number.
-std::vector<u8> array_bytes(std::string_view body)
+std::vector<unsigned char> array_bytes(std::string_view body)
 {
-  std::vector<u8> bytes;
+  std::vector<unsigned char> bytes;
   std::string value;
   bool comment = false;
   for (size_t i = 0; i < body.size(); i++) {
@@ -41,7 +43,7 @@ std::vector<u8> array_bytes(std::string_view body)
     } else if (c == '/' && i + 1 < body.size() && body[i + 1] == '/') {
       comment = true;
     } else if (c == ',') {
-      bytes.push_back(static_cast<u8>(strtol(value.c_str(), nullptr, 0)));
+      bytes.push_back(static_cast<unsigned char>(strtol(value.c_str(), nullptr, 0)));
       value.clear();
     } else if (c != ' ') {
       value += c;
@@ -51,7 +53,7 @@ std::vector<u8> array_bytes(std::string_view body)
 }
 
 // The layout as the game's reader sees it.
-void check_layout(const std::vector<u8> &bytes, const std::string &out, const std::string &err)
+void check_layout(const std::vector<unsigned char> &bytes, const std::string &out, const std::string &err)
 {
   quorvel_set s = quorvel_set_of(bytes.data(), bytes.size());
   unsigned anims = quorvel_anims_num(s);
@@ -70,8 +72,9 @@ void check_layout(const std::vector<u8> &bytes, const std::string &out, const st
     violated("the records do not fill the array", out, err);
 }
 
-void check_complete(const std::string &out, const std::string &err)
+void check_complete(const quorvel_result &r)
 {
+  const std::string &out = r.out, &err = r.err;
   if (!err.empty())
     violated("status 0 with diagnostics", out, err);
   static const char tail[] = " ----\n};\n";
@@ -83,34 +86,69 @@ void check_complete(const std::string &out, const std::string &err)
   if (open == std::string::npos || marker == std::string::npos || marker < open)
     violated("status 0 without the array", out, err);
   long last = strtol(out.c_str() + marker + 12, nullptr, 10);
-  std::vector<u8> bytes = array_bytes(std::string_view(out).substr(open + 3, marker - (open + 3)));
+  std::vector<unsigned char> bytes = array_bytes(std::string_view(out).substr(open + 3, marker - (open + 3)));
   if (last != static_cast<long>(bytes.size()))
     violated("the last marker does not count the bytes of the array", out, err);
   check_layout(bytes, out, err);
+  if (bytes != r.bytes)
+    violated("the API's bytes differ from the text's", out, err);
+}
+
+// Every line "fuzz.a:LINE:COLUMN: error: ..." or "...: note: ...", the
+// first an error; only a failure without a place has "fuzz.a: error: ".
+void check_error_lines(const quorvel_result &r)
+{
+  std::string lines = quorvel_error_lines(r, "fuzz.a");
+  if (lines.empty() || lines.back() != '\n')
+    violated("no error lines for a rejected description", r.out, r.err);
+  // (unless the author wrote one: lines quote the text)
+  if (lines.find("TOK_") != std::string::npos && r.input.find("TOK_") == std::string::npos)
+    violated("a token name in the error lines", r.out, lines);
+  size_t at = 0;
+  bool first = true;
+  while (at < lines.size()) {
+    size_t eol = lines.find('\n', at);
+    std::string_view line(lines.data() + at, eol - at);
+    at = eol + 1;
+    if (line.rfind("fuzz.a: error: ", 0) == 0)
+      continue;
+    size_t p = 7;  // after "fuzz.a:"
+    bool ok = line.rfind("fuzz.a:", 0) == 0;
+    for (int field = 0; ok && field < 2; field++) {
+      size_t digits = p;
+      while (p < line.size() && line[p] >= '0' && line[p] <= '9')
+        p++;
+      ok = p > digits && line[digits] != '0' && p < line.size() && line[p++] == ':';
+    }
+    std::string_view rest = ok ? line.substr(p) : std::string_view();
+    ok = ok && (rest.rfind(" error: ", 0) == 0 || (!first && rest.rfind(" note: ", 0) == 0));
+    if (!ok)
+      violated("an error line not in the form FILE:LINE:COLUMN: error: MESSAGE", r.out, lines);
+    first = false;
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  std::string out, err;
-  quorvel_capture_out = &out;
-  quorvel_capture_err = &err;
-  int status = quorvel_run_string("fuzz.a", std::string_view(reinterpret_cast<const char *>(data), size));
-  quorvel_capture_out = quorvel_capture_err = nullptr;
-  quorvel_reset();
+  quorvel_result r;
+  int status = quorvel_compile_text("fuzz.a", std::string_view(reinterpret_cast<const char *>(data), size), &r);
+  const std::string &out = r.out, &err = r.err;
 
   switch (status) {
   case 0:
-    check_complete(out, err);
+    check_complete(r);
     break;
   case 1:
+    check_error_lines(r);
     if (out.find("Animation Data") != std::string::npos || out.find("_set[]") != std::string::npos)
       violated("status 1 with part of the array on the standard output", out, err);
     if (err.empty() && out.find(", aborting.\n") == std::string::npos)
       violated("status 1 without a diagnostic", out, err);
     break;
   case 2:
+    check_error_lines(r);
     if (err.empty() || err.find('\n') != err.size() - 1)
       violated("status 2 without exactly one line on the error stream", out, err);
     break;

@@ -4,6 +4,7 @@
 // passes through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -11,15 +12,16 @@
 
 #include "lint.h"
 #include "process.h"
-#include "quorvel.h"
-#include "quorvel.yac.h"
+#include "quorvel_api.h"
+#include "quorvel_version.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // A complete description on line 1; each case's own lines start at line 2.
-#define PRE "Symbol t PictureSizePixels 8 8 PictureSizeBytes 32 PictureBPP 4 Position 0 0 0 BoundingBox 0 0 7\n"
+#define BODY " PictureSizePixels 8 8 PictureSizeBytes 32 PictureBPP 4 Position 0 0 0 BoundingBox 0 0 7\n"
+#define PRE "Symbol t" BODY
 
 struct lint_case {
   const char *name;
@@ -28,8 +30,12 @@ struct lint_case {
   std::string report;
 };
 
+// What the compiler does with characters outside any token, one or many.
 const char *const stray_tail =
     " to no token: the compiler copies it to its output ahead of the generated C, which will not compile "
+    "[stray-character]\n";
+const char *const strays_tail =
+    " to no token: the compiler copies them to its output ahead of the generated C, which will not compile "
     "[stray-character]\n";
 
 const lint_case cases[] = {
@@ -55,8 +61,8 @@ const lint_case cases[] = {
     {"truncated_signed_byte", PRE "Position 1 200 -1\nAnimation 0\nFrame 0 1\n", 1,
      "t.a:2:12: warning: Position x 200 does not fit in a signed byte (-128 to 127): it is stored as -56 "
      "[truncated-value]\n"},
-    {"stray_character", PRE "Animation 0;\nFrame 0 1\n", 1,
-     "t.a:2:12: warning: character ';' belongs" + std::string(stray_tail)},
+    {"stray_character", PRE "Animation 0,\nFrame 0 1\n", 1,
+     "t.a:2:12: warning: character ',' belongs" + std::string(stray_tail)},
     {"zero_delay", PRE "Animation 0\nFrame 0 0\n", 1,
      "t.a:3:9: warning: Frame delay 0: readers that stop at the 0 that ends the frames end animation 0 here, and "
      "the player never shows the frame [zero-delay]\n"},
@@ -96,9 +102,51 @@ const lint_case cases[] = {
      "[next-frame]\n"},
     {"only_the_last_next_counts", PRE "Animation 0\nFrame 0 1\nNext 7\nNext 0 0\n", 0, ""},
     {"stray_runs", "\xef\xbb\xbf" PRE "Animation 0 # Frame 0 1 Next --0\n", 3,
-     "t.a:1:1: warning: 3 characters '\\xef\\xbb\\xbf' belong" + std::string(stray_tail) +
-         "t.a:2:13: warning: character '#' belongs" + stray_tail + "t.a:2:30: warning: character '-' belongs" +
+     "t.a:1:1: warning: 3 characters '\\xef\\xbb\\xbf' belong to no token: the compiler copies them to its output "
+     "as the first bytes, a UTF-8 byte-order mark, which C and C++ compilers skip [stray-character]\n"
+     "t.a:2:13: warning: character '#' belongs" + std::string(stray_tail) + "t.a:2:30: warning: character '-' belongs" +
          stray_tail},
+    // What C and C++ compilers accept ahead of the text (checked with gcc,
+    // clang and g++ under -Wpedantic -Werror) is said so; none of it stops
+    // the set from being written.
+    {"stray_accepted", PRE "Animation 0\f\vFrame 0 1 #\n", 2,
+     "t.a:2:12: warning: 2 characters '\\x0c\\x0b' belong to no token: the compiler copies them to its output ahead "
+     "of the generated C, where C and C++ compilers accept them [stray-character]\n"
+     "t.a:2:24: warning: character '#' belongs to no token: the compiler copies it to its output ahead of the "
+     "generated C, where it is an empty directive, which C and C++ compilers ignore [stray-character]\n"},
+    {"stray_semicolon", PRE "Animation 0; Frame 0 1\n", 1,
+     "t.a:2:12: warning: character ';' belongs to no token: the compiler copies it to its output ahead of the "
+     "generated C, where C++ accepts it but C under -Wpedantic does not [stray-character]\n"},
+    {"stray_after_a_directive", PRE "Animation 0 # Frame 0 1\f\n", 2,
+     "t.a:2:13: warning: character '#' belongs" + std::string(stray_tail) +
+         "t.a:2:24: warning: character '\\x0c' belongs" + stray_tail},
+
+    // Names C or C++ keep for themselves: the array is SYMBOL_set.
+    {"reserved_two_underscores", "Symbol __atomic_test_and" BODY "Animation 0 Frame 0 1\n", 1,
+     "t.a:1:8: warning: Symbol __atomic_test_and names the array __atomic_test_and_set, a name reserved in C or "
+     "C++ (it begins with two underscores): it may collide with the compiler's or the library's own names "
+     "[reserved-symbol]\n"},
+    {"reserved_capital", "Symbol _Hero" BODY "Animation 0 Frame 0 1\n", 1,
+     "t.a:1:8: warning: Symbol _Hero names the array _Hero_set, a name reserved in C or C++ (it begins with an "
+     "underscore and a capital letter): it may collide with the compiler's or the library's own names "
+     "[reserved-symbol]\n"},
+    {"reserved_at_file_scope", "Symbol _hero" BODY "Animation 0 Frame 0 1\n", 1,
+     "t.a:1:8: warning: Symbol _hero names the array _hero_set, a name reserved in C or C++ (it begins with an "
+     "underscore, which C reserves at file scope): it may collide with the compiler's or the library's own names "
+     "[reserved-symbol]\n"},
+    {"reserved_in_cxx", "Symbol\n  hero_" BODY "Animation 0 Frame 0 1\n", 1,
+     "t.a:2:3: warning: Symbol hero_ names the array hero__set, a name reserved in C or C++ (it holds two "
+     "underscores in a row, which C++ reserves): it may collide with the compiler's or the library's own names "
+     "[reserved-symbol]\n"},
+    {"not_reserved", "Symbol hero_2" BODY "Animation 0 Frame 0 1\n", 0, ""},
+
+    // Playing once: the stop pair after the last frame draws nothing; any
+    // other pair outside the set still does.
+    {"one_shot", PRE "Animation 0\nFrame 0 1\nNext 0 0\nAnimation 1\nFrame 0 1\nNext 255 255\n", 0, ""},
+    {"stop_animation_only", PRE "Animation 0\nFrame 0 1\nNext 255\n", 1,
+     "t.a:4:6: warning: Next animation 255 does not exist: the set has 1 animation (0) [next-animation]\n"},
+    {"stop_pair_into_a_frame", PRE "Animation 0\nFrame 0 1\nNext 0 255\n", 1,
+     "t.a:4:8: warning: Next frame 255 does not exist: animation 0 has 1 frame (0) [next-frame]\n"},
     {"several_on_one_line_in_order", PRE "Animation 0 Frame 0 0 300 Next 9\n", 4,
      "t.a:2:21: warning: Frame delay 0: readers that stop at the 0 that ends the frames end animation 0 here, and "
      "the player never shows the frame [zero-delay]\n"
@@ -109,23 +157,30 @@ const lint_case cases[] = {
     {"argument_on_the_next_line", PRE "Animation 0\nFrame 1 2\n   3\n", 1,
      "t.a:4:4: warning: Frame position 3 does not exist: the set has 1 position (0) [frame-position]\n"},
     {"columns_count_bytes_and_crlf", PRE "\xc3\xa9 Animation 1\r\n\tFrame 0 0\r\n", 3,
-     "t.a:2:1: warning: 2 characters '\\xc3\\xa9' belong" + std::string(stray_tail) +
+     "t.a:2:1: warning: 2 characters '\\xc3\\xa9' belong" + std::string(strays_tail) +
      "t.a:2:14: warning: Animation numbered 1 is animation 0 by its place in the file; Next uses the place, the "
      "number is only a comment [numbering]\n"
      "t.a:3:10: warning: Frame delay 0: readers that stop at the 0 that ends the frames end animation 0 here, and "
      "the player never shows the frame [zero-delay]\n"},
 
-    // The compiler's errors, in its words and with its status.
-    {"syntax_error", PRE "Animation 0\nFrame 0\n", -1, "line 4: parse error, unexpected $, expecting TOK_INT\n"},
+    // The compiler's errors, as lines an editor jumps to, with its status.
+    {"syntax_error", PRE "Animation 0\nFrame 0\n", -1,
+     "t.a:3:8: error: unexpected end of file, expecting the delay, a number\n"
+     "t.a:3:1: note: Frame is written Frame <picture> <delay> [<position> [<bounding box>]]\n"},
     {"check_failure", "Symbol t\n", -1,
-     "PictureSizePixels not (properly) defined!\nPictureSizeBytes not defined!\nPictureBPP not defined!\n"
-     "No Position defined. Need at least one!\nNo BoundingBox defined. Need at least one!\n"
-     "No Animation defined. Need at least one, or this file is worthless...\n"
-     "Quitting due to at least one error.\n"},
-    {"unterminated_comment", PRE "Animation 0 Frame 0 1 // no newline", -1, "Unterminated comment, aborting.\n"},
-    {"echoes_before_an_error", PRE ", Frame 0 1\n", -1, "line 2: Frame before any Animation!\n"},
+     "t.a:1:1: error: PictureSizePixels not defined: add 'PictureSizePixels <width> <height>'\n"
+     "t.a:1:1: error: PictureSizeBytes not defined: add 'PictureSizeBytes <bytes>'\n"
+     "t.a:1:1: error: PictureBPP not defined: add 'PictureBPP <bits per pixel>'\n"
+     "t.a:1:1: error: no Position defined: add at least one 'Position <index> <x> <y>'\n"
+     "t.a:1:1: error: no BoundingBox defined: add at least one 'BoundingBox <index> <x1> <x2> [<mirror width> "
+     "[<height>]]'\n"
+     "t.a:1:1: error: no Animation defined: add at least one 'Animation <number>'\n"},
+    {"unterminated_comment", PRE "Animation 0 Frame 0 1 // no newline", -1,
+     "t.a:2:23: error: the file ends inside this comment: end its line with a line break\n"},
+    {"echoes_before_an_error", PRE ", Frame 0 1\n", -1,
+     "t.a:2:3: error: Frame before any Animation: add 'Animation <number>' above it\n"},
     {"token_too_long", "Symbol " + std::string(16383, 'a') + "\n", -2,
-     "line 1: identifier too long (16383 characters or more)\n"},
+     "t.a:1:8: error: identifier too long (16383 characters or more)\n"},
 };
 
 class Lint : public testing::TestWithParam<lint_case> {};
@@ -165,26 +220,18 @@ TEST(LintLibrary, FilesTheCompilerCannotOpenOrRead)
 }
 
 // In one process with the compiler: the lint leaves nothing behind that
-// changes a compile, a compile leaves nothing that changes the lint, and
-// the caller's captures and trap stay as they were.
+// changes a compile, and a compile leaves nothing that changes the lint.
 TEST(LintLibrary, SharesTheProcessWithTheCompiler)
 {
   std::string hero = read_file(examples / "hero.a");
-  std::string out, err;
-  quorvel_capture_out = &out;
-  quorvel_capture_err = &err;
-  ASSERT_EQ(quorvel_run_string("hero.a", hero), 0);
-  std::string fresh = out;
+  quorvel_result r;
+  ASSERT_EQ(quorvel_compile_text("hero.a", hero, &r), 0);
+  std::string fresh = r.out;
 
-  ASSERT_EQ(quorvel_run_string("bad.a", PRE "Animation 0 Frame 0 1 , Next 3\n"), 0);
+  ASSERT_EQ(quorvel_compile_text("bad.a", PRE "Animation 0 Frame 0 1 , Next 3\n", &r), 0);
   std::string report, graph;
   EXPECT_EQ(quorvel_lint_string("hero.a", hero, &report, &graph), 0);
   EXPECT_EQ(report, "");
-  EXPECT_EQ(quorvel_capture_out, &out);
-  EXPECT_EQ(quorvel_capture_err, &err);
-  EXPECT_EQ(quorvel_exit_trap, nullptr);
-  EXPECT_EQ(yylex_echoes, nullptr);
-  EXPECT_EQ(yylex_input(), "");
 
   EXPECT_EQ(quorvel_lint_file((examples / "hero.a").c_str(), &report, nullptr), 0);
   EXPECT_EQ(quorvel_lint_string("bad.a", PRE "Animation 0 Frame 0 1 Next 3\n", &report, nullptr), 1);
@@ -193,29 +240,13 @@ TEST(LintLibrary, SharesTheProcessWithTheCompiler)
             "bad.a:2:28: warning: Next animation 3 does not exist: the set has 1 animation (0) [next-animation]\n"
             "bad.a:2:28: warning: Next animation 3 does not exist: the set has 1 animation (0) [next-animation]\n");
 
-  out.clear();
-  ASSERT_EQ(quorvel_run_string("hero.a", hero), 0);
-  EXPECT_EQ(out, fresh);
-  quorvel_capture_out = nullptr;
-  quorvel_capture_err = nullptr;
-}
-
-TEST(LintLibrary, TheScannerHooks)
-{
-  std::vector<size_t> echoes;
-  std::string out;
-  quorvel_reset();
-  quorvel_capture_out = &out;
-  EXPECT_EQ(yylex_input(), "");
-  yylex_set_input("a , b\n;;");
-  yylex_echoes = &echoes;
-  while (yylex() != TOK_EOF) {
-  }
-  EXPECT_EQ(yylex_input(), "a , b\n;;");
-  EXPECT_EQ(echoes, (std::vector<size_t>{2, 6, 7}));
-  yylex_echoes = nullptr;
-  quorvel_capture_out = nullptr;
-  quorvel_reset();
+  ASSERT_EQ(quorvel_compile_text("hero.a", hero, &r), 0);
+  EXPECT_EQ(r.out, fresh);
+  // The lint of a result the caller compiled is the lint of the text.
+  ASSERT_EQ(quorvel_compile_text("bad.a", PRE "Animation 0 Frame 0 1 Next 3\n", &r), 0);
+  std::string again;
+  EXPECT_EQ(quorvel_lint_result("bad.a", r, &again, nullptr), 1);
+  EXPECT_EQ(again + again, report);
 }
 
 TEST(LintGraph, LinksAndBrokenLinks)
@@ -232,7 +263,7 @@ TEST(LintGraph, LinksAndBrokenLinks)
             "digraph \"t_set\" {\n"
             "  rankdir=LR;\n"
             "  node [shape=plaintext, fontname=\"Helvetica\", fontsize=11];\n"
-            "  edge [fontname=\"Helvetica\", fontsize=10];\n"
+            "  edge [fontname=\"Helvetica\", fontsize=10, labeldistance=2.5];\n"
             "  a0 [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
             "<tr><td port=\"title\" bgcolor=\"lightgrey\"><b>animation 0</b></td></tr>"
             "<tr><td port=\"f0\" align=\"left\">0: picture 3, delay 6</td></tr>"
@@ -247,11 +278,28 @@ TEST(LintGraph, LinksAndBrokenLinks)
             "  a3 [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
             "<tr><td port=\"title\" bgcolor=\"lightgrey\"><b>animation 3</b></td></tr>"
             "<tr><td port=\"f0\" align=\"left\">0: picture 6, delay 1</td></tr></table>>];\n"
-            "  a0:f1 -> a1:f0 [label=\"frame 0\"];\n"
-            "  a1:f0 -> a1:title [label=\"frame 9 (missing)\", style=dashed, color=red, fontcolor=red];\n"
+            "  a0:f1 -> a1:f0 [taillabel=\"frame 0\"];\n"
+            "  a1:f0 -> a1:title [taillabel=\"frame 9 (missing)\", style=dashed, color=red, fontcolor=red];\n"
             "  missing7 [shape=box, style=dashed, color=red, fontcolor=red, label=\"animation 7\\nmissing\"];\n"
-            "  a2:title -> missing7 [label=\"frame 0\", style=dashed, color=red, fontcolor=red];\n"
-            "  a3:f0 -> missing7 [label=\"frame 2\", style=dashed, color=red, fontcolor=red];\n"
+            "  a2:title -> missing7 [taillabel=\"frame 0\", style=dashed, color=red, fontcolor=red];\n"
+            "  a3:f0 -> missing7 [taillabel=\"frame 2\", style=dashed, color=red, fontcolor=red];\n"
+            "}\n");
+}
+
+// Playing once: the stop pair is drawn as an edge to a "stop" node, not as
+// a broken link.
+TEST(LintGraph, StopPair)
+{
+  std::string report, graph;
+  ASSERT_EQ(quorvel_lint_string("t.a", PRE "Animation 0 Frame 3 6 Next 255 255\nAnimation 1 Frame 1 1 Next 255 255\n",
+                                &report, &graph),
+            0);
+  EXPECT_EQ(report, "");
+  std::string edges = graph.substr(graph.find("</table>>];\n  stop") + 12);
+  EXPECT_EQ(edges,
+            "  stop [shape=box, style=rounded, label=\"stop\"];\n"
+            "  a0:f0 -> stop;\n"
+            "  a1:f0 -> stop;\n"
             "}\n");
 }
 
@@ -294,40 +342,43 @@ TEST_F(LintCommand, ExamplesLintClean)
   }
 }
 
-// What the compiler rejects comes out as the compiler says it, with its
-// status: its error stream after its standard output, without the
-// characters it copies there.
-TEST_F(LintCommand, CompilerErrorsPassThrough)
+// What the compiler rejects comes out as quorvel_error_lines gives it,
+// with the compiler's status; a file it cannot open or read, in the
+// compiler's words exactly.
+TEST_F(LintCommand, CompilerErrors)
 {
-  struct {
-    const char *text;
-    const char *echoed;  // what the compiler copies to its standard output
-  } rejected[] = {
-      {PRE "Animation 0\nFrame 0\n", ""},
-      {"", ""},
-      {PRE "// no newline", ""},
-      {PRE "Animation 0 Frame 0 1 Symbol u\n", ""},
-      {PRE ", Frame 0 1\n", ","},
-      {"#; Symbol 3\n", "#;"},
-      {PRE "Animation 0 \" Frame 0 1\n", ""},
+  const char *rejected[] = {
+      PRE "Animation 0\nFrame 0\n", "", PRE "// no newline", PRE "Animation 0 Frame 0 1 Symbol u\n",
+      PRE ", Frame 0 1\n",         "#; Symbol 3\n", PRE "Animation 0 \" Frame 0 1\n",
   };
-  for (const auto &c : rejected) {
-    write("t.a", c.text);
+  for (const char *text : rejected) {
+    write("t.a", text);
     outcome q = run(QUORVEL_BIN, "quorvel", {"t.a"}, dir);
     outcome l = lint({"--graph", "--werror", "t.a"}, dir);
-    ASSERT_NE(q.status, 0) << c.text;
-    EXPECT_EQ(q.out.substr(0, strlen(c.echoed)), c.echoed) << c.text;
-    EXPECT_EQ(l.status, q.status) << c.text;
-    EXPECT_EQ(l.out, "") << c.text;
-    EXPECT_EQ(l.err, q.err + q.out.substr(strlen(c.echoed))) << c.text;
-    EXPECT_NE(l.err, "") << c.text;
+    quorvel_result r;
+    quorvel_compile_text("t.a", text, &r);
+    ASSERT_NE(q.status, 0) << text;
+    EXPECT_EQ(l.status, q.status) << text;
+    EXPECT_EQ(l.out, "") << text;
+    EXPECT_EQ(l.err, quorvel_error_lines(r, "t.a")) << text;
+    EXPECT_EQ(l.err.rfind("t.a:", 0), 0u) << text;
   }
-  for (const char *path : {"missing.a", "."}) {
+  fs::create_directories(dir / "d\nx");
+  for (const char *path : {"missing.a", ".", "d\nx", "no\ndir/x.a"}) {
     outcome q = run(QUORVEL_BIN, "quorvel", {path}, dir);
     outcome l = lint({path}, dir);
     EXPECT_EQ(l.status, q.status) << path;
     EXPECT_EQ(l.err, q.err) << path;
+    EXPECT_EQ(std::count(l.err.begin(), l.err.end(), '\n'), 1) << path;
   }
+}
+
+TEST_F(LintCommand, Version)
+{
+  outcome v = lint({"--version"}, dir);
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, "quorvel-lint " QUORVEL_VERSION_STRING "\n");
+  EXPECT_EQ(v.err, "");
 }
 
 TEST_F(LintCommand, ExitStatuses)

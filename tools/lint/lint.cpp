@@ -1,183 +1,26 @@
-// The lint: runs the compiler on the description, then reads the accepted
-// set for what is almost surely a mistake.
-//
-// Two passes over the text. The compiler's own run decides whether the
-// description is accepted, gives its messages when it is not, and leaves
-// the parsed set, from which the facts are taken (counts, Next pairs,
-// frames as stored). A second scan of the same text gives every token with
-// its place and raw value; an accepted description is a plain sequence of
-// keywords each followed by its arguments, so splitting the tokens at the
-// keywords gives the statements, which say where each fact was written.
+// The lint: compiles the description through the compiler's API, then
+// reads the accepted set for what is almost surely a mistake. The result
+// carries everything needed: the facts as stored, every statement with the
+// place of its keyword and arguments as the parser took them, and the
+// echoed characters with theirs. What each argument is stored in comes
+// from the statement table.
 #include "lint.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <vector>
-
-#include "quorvel.h"
-#include "quorvel.yac.h"
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// The compiler's runs
-
-struct compile_run {
-  int status;
-  std::string out, err;
-  std::vector<size_t> echoes;
-};
-
-// The compiler's state and the caller's settings, put back after a run.
-struct saved_settings {
-  std::string *out, *err;
-  jmp_buf *trap;
-  std::vector<size_t> *echoes;
-};
-
-void capture(compile_run *r, saved_settings *saved)
-{
-  *saved = {quorvel_capture_out, quorvel_capture_err, quorvel_exit_trap, yylex_echoes};
-  quorvel_capture_out = &r->out;
-  quorvel_capture_err = &r->err;
-  yylex_echoes = &r->echoes;
-}
-
-void restore(const saved_settings *saved)
-{
-  quorvel_capture_out = saved->out;
-  quorvel_capture_err = saved->err;
-  quorvel_exit_trap = saved->trap;
-  yylex_echoes = saved->echoes;
-}
-
-// Reads the file as the driver does (mode "rt", to its end) and says what
-// it says when that fails, with its status. Not through quorvel_main: its
-// scanner would lose its input buffer on a read failure in process.
-int read_description(const char *path, std::string *text, std::string *err)
-{
-  FILE *f = fopen(path, "rt");
-  if (f == nullptr) {  // the form of perror(path)
-    *err = (path[0] != '\0' ? std::string(path) + ": " : std::string()) + strerror(errno) + "\n";
-    return 1;
-  }
-  char chunk[1 << 16];
-  for (;;) {
-    size_t n = fread(chunk, 1, sizeof chunk, f);
-    text->append(chunk, n);
-    if (n == 0)
-      break;
-  }
-  bool failed = ferror(f) != 0;
-  int failure = errno;
-  fclose(f);
-  if (failed) {
-    *err = std::string(path) + ": " + strerror(failure) + "\n";
-    return 2;
-  }
-  return 0;
-}
-
-// The tokens of an accepted text, as the compiler's scanner finds them.
-struct token {
-  int kind;
-  size_t offset;  // of its first byte in the text
-  s32 value;  // TOK_INT only
-};
-
-void scan(std::string_view text, std::vector<token> *tokens)
-{
-  std::string ignored;
-  std::string *out = quorvel_capture_out, *err = quorvel_capture_err;
-  std::vector<size_t> *echoes = yylex_echoes;
-  jmp_buf *outer = quorvel_exit_trap;
-  quorvel_reset();
-  yylex_set_input(text);
-  quorvel_capture_out = &ignored;  // the echoes, once more
-  quorvel_capture_err = &ignored;
-  yylex_echoes = nullptr;
-  jmp_buf trap;
-  quorvel_exit_trap = &trap;
-  if (setjmp(trap) == 0) {  // the compiler accepted the text: no exit on the way
-    const char *start = yylex_input().data();
-    for (int kind = yylex(); kind != TOK_EOF; kind = yylex())
-      tokens->push_back({kind, static_cast<size_t>(yytext.data() - start), kind == TOK_INT ? yylval.v_int : 0});
-  }
-  quorvel_exit_trap = outer;
-  quorvel_capture_out = out;
-  quorvel_capture_err = err;
-  yylex_echoes = echoes;
-}
-
-// ---------------------------------------------------------------------------
-// The facts of the parsed set
-
-struct lint_frame {
-  unsigned delay, picture, position, box;
-};
-
-struct lint_anim {
-  unsigned next_anim, next_frame;
-  std::vector<lint_frame> frames;
-};
-
-struct set_facts {
-  std::string symbol;
-  size_t positions = 0, boxes = 0;
-  std::vector<lint_anim> anims;
-};
-
-set_facts facts_of(const t_anim_set *a)
-{
-  set_facts f;
-  f.symbol = a->symbol_name != nullptr ? a->symbol_name : "";
-  for (const t_list *n = a->positions_data; n != nullptr; n = n->next)
-    f.positions++;
-  for (const t_list *n = a->boundingboxes_data; n != nullptr; n = n->next)
-    f.boxes++;
-  for (const t_list *n = a->anims_data; n != nullptr; n = n->next) {
-    const t_anim *anim = static_cast<const t_anim *>(n->elem);
-    lint_anim la{anim->next_anim, anim->next_frame, {}};
-    for (const t_list *m = anim->frames; m != nullptr; m = m->next) {
-      const t_anim_frame *fr = static_cast<const t_anim_frame *>(m->elem);
-      la.frames.push_back({fr->delay, fr->i_picture, fr->i_offset, fr->i_boundingbox});
-    }
-    f.anims.push_back(la);
-  }
-  return f;
-}
-
-// ---------------------------------------------------------------------------
-// Statements and the checks
-
-struct statement {
-  token keyword;
-  std::vector<token> args;
-};
-
-std::vector<statement> statements_of(const std::vector<token> &tokens)
-{
-  std::vector<statement> s;
-  for (const token &t : tokens) {
-    if (t.kind >= TOK_GR_SYMBOL && t.kind <= TOK_GR_END)
-      s.push_back({t, {}});
-    else if (!s.empty())
-      s.back().args.push_back(t);
-  }
-  return s;
-}
-
 struct warning {
   size_t offset;
+  quorvel_place place;
   std::string text;  // the message and the check's name
 };
 
-void warn(std::vector<warning> *w, size_t offset, const std::string &message, const char *check)
+void warn(std::vector<warning> *w, const quorvel_place &at, const std::string &message, const char *check)
 {
-  w->push_back({offset, message + " [" + check + "]"});
+  w->push_back({at.offset, at, message + " [" + check + "]"});
 }
 
 std::string str(long v) { return std::to_string(v); }
@@ -190,95 +33,70 @@ std::string count_of(size_t n, const char *one, const char *many)
   return str(static_cast<long>(n)) + " " + many + " (0 to " + str(static_cast<long>(n) - 1) + ")";
 }
 
-// What each argument of a statement is stored in.
-enum field_kind { F_KEPT, F_NUMBER, F_U8, F_S8, F_U16 };
-
-struct field {
-  field_kind kind;
-  const char *name;  // after the keyword in messages; empty for one-value statements
-};
-
-constexpr int max_args = 5;
-
-struct statement_fields {
-  int keyword;
-  field args[max_args];
-};
-
-// BoundingBox's width is kept whole and its height not at all; Position,
-// BoundingBox and Animation numbers are only comments (the numbering check).
-constexpr statement_fields fields[] = {
-    {TOK_GR_PICTURE_SIZE_PIXELS, {{F_U16, " width"}, {F_U16, " height"}}},
-    {TOK_GR_PICTURE_SIZE_BYTES, {{F_U16, ""}}},
-    {TOK_GR_PICTURE_BPP, {{F_U16, ""}}},
-    {TOK_GR_POSITION, {{F_NUMBER, ""}, {F_S8, " x"}, {F_S8, " y"}}},
-    {TOK_GR_BOUNDINGBOX, {{F_NUMBER, ""}, {F_S8, " x1"}, {F_S8, " x2"}, {F_KEPT, ""}, {F_KEPT, ""}}},
-    {TOK_GR_ANIMATION, {{F_NUMBER, ""}}},
-    {TOK_GR_FRAME, {{F_U8, " picture"}, {F_U8, " delay"}, {F_U8, " position"}, {F_U8, " bounding box"}}},
-    {TOK_GR_NEXT, {{F_U8, " animation"}, {F_U8, " frame"}}},
-};
-
-const char *keyword_text(int kind)
+const quorvel_statement_spec &entry(const quorvel_statement &s)
 {
-  switch (kind) {
-  case TOK_GR_PICTURE_SIZE_PIXELS:
-    return "PictureSizePixels";
-  case TOK_GR_PICTURE_SIZE_BYTES:
-    return "PictureSizeBytes";
-  case TOK_GR_PICTURE_BPP:
-    return "PictureBPP";
-  case TOK_GR_POSITION:
-    return "Position";
-  case TOK_GR_BOUNDINGBOX:
-    return "BoundingBox";
-  case TOK_GR_ANIMATION:
-    return "Animation";
-  case TOK_GR_FRAME:
-    return "Frame";
-  case TOK_GR_NEXT:
-    return "Next";
-  default:
-    return "";
-  }
+  size_t n;
+  return quorvel_statement_table(&n)[s.keyword];
 }
 
-void check_truncation(const statement &s, std::vector<warning> *w)
+// The statement-table index of keyword `name`.
+int keyword(const char *name)
 {
-  for (const statement_fields &sf : fields) {
-    if (sf.keyword != s.keyword.kind)
+  size_t n;
+  const quorvel_statement_spec *t = quorvel_statement_table(&n);
+  for (size_t k = 0; k < n; k++)
+    if (std::string_view(t[k].keyword) == name)
+      return static_cast<int>(k);
+  return -1;
+}
+
+// The statements the checks follow, looked up once a lint runs.
+struct keywords {
+  int position, box, animation, frame, next;
+};
+
+const keywords &kw()
+{
+  static const keywords k{keyword("Position"), keyword("BoundingBox"), keyword("Animation"), keyword("Frame"),
+                          keyword("Next")};
+  return k;
+}
+
+// The Next pair that stops the player on the last frame: the one-shot idiom.
+constexpr unsigned stop = 255;
+
+void check_truncation(const quorvel_statement &s, std::vector<warning> *w)
+{
+  const quorvel_statement_spec &e = entry(s);
+  for (size_t i = 0; i < s.args.size() && i < static_cast<size_t>(e.n_args); i++) {
+    const quorvel_arg_spec &a = e.args[i];
+    if ((a.width != quorvel_arg_u8 && a.width != quorvel_arg_s8 && a.width != quorvel_arg_u16) || a.bits >= 32)
       continue;
-    for (size_t i = 0; i < s.args.size() && i < max_args; i++) {
-      const field &f = sf.args[i];
-      long v = s.args[i].value;
-      long stored = v;
-      const char *range = "";
-      if (f.kind == F_U8) {
-        stored = v & 0xff;
-        range = "a byte (0 to 255)";
-      } else if (f.kind == F_S8) {
-        stored = static_cast<s8>(static_cast<u8>(v & 0xff));
-        range = "a signed byte (-128 to 127)";
-      } else if (f.kind == F_U16) {
-        stored = v & 0xffff;
-        range = "16 bits (0 to 65535)";
-      }
-      if (stored != v)
-        warn(w, s.args[i].offset,
-             std::string(keyword_text(s.keyword.kind)) + f.name + " " + str(v) + " does not fit in " + range +
-                 ": it is stored as " + str(stored),
-             "truncated-value");
-    }
+    long v = s.args[i].value;
+    long mask = (1l << a.bits) - 1;
+    long stored = v & mask;
+    if (a.is_signed && stored > mask / 2)
+      stored -= mask + 1;
+    if (stored == v)
+      continue;
+    std::string range = a.bits == 8 ? (a.is_signed ? "a signed byte (-128 to 127)" : "a byte (0 to 255)")
+                                    : str(a.bits) + " bits (0 to " + str(mask) + ")";
+    std::string name = e.n_args > 1 ? std::string(" ") + a.name : std::string();
+    warn(w, s.args[i].place,
+         std::string(e.keyword) + name + " " + str(v) + " does not fit in " + range + ": it is stored as " +
+             str(stored),
+         "truncated-value");
   }
 }
 
 // The number of a Position, BoundingBox or Animation against its place.
-void check_numbering(const statement &s, size_t place, const char *what, const char *users,
+void check_numbering(const quorvel_statement &s, size_t place, const char *what, const char *users,
                      std::vector<warning> *w)
 {
   if (s.args.empty() || s.args[0].value == static_cast<long>(place))
     return;
-  warn(w, s.args[0].offset,
-       std::string(keyword_text(s.keyword.kind)) + " numbered " + str(s.args[0].value) + " is " + what + " " +
+  warn(w, s.args[0].place,
+       std::string(entry(s).keyword) + " numbered " + str(s.args[0].value) + " is " + what + " " +
            str(static_cast<long>(place)) + " by its place in the file; " + users +
            " the place, the number is only a comment",
        "numbering");
@@ -286,133 +104,194 @@ void check_numbering(const statement &s, size_t place, const char *what, const c
 
 // Where each animation was written, and its last Next statement.
 struct anim_place {
-  const statement *animation;
-  const statement *next;  // null without one: the pair stays 0 0
+  const quorvel_statement *animation;
+  const quorvel_statement *next;  // null without one: the pair stays 0 0
 };
 
-void check_next(const set_facts &f, size_t k, const anim_place &at, std::vector<warning> *w)
+void check_next(const quorvel_result &r, size_t k, const anim_place &at, std::vector<warning> *w)
 {
-  const lint_anim &a = f.anims[k];
-  if (a.next_anim >= f.anims.size()) {  // an absent Next is 0 0, and animation 0 exists
-    warn(w, at.next != nullptr ? at.next->args[0].offset : at.animation->keyword.offset,
+  const quorvel_anim_fact &a = r.anims[k];
+  if (a.next_anim == stop && a.next_frame == stop)
+    return;  // plays once and stops on its last frame
+  if (a.next_anim >= r.anims.size()) {  // an absent Next is 0 0, and animation 0 exists
+    warn(w, at.next != nullptr ? at.next->args[0].place : at.animation->place,
          "Next animation " + str(a.next_anim) + " does not exist: the set has " +
-             count_of(f.anims.size(), "animation", "animations"),
+             count_of(r.anims.size(), "animation", "animations"),
          "next-animation");
     return;
   }
-  const lint_anim &to = f.anims[a.next_anim];
+  const quorvel_anim_fact &to = r.anims[a.next_anim];
   if (a.next_frame < to.frames.size())
     return;
   std::string has = to.frames.empty() ? "has no frames" : "has " + count_of(to.frames.size(), "frame", "frames");
   if (at.next == nullptr) {
-    warn(w, at.animation->keyword.offset,
-         "animation " + str(static_cast<long>(k)) +
-             " has no Next, so it goes on at frame 0 of animation 0, which " + has,
+    warn(w, at.animation->place,
+         "animation " + str(static_cast<long>(k)) + " has no Next, so it goes on at frame 0 of animation 0, which " +
+             has,
          "next-frame");
     return;
   }
-  size_t offset = at.next->args[at.next->args.size() > 1 ? 1 : 0].offset;
-  warn(w, offset,
+  warn(w, at.next->args[at.next->args.size() > 1 ? 1 : 0].place,
        "Next frame " + str(a.next_frame) + " does not exist: animation " + str(a.next_anim) + " " + has,
        "next-frame");
 }
 
-void check_frame(const set_facts &f, size_t k, const lint_frame &fr, const statement &s, std::vector<warning> *w)
+void check_frame(const quorvel_result &r, size_t k, const quorvel_frame_fact &fr, const quorvel_statement &s,
+                 std::vector<warning> *w)
 {
   if (s.args.size() > 1 && fr.delay == 0)
-    warn(w, s.args[1].offset,
-         "Frame delay 0: readers that stop at the 0 that ends the frames end animation " +
-             str(static_cast<long>(k)) + " here, and the player never shows the frame",
+    warn(w, s.args[1].place,
+         "Frame delay 0: readers that stop at the 0 that ends the frames end animation " + str(static_cast<long>(k)) +
+             " here, and the player never shows the frame",
          "zero-delay");
-  if (s.args.size() > 2 && fr.position >= f.positions)
-    warn(w, s.args[2].offset,
+  if (s.args.size() > 2 && fr.position >= r.positions.size())
+    warn(w, s.args[2].place,
          "Frame position " + str(fr.position) + " does not exist: the set has " +
-             count_of(f.positions, "position", "positions"),
+             count_of(r.positions.size(), "position", "positions"),
          "frame-position");
-  if (s.args.size() > 3 && fr.box >= f.boxes)
-    warn(w, s.args[3].offset,
+  if (s.args.size() > 3 && fr.box >= r.boxes.size())
+    warn(w, s.args[3].place,
          "Frame bounding box " + str(fr.box) + " does not exist: the set has " +
-             count_of(f.boxes, "bounding box", "bounding boxes"),
+             count_of(r.boxes.size(), "bounding box", "bounding boxes"),
          "frame-box");
 }
 
-// Characters outside any token, one warning for each run of adjacent ones.
-void check_echoes(std::string_view text, const std::vector<size_t> &echoes, std::vector<warning> *w)
+// What a C or C++ compiler makes of an echoed character, which lands ahead
+// of the generated text: white space (form feed, vertical tab), a UTF-8
+// byte-order mark at the very start, and a lone '#' as the last of them
+// (an empty directive) are accepted; ';' only by C++ (C under -Wpedantic
+// rejects an empty declaration); anything else breaks the text.
+enum fate { fate_accepted, fate_cxx_only, fate_breaks };
+
+std::vector<fate> fates_of(const std::vector<quorvel_echo> &echoes)
 {
+  std::vector<fate> f(echoes.size(), fate_breaks);
+  bool at_start = true;  // only white space and a byte-order mark so far
+  for (size_t i = 0; i < echoes.size(); i++) {
+    unsigned char c = echoes[i].byte;
+    if (c == '\f' || c == '\v') {
+      // A form feed in a directive is an error under -Wpedantic.
+      f[i] = i > 0 && echoes[i - 1].byte == '#' ? fate_breaks : fate_accepted;
+    } else if (i == 0 && c == 0xef && echoes.size() >= 3 && echoes[1].byte == 0xbb && echoes[2].byte == 0xbf) {
+      f[0] = f[1] = f[2] = fate_accepted;
+      i += 2;
+    } else if (c == '#' && at_start && i + 1 == echoes.size()) {
+      f[i] = fate_accepted;
+    } else if (c == ';') {
+      f[i] = fate_cxx_only;
+    }
+    if (f[i] == fate_breaks || c == ';' || c == '#')
+      at_start = false;
+  }
+  return f;
+}
+
+// Characters outside any token, one warning for each run of adjacent ones.
+void check_echoes(const std::vector<quorvel_echo> &echoes, std::vector<warning> *w)
+{
+  std::vector<fate> fates = fates_of(echoes);
   for (size_t i = 0; i < echoes.size();) {
     size_t j = i + 1;
-    while (j < echoes.size() && echoes[j] == echoes[j - 1] + 1)
+    while (j < echoes.size() && echoes[j].place.offset == echoes[j - 1].place.offset + 1)
       j++;
     std::string shown;
     for (size_t e = i; e < j && e < i + 16; e++)
-      quorvel_lint_show_byte(static_cast<unsigned char>(text[echoes[e]]), '\'', &shown);
+      quorvel_show_byte(echoes[e].byte, '\'', &shown);
     if (j - i > 16)
       shown += "...";
-    warn(w, echoes[i],
-         std::string(j - i == 1 ? "character '" : str(static_cast<long>(j - i)) + " characters '") + shown +
-             (j - i == 1 ? "' belongs" : "' belong") +
-             " to no token: the compiler copies it to its output ahead of the generated C, which will not compile",
+    fate worst = *std::max_element(fates.begin() + static_cast<long>(i), fates.begin() + static_cast<long>(j));
+    bool one = j - i == 1;
+    std::string it = one ? "it" : "them";
+    std::string what;
+    if (worst == fate_breaks)
+      what = "ahead of the generated C, which will not compile";
+    else if (worst == fate_cxx_only)
+      what = "ahead of the generated C, where C++ accepts " + it + " but C under -Wpedantic does not";
+    else if (i == 0 && j - i == 3 && echoes[0].byte == 0xef)
+      what = "as the first bytes, a UTF-8 byte-order mark, which C and C++ compilers skip";
+    else if (one && echoes[i].byte == '#')
+      what = "ahead of the generated C, where it is an empty directive, which C and C++ compilers ignore";
+    else
+      what = "ahead of the generated C, where C and C++ compilers accept " + it;
+    warn(w, echoes[i].place,
+         (one ? "character '" : str(static_cast<long>(j - i)) + " characters '") + shown +
+             (one ? "' belongs" : "' belong") + " to no token: the compiler copies " + it + " to its output " + what,
          "stray-character");
     i = j;
   }
 }
 
-std::vector<warning> check(std::string_view text, const set_facts &f, const std::vector<statement> &stmts,
-                           const std::vector<size_t> &echoes)
+// Names the C and C++ standards keep for the implementation: a leading
+// underscore at file scope (C), and in C++ any name with two underscores
+// in a row. The set declares SYMBOL_set and SYMBOL_set_size.
+void check_symbol(const quorvel_result &r, const quorvel_statement *symbol, std::vector<warning> *w)
+{
+  if (symbol == nullptr || r.symbol.empty())
+    return;
+  std::string array = r.symbol + "_set";
+  const char *why = nullptr;
+  if (array.compare(0, 2, "__") == 0)
+    why = "it begins with two underscores";
+  else if (array[0] == '_' && array[1] >= 'A' && array[1] <= 'Z')
+    why = "it begins with an underscore and a capital letter";
+  else if (array[0] == '_')
+    why = "it begins with an underscore, which C reserves at file scope";
+  else if (array.find("__") != std::string::npos)
+    why = "it holds two underscores in a row, which C++ reserves";
+  if (why == nullptr)
+    return;
+  warn(w, symbol->name_place.line != 0 ? symbol->name_place : symbol->place,
+       "Symbol " + r.symbol + " names the array " + array + ", a name reserved in C or C++ (" + why +
+           "): it may collide with the compiler's or the library's own names",
+       "reserved-symbol");
+}
+
+std::vector<warning> check(const quorvel_result &r)
 {
   std::vector<warning> w;
   std::vector<anim_place> places;
+  const quorvel_statement *symbol = nullptr;
   size_t positions = 0, boxes = 0, frame = 0;
-  for (const statement &s : stmts) {
+  for (const quorvel_statement &s : r.statements) {
     check_truncation(s, &w);
-    switch (s.keyword.kind) {
-    case TOK_GR_POSITION:
+    const keywords &k = kw();
+    if (s.keyword == k.position) {
       check_numbering(s, positions++, "position", "frames use", &w);
-      break;
-    case TOK_GR_BOUNDINGBOX:
+    } else if (s.keyword == k.box) {
       check_numbering(s, boxes++, "bounding box", "frames use", &w);
-      break;
-    case TOK_GR_ANIMATION:
+    } else if (s.keyword == k.animation) {
       check_numbering(s, places.size(), "animation", "Next uses", &w);
       places.push_back({&s, nullptr});
       frame = 0;
-      break;
-    case TOK_GR_FRAME:
-      if (!places.empty() && frame < f.anims[places.size() - 1].frames.size())
-        check_frame(f, places.size() - 1, f.anims[places.size() - 1].frames[frame], s, &w);
+    } else if (s.keyword == k.frame) {
+      if (!places.empty() && frame < r.anims[places.size() - 1].frames.size())
+        check_frame(r, places.size() - 1, r.anims[places.size() - 1].frames[frame], s, &w);
       frame++;
-      break;
-    case TOK_GR_NEXT:
+    } else if (s.keyword == k.next) {
       if (!places.empty())
         places.back().next = &s;
-      break;
+    } else if (s.name_place.line != 0) {
+      symbol = &s;
     }
   }
-  for (size_t k = 0; k < places.size() && k < f.anims.size(); k++) {
-    if (f.anims[k].frames.empty())
-      warn(&w, places[k].animation->keyword.offset,
+  check_symbol(r, symbol, &w);
+  for (size_t k = 0; k < places.size() && k < r.anims.size(); k++) {
+    if (r.anims[k].frames.empty())
+      warn(&w, places[k].animation->place,
            "animation " + str(static_cast<long>(k)) + " has no frames: it has nothing to show, and the player stops at it",
            "empty-animation");
-    check_next(f, k, places[k], &w);
+    check_next(r, k, places[k], &w);
   }
-  check_echoes(text, echoes, &w);
+  check_echoes(r.echoes, &w);
   std::stable_sort(w.begin(), w.end(), [](const warning &a, const warning &b) { return a.offset < b.offset; });
   return w;
 }
 
-void append_report(const char *name, std::string_view text, const std::vector<warning> &w, std::string *report)
+void append_report(const char *name, const std::vector<warning> &w, std::string *report)
 {
-  std::vector<size_t> line_starts{0};
-  for (size_t i = 0; i < text.size(); i++)
-    if (text[i] == '\n')
-      line_starts.push_back(i + 1);
-  for (const warning &x : w) {
-    auto after = std::upper_bound(line_starts.begin(), line_starts.end(), x.offset);
-    size_t line = static_cast<size_t>(after - line_starts.begin());
-    size_t column = x.offset - *(after - 1) + 1;
-    *report += std::string(name) + ":" + std::to_string(line) + ":" + std::to_string(column) +
+  for (const warning &x : w)
+    *report += std::string(name) + ":" + std::to_string(x.place.line) + ":" + std::to_string(x.place.column) +
                ": warning: " + x.text + "\n";
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -427,14 +306,17 @@ std::string frame_port(size_t n)
   return port;
 }
 
-void append_graph(const set_facts &f, std::string *g)
+// Each link is labelled at its tail, the last frame of the animation it
+// leaves: every animation has one link, so no two labels share a place,
+// also when several links enter one frame.
+void append_graph(const quorvel_result &r, std::string *g)
 {
-  *g += "digraph \"" + f.symbol + "_set\" {\n";
+  *g += "digraph \"" + r.symbol + "_set\" {\n";
   *g += "  rankdir=LR;\n";
   *g += "  node [shape=plaintext, fontname=\"Helvetica\", fontsize=11];\n";
-  *g += "  edge [fontname=\"Helvetica\", fontsize=10];\n";
-  for (size_t k = 0; k < f.anims.size(); k++) {
-    const lint_anim &a = f.anims[k];
+  *g += "  edge [fontname=\"Helvetica\", fontsize=10, labeldistance=2.5];\n";
+  for (size_t k = 0; k < r.anims.size(); k++) {
+    const quorvel_anim_fact &a = r.anims[k];
     *g += "  a" + std::to_string(k) +
           " [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
           "<tr><td port=\"title\" bgcolor=\"lightgrey\"><b>animation " +
@@ -451,83 +333,62 @@ void append_graph(const set_facts &f, std::string *g)
     *g += "</table>>];\n";
   }
   std::vector<unsigned> missing;
-  for (size_t k = 0; k < f.anims.size(); k++) {
-    const lint_anim &a = f.anims[k];
+  bool stop_node = false;
+  for (size_t k = 0; k < r.anims.size(); k++) {
+    const quorvel_anim_fact &a = r.anims[k];
     std::string from = "a" + std::to_string(k) + ":" + (a.frames.empty() ? "title" : frame_port(a.frames.size() - 1));
     std::string frame = "frame " + std::to_string(a.next_frame);
     std::string broken = ", style=dashed, color=red, fontcolor=red";
-    if (a.next_anim >= f.anims.size()) {
+    if (a.next_anim == stop && a.next_frame == stop) {
+      if (!stop_node) {
+        stop_node = true;
+        *g += "  stop [shape=box, style=rounded, label=\"stop\"];\n";
+      }
+      *g += "  " + from + " -> stop;\n";
+    } else if (a.next_anim >= r.anims.size()) {
       std::string node = "missing" + std::to_string(a.next_anim);
       if (std::find(missing.begin(), missing.end(), a.next_anim) == missing.end()) {
         missing.push_back(a.next_anim);
         *g += "  " + node + " [shape=box, style=dashed, color=red, fontcolor=red, label=\"animation " +
               std::to_string(a.next_anim) + "\\nmissing\"];\n";
       }
-      *g += "  " + from + " -> " + node + " [label=\"" + frame + "\"" + broken + "];\n";
-    } else if (a.next_frame >= f.anims[a.next_anim].frames.size()) {
-      *g += "  " + from + " -> a" + std::to_string(a.next_anim) + ":title [label=\"" + frame + " (missing)\"" +
+      *g += "  " + from + " -> " + node + " [taillabel=\"" + frame + "\"" + broken + "];\n";
+    } else if (a.next_frame >= r.anims[a.next_anim].frames.size()) {
+      *g += "  " + from + " -> a" + std::to_string(a.next_anim) + ":title [taillabel=\"" + frame + " (missing)\"" +
             broken + "];\n";
     } else {
-      *g += "  " + from + " -> a" + std::to_string(a.next_anim) + ":" + frame_port(a.next_frame) + " [label=\"" +
+      *g += "  " + from + " -> a" + std::to_string(a.next_anim) + ":" + frame_port(a.next_frame) + " [taillabel=\"" +
             frame + "\"];\n";
     }
   }
   *g += "}\n";
 }
 
-// ---------------------------------------------------------------------------
-
-// The compiler's run is done, with its outcome in `r`.
-int lint(const char *name, compile_run *r, std::string *report, std::string *graph)
-{
-  if (r->status != 0) {
-    size_t echoed = std::min(r->echoes.size(), r->out.size());
-    *report += r->out.substr(echoed) + r->err;
-    return r->status > 0 ? -r->status : -1;
-  }
-  set_facts f = facts_of(&anim_set);
-  std::string text(yylex_input());
-  std::vector<token> tokens;
-  scan(text, &tokens);
-  std::vector<warning> w = check(text, f, statements_of(tokens), r->echoes);
-  append_report(name, text, w, report);
-  if (graph != nullptr)
-    append_graph(f, graph);
-  return static_cast<int>(w.size());
-}
-
 }  // namespace
 
-void quorvel_lint_show_byte(unsigned char c, char quote, std::string *out)
+int quorvel_lint_result(const char *name, const quorvel_result &r, std::string *report, std::string *graph)
 {
-  if (c >= 0x20 && c < 0x7f && c != '\\' && c != static_cast<unsigned char>(quote)) {
-    *out += static_cast<char>(c);
-  } else {
-    char hex[8];
-    snprintf(hex, sizeof hex, "\\x%02x", c);
-    *out += hex;
+  if (r.status != 0) {
+    *report += quorvel_error_lines(r, name);
+    return -r.status;
   }
+  std::vector<warning> w = check(r);
+  append_report(name, w, report);
+  if (graph != nullptr)
+    append_graph(r, graph);
+  return static_cast<int>(w.size());
 }
 
 int quorvel_lint_file(const char *path, std::string *report, std::string *graph)
 {
-  std::string text, err;
-  int status = read_description(path, &text, &err);
-  if (status != 0) {
-    *report += err;
-    return -status;
-  }
-  return quorvel_lint_string(path, text, report, graph);
+  quorvel_result r;
+  quorvel_compile_file(path, &r);
+  return quorvel_lint_result(path, r, report, graph);
 }
 
 int quorvel_lint_string(const char *name, std::string_view text, std::string *report, std::string *graph)
 {
-  compile_run r{};
-  saved_settings saved;
-  capture(&r, &saved);
-  r.status = quorvel_run_string(name, text);
-  int result = lint(name, &r, report, graph);
-  quorvel_reset();
-  restore(&saved);
-  return result;
+  quorvel_result r;
+  quorvel_compile_text(name, text, &r);
+  return quorvel_lint_result(name, r, report, graph);
 }

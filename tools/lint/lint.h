@@ -14,10 +14,13 @@
 //   stray-character  characters outside any token, copied to the output
 //   zero-delay       a frame of delay 0
 //   empty-animation  an animation without frames
+//   reserved-symbol  the array's name is reserved in C or C++
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "quorvel_api.h"
 
 // Reads the description at `path` as `quorvel path` does and checks
 // it. Appends to `*report` one line per warning, in the order of the text:
@@ -29,19 +32,14 @@
 // Returns the number of warnings. When the compiler rejects the description
 // or cannot open or read it, returns minus the exit status `quorvel path`
 // has then (-1, or -2 when the input cannot be read, a token is too long or
-// memory runs out), and `*report` gets the compiler's messages in its own
-// words: what it writes on its error stream, after what it writes on its
-// standard output apart from the characters it copies there.
-//
-// Each call starts and ends with the compiler's state reset (quorvel_reset);
-// the caller's capture strings and exit trap are left as they were.
+// memory runs out), and `*report` gets the compiler's errors as
+// quorvel_error_lines gives them (PATH:LINE:COLUMN: error: MESSAGE), or
+// the compiler's own text when the file cannot be opened or read.
 int quorvel_lint_file(const char *path, std::string *report, std::string *graph);
 
-// The same for a description in memory, named `name` in the report, as
-// quorvel_run_string(name, text) compiles it.
+// The same for a description in memory, named `name` in the report.
 int quorvel_lint_string(const char *name, std::string_view text, std::string *report, std::string *graph);
 
-// Appends byte `c` as a message shows it between `quote` characters:
-// printable ASCII as it is, the quote, the backslash and every other byte
-// as \xHH.
-void quorvel_lint_show_byte(unsigned char c, char quote, std::string *out);
+// The same for a description the caller has compiled already, with
+// everything asked for (quorvel_compile_file or quorvel_want_all).
+int quorvel_lint_result(const char *name, const quorvel_result &r, std::string *report, std::string *graph);

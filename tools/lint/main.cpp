@@ -1,23 +1,18 @@
 // quorvel-lint [--graph] [--werror] FILE.a
+// quorvel-lint --version
 //
 // Warnings (or the compiler's messages) go to the error stream, the graph
 // to the standard output. Exit status: 0 when the description is accepted,
 // with or without warnings; 3 with --werror and at least one warning; the
 // compiler's own status when it rejects the description or cannot open or
 // read it (1, or 2); 1 for a wrong command line.
-#include <signal.h>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "lint.h"
-#include "quorvel.h"
+#include "quorvel_api.h"
+#include "quorvel_version.h"
 
 namespace {
 
@@ -30,15 +25,9 @@ void usage(const char *program, FILE *to)
 
 int main(int argc, char **argv)
 {
-#ifdef _WIN32
-  // Binary mode: the report and the graph have the same bytes as elsewhere.
-  // Windows has no SIGPIPE.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-#else
-  // A reader of the graph that goes away gives a write error, not a death.
-  signal(SIGPIPE, SIG_IGN);
-#endif
+  // As the compiler's: the same bytes everywhere, and a reader of the
+  // graph that goes away gives a write error, not a death.
+  quorvel_prepare_streams();
   const char *program = argc >= 1 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "quorvel-lint";
   bool graph = false, werror = false, options = true;
   const char *path = nullptr;
@@ -50,6 +39,9 @@ int main(int argc, char **argv)
       graph = true;
     } else if (options && strcmp(a, "--werror") == 0) {
       werror = true;
+    } else if (options && strcmp(a, "--version") == 0) {
+      quorvel_write_out("quorvel-lint " QUORVEL_VERSION_STRING "\n");
+      quorvel_exit(0);
     } else if (options && (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0)) {
       usage(program, stdout);
       quorvel_exit(0);
@@ -73,7 +65,7 @@ int main(int argc, char **argv)
   std::string report, dot;
   int warnings = quorvel_lint_file(path, &report, graph ? &dot : nullptr);
   fwrite(report.data(), 1, report.size(), stderr);
-  out_write(dot.data(), dot.size());
+  quorvel_write_out(dot);
   if (warnings < 0)
     quorvel_exit(-warnings);
   quorvel_exit(werror && warnings > 0 ? 3 : 0);

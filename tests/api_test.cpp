@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: Zlib
+// The compiler's API: the places it gives, and the errors as lines an
+// editor jumps to, in the author's words, at the mistake.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "quorvel_api.h"
+
+namespace {
+
+#define GOOD_HEAD "Symbol hero\nPictureSizePixels 8 8\nPictureSizeBytes 32\nPictureBPP 4\n"
+#define GOOD_TAIL "Position 0 0 0\nBoundingBox 0 0 7\nAnimation 0\n"
+
+struct error_case {
+  const char *what;
+  std::string text;
+  int status;
+  const char *lines;
+};
+
+const error_case errors[] = {
+    {"a Frame without its delay, the next Frame on the next line", GOOD_HEAD GOOD_TAIL "Frame 0\nFrame 1 2\n", 1,
+     "hero.a:8:8: error: unexpected 'Frame', expecting the delay, a number\n"
+     "hero.a:8:1: note: Frame is written Frame <picture> <delay> [<position> [<bounding box>]]\n"},
+    {"the end of the file in a statement", GOOD_HEAD GOOD_TAIL "  Frame 0\n\n", 1,
+     "hero.a:8:10: error: unexpected end of file, expecting the delay, a number\n"
+     "hero.a:8:3: note: Frame is written Frame <picture> <delay> [<position> [<bounding box>]]\n"},
+    {"a number for a name", "Symbol 3\n", 1,
+     "hero.a:1:7: error: unexpected number 3, expecting the name, an identifier\n"
+     "hero.a:1:1: note: Symbol is written Symbol <name>\n"},
+    {"a height left out", "BoundingBox 0 1 2 3\r\nFrame", 1,
+     "hero.a:1:20: error: unexpected 'Frame', expecting the height, a number\n"
+     "hero.a:1:1: note: BoundingBox is written BoundingBox <index> <x1> <x2> [<mirror width> [<height>]]\n"},
+    {"a word that begins no statement", "Symbol a\n\n  hero 3", 1,
+     "hero.a:3:3: error: unexpected 'hero', expecting a statement (Symbol, PictureSizePixels, PictureSizeBytes, "
+     "PictureBPP, Position, BoundingBox, Animation, Frame, Next or End)\n"},
+    {"a number too many", "Animation 0 Next 1 2 -3", 1,
+     "hero.a:1:22: error: unexpected number -3, expecting a statement (Symbol, PictureSizePixels, PictureSizeBytes, "
+     "PictureBPP, Position, BoundingBox, Animation, Frame, Next or End)\n"
+     "hero.a:1:13: note: Next takes 2 numbers at most: Next <animation> [<frame>]\n"},
+    {"a number too many for a fixed count", "Position 0 1 2 3", 1,
+     "hero.a:1:16: error: unexpected number 3, expecting a statement (Symbol, PictureSizePixels, PictureSizeBytes, "
+     "PictureBPP, Position, BoundingBox, Animation, Frame, Next or End)\n"
+     "hero.a:1:1: note: Position takes 3 numbers: Position <index> <x> <y>\n"},
+    {"a string", "End\n \"ab\" End", 1,
+     "hero.a:2:2: error: unexpected string, expecting a statement (Symbol, PictureSizePixels, PictureSizeBytes, "
+     "PictureBPP, Position, BoundingBox, Animation, Frame, Next or End)\n"},
+    {"a frame before any animation", "Symbol a\n  Frame 1 2\n", 1,
+     "hero.a:2:3: error: Frame before any Animation: add 'Animation <number>' above it\n"},
+    {"a property twice", "PictureBPP 4\nEnd PictureBPP 8\n", 1,
+     "hero.a:2:5: error: PictureBPP is already defined: keep one of the two\nhero.a:1:1: note: defined first here\n"},
+    {"a string left open", "Symbol a\nEnd \"", 1,
+     "hero.a:2:5: error: the string is not closed: add the closing '\"'\n"},
+    {"a number out of range", "Position 0 99999999999 0", 1, "hero.a:1:12: error: integer out of range\n"},
+    {"a token too long", "\n\n" + std::string(16383, 'x'), 2,
+     "hero.a:3:1: error: identifier too long (16383 characters or more)\n"},
+    {"what the check misses, each where it is to be added", "Symbol hero\nPictureSizeBytes 32 Animation 0\n", 1,
+     "hero.a:1:1: error: PictureSizePixels not defined: add 'PictureSizePixels <width> <height>'\n"
+     "hero.a:1:1: error: PictureBPP not defined: add 'PictureBPP <bits per pixel>'\n"
+     "hero.a:1:1: error: no Position defined: add at least one 'Position <index> <x> <y>'\n"
+     "hero.a:1:1: error: no BoundingBox defined: add at least one 'BoundingBox <index> <x1> <x2> [<mirror width> "
+     "[<height>]]'\n"},
+    {"a missing Symbol", "PictureSizePixels 8 8\nPictureSizeBytes 32\nPictureBPP 4\n" GOOD_TAIL, 1,
+     "hero.a:1:1: error: Symbol not defined: add 'Symbol <name>'\n"},
+    {"a property of 0", "Symbol hero\nPictureSizePixels 8 8\nPictureSizeBytes 32\n  PictureBPP 0\n" GOOD_TAIL, 1,
+     "hero.a:4:3: error: PictureBPP has a value of 0, which leaves it undefined\n"},
+    {"a size that does not match", "Symbol hero\nPictureSizePixels 8 8\nPictureSizeBytes 30\nPictureBPP 4\n" GOOD_TAIL,
+     1,
+     "hero.a:3:1: error: PictureSizeBytes 30 does not match 8x8 pixels at 4 bits per pixel, which make 32 bytes\n"
+     "hero.a:2:1: note: the picture's size is set here\n"},
+};
+
+TEST(ErrorLines, InTheAuthorsWordsAtTheMistake)
+{
+  for (const error_case &c : errors) {
+    SCOPED_TRACE(c.what);
+    quorvel_result r;
+    EXPECT_EQ(quorvel_compile_text("hero.a", c.text, &r), c.status) << r.err;
+    EXPECT_EQ(quorvel_error_lines(r, "hero.a"), c.lines);
+    // The compiler's own words are not changed by it.
+    EXPECT_EQ(r.err.find("error:"), std::string::npos) << r.err;
+  }
+}
+
+TEST(ErrorLines, NoneForAnAcceptedSet)
+{
+  quorvel_result r;
+  ASSERT_EQ(quorvel_compile_text("hero.a", GOOD_HEAD GOOD_TAIL "Frame 0 1\n", &r), 0);
+  EXPECT_EQ(quorvel_error_lines(r, "hero.a"), "");
+  // A result's own input compiled again gives the same result.
+  std::string first = r.out;
+  ASSERT_EQ(quorvel_compile_text("hero.a", r.input, &r), 0);
+  EXPECT_EQ(r.out, first);
+}
+
+// A build step that asks only for the text gets no statements; when the
+// compile fails it gets everything the error lines need all the same.
+TEST(ErrorLines, WhatIsAskedFor)
+{
+  quorvel_result r;
+  ASSERT_EQ(quorvel_compile_text_with("hero.a", GOOD_HEAD GOOD_TAIL "Frame 0 1 \f\n", 0, &r), 0);
+  EXPECT_TRUE(r.statements.empty());
+  EXPECT_TRUE(r.anims.empty());
+  EXPECT_EQ(r.symbol, "hero");
+  ASSERT_EQ(r.echoes.size(), 1u);
+  EXPECT_EQ(r.echoes[0].place.line, 8);
+  EXPECT_EQ(r.echoes[0].place.column, 11);
+  quorvel_result full;
+  quorvel_compile_text("hero.a", GOOD_HEAD GOOD_TAIL "Frame 0\nFrame 1 2\n", &full);
+  ASSERT_EQ(quorvel_compile_text_with("hero.a", GOOD_HEAD GOOD_TAIL "Frame 0\nFrame 1 2\n", 0, &r), 1);
+  EXPECT_EQ(r.statements.size(), full.statements.size());
+  EXPECT_EQ(r.out, full.out);
+  EXPECT_EQ(r.err, full.err);
+  EXPECT_EQ(quorvel_error_lines(r, "hero.a"), quorvel_error_lines(full, "hero.a"));
+}
+
+// A file the compiler cannot open or read: its own text, one line, the
+// path escaped as the compiler shows it.
+TEST(ErrorLines, OpenAndReadFailuresAreTheCompilersText)
+{
+  quorvel_result r;
+  EXPECT_EQ(quorvel_compile_file("/nonexistent/a\nb.a", &r), 1);
+  EXPECT_EQ(r.err, "/nonexistent/a\\nb.a: No such file or directory\n");
+  EXPECT_EQ(quorvel_error_lines(r, "/nonexistent/a\nb.a"), r.err);
+  EXPECT_EQ(quorvel_compile_file("/", &r), 2);
+  EXPECT_EQ(quorvel_error_lines(r, "/"), "/: Is a directory\n");
+}
+
+// Every statement and argument with its place, as the parser took them;
+// the symbol's name too.
+TEST(Places, EveryStatementAndArgument)
+{
+  quorvel_result r;
+  std::string text = "Symbol\n hero\tPosition 0 -1 2\r\nAnimation 0 Frame 1 2 Next\n\n 3 End";
+  quorvel_compile_text("t.a", text, &r);
+  std::string shown;
+  size_t n;
+  const quorvel_statement_spec *table = quorvel_statement_table(&n);
+  for (const quorvel_statement &s : r.statements) {
+    shown += std::string(table[s.keyword].keyword) + "@" + std::to_string(s.place.line) + ":" +
+             std::to_string(s.place.column);
+    if (s.name_place.line != 0)
+      shown += " name@" + std::to_string(s.name_place.line) + ":" + std::to_string(s.name_place.column);
+    for (const quorvel_argument &a : s.args)
+      shown += " " + std::to_string(a.value) + "@" + std::to_string(a.place.line) + ":" +
+               std::to_string(a.place.column) + "+" + std::to_string(a.place.offset);
+    shown += "; ";
+  }
+  EXPECT_EQ(shown,
+            "Symbol@1:1 name@2:2; Position@2:7 0@2:16+22 -1@2:18+24 2@2:21+27; Animation@3:1 0@3:11+40; "
+            "Frame@3:13 1@3:19+48 2@3:21+50; Next@3:23 3@5:2+59; End@5:4; ");
+}
+
+}  // namespace
