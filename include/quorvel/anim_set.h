@@ -42,7 +42,7 @@
  *     quorvel_record_rule(set, k, &at, &n)     the rule animation k's record breaks
  *     quorvel_anim_record(set, k, &at, &n)     where it starts and its frames, if well formed
  *     quorvel_entry(set, field, i, width, &at) where position or box i starts
- *     quorvel_place_of(set, a, f, &place)      where the player finds a frame
+ *     quorvel_cursor_at(set, a, f, &cursor)    where the player finds a frame
  *     quorvel_step(set, &place)                the player's step to the frame after
  *     quorvel_steps_bound(set)                 more steps than the set has frames
  *     quorvel_ticks_mod(ticks, round)          a modulo without division
@@ -418,11 +418,11 @@ typedef struct {
 typedef struct {
   unsigned anim, frame;
   unsigned long at, end;
-} quorvel_place;
+} quorvel_cursor;
 
 /* The place of frame `frame` of animation `anim`; 0, leaving `*w` as it
    was, when the set has no such frame. */
-static inline int quorvel_place_of(quorvel_set s, unsigned anim, unsigned frame, quorvel_place *w)
+static inline int quorvel_cursor_at(quorvel_set s, unsigned anim, unsigned frame, quorvel_cursor *w)
 {
   unsigned long start, frames;
   if (!quorvel_anim_record(s, anim, &start, &frames) || frame >= frames)
@@ -438,7 +438,7 @@ static inline int quorvel_place_of(quorvel_set s, unsigned anim, unsigned frame,
    animation or, after its last, the one its Next pair names. 0, leaving
    `*w` as it was, when that is the stop pair or no frame of the set. The
    4 bytes of a place it reaches are within the set. */
-static inline int quorvel_step(quorvel_set s, quorvel_place *w)
+static inline int quorvel_step(quorvel_set s, quorvel_cursor *w)
 {
   unsigned long record;
   QUORVEL_PLAYER_STEP();
@@ -451,7 +451,7 @@ static inline int quorvel_step(quorvel_set s, quorvel_place *w)
   if (s.size < 2 || record > s.size - 2)
     return 0;
   return !quorvel_is_stop(s.bytes[record], s.bytes[record + 1]) &&
-         quorvel_place_of(s, s.bytes[record], s.bytes[record + 1], w);
+         quorvel_cursor_at(s, s.bytes[record], s.bytes[record + 1], w);
 }
 
 /* Moves `*anim`, `*frame` to the frame that follows it: the next one of the
@@ -460,7 +460,7 @@ static inline int quorvel_step(quorvel_set s, quorvel_place *w)
 static inline int quorvel_frame_after(quorvel_set s, unsigned *anim, unsigned *frame)
 {
   unsigned long start, frames;
-  quorvel_place w;
+  quorvel_cursor w;
   if (!quorvel_anim_record(s, *anim, &start, &frames))
     return 0;
   w.anim = *anim;
@@ -484,9 +484,9 @@ static inline unsigned long quorvel_steps_bound(quorvel_set s) { return quorvel_
 static inline int quorvel_loop_ticks(quorvel_set s, unsigned anim, unsigned frame, unsigned long *ticks)
 {
   unsigned long steps = 0, bound = quorvel_steps_bound(s);
-  quorvel_place w;
+  quorvel_cursor w;
   *ticks = 0;
-  if (!quorvel_place_of(s, anim, frame, &w))
+  if (!quorvel_cursor_at(s, anim, frame, &w))
     return 0;
   do {
     if (++steps > bound || !quorvel_step(s, &w))
@@ -515,7 +515,7 @@ static inline unsigned long quorvel_ticks_mod(unsigned long ticks, unsigned long
 }
 
 /* Makes the frame at place `*w` the frame shown. */
-static inline void quorvel_player_show(quorvel_set s, quorvel_player *p, const quorvel_place *w)
+static inline void quorvel_player_show(quorvel_set s, quorvel_player *p, const quorvel_cursor *w)
 {
   p->anim = w->anim;
   p->frame = w->frame;
@@ -535,14 +535,14 @@ static inline void quorvel_player_show(quorvel_set s, quorvel_player *p, const q
 static inline int quorvel_player_start(quorvel_set s, quorvel_player *p, unsigned anim, unsigned frame)
 {
   unsigned long steps = 0, bound = 0;
-  quorvel_place w;
+  quorvel_cursor w;
   p->anim = anim;
   p->frame = frame;
   p->left = 0;
   p->shown = 0;
   p->at = 0;
   p->end = 0;
-  if (!quorvel_place_of(s, anim, frame, &w))
+  if (!quorvel_cursor_at(s, anim, frame, &w))
     return 0;
   while (s.bytes[w.at] == 0) {
     if (bound == 0)
@@ -561,7 +561,7 @@ static inline int quorvel_player_walk(quorvel_set s, quorvel_player *p, unsigned
 {
   unsigned long steps = 0, bound = 0, loop;
   unsigned delay;
-  quorvel_place w;
+  quorvel_cursor w;
   w.anim = p->anim;
   w.frame = p->frame;
   w.at = p->at;
