@@ -273,7 +273,12 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   *r = quorvel_result{};
   r->out = std::move(out);
   r->status = status;
-  if (!record && r->status != 0 && quorvel_failure.kind != failure_open && quorvel_failure.kind != failure_read) {
+  // Not after a failure of the run itself (memory, reading): the text may
+  // be incomplete, and a second run would report it as the description.
+  t_failure_kind k = quorvel_failure.kind;
+  bool of_the_text = k == failure_syntax || k == failure_repeated || k == failure_unterminated ||
+                     k == failure_check || k == failure_misplaced || k == failure_limit;
+  if (!record && r->status != 0 && of_the_text) {
     std::string text(yylex_input());
     t_run again = run;
     again.name = run.name != nullptr ? run.name : run.path;

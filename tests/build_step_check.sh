@@ -79,11 +79,11 @@ if compiled; then cat "$log"; fail "an unchanged set compiled again"; fi
 
 printf 'Symbol walker\nFrame 1 2\n' > ../walker.a
 fails broken
-says "line 2: Frame before any Animation!"
+says "walker.a:2:1: error: Frame before any Animation"
 no_set_files
 printf 'Symbol walker // no newline at the end' > ../walker.a
 fails broken-comment
-says "Unterminated comment, aborting."
+says "walker.a:1:15: error: the file ends inside this comment"
 no_set_files
 
 cp "$src/examples/walker.a" ../walker.a
