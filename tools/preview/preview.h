@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: Zlib
+// quorvel-preview's parts: pictures in memory, the walk of an animation
+// with the reader's player, the drawing of frames and of the contact sheet,
+// and the encoders. main.cpp reads the command line and writes the files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quorvel_api.h"
+
+struct pv_rgba {
+  uint8_t r, g, b, a;
+};
+
+inline bool operator==(pv_rgba x, pv_rgba y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
+
+struct pv_image {
+  int w = 0, h = 0;
+  std::vector<pv_rgba> px;  // row by row, top first
+};
+
+pv_image pv_blank(int w, int h, pv_rgba fill = {0, 0, 0, 0});
+// Copies `src` onto `dst` with its top-left corner at x, y, clipped;
+// transparent pixels of `src` leave `dst` as it is, the others replace it.
+void pv_blit(pv_image *dst, const pv_image &src, int x, int y);
+void pv_rect(pv_image *dst, int x, int y, int w, int h, pv_rgba c);
+// Each pixel as an n-by-n block.
+pv_image pv_scaled(const pv_image &src, int n);
+
+// The built-in font: 3 by 5 pixels a character, digits, capitals and a few
+// signs; lower case is drawn as capitals, anything else as a blank.
+constexpr int pv_glyph_w = 3, pv_glyph_h = 5;
+int pv_text_width(const std::string &text, int scale);
+void pv_text(pv_image *dst, int x, int y, const std::string &text, pv_rgba c, int scale);
+
+// What the drawing needs to know about the set.
+struct pv_options {
+  int scale = 1;
+  bool boxes = true, origin = true;
+  bool boxes_from_picture = false;  // box columns counted from the picture's left edge
+};
+
+// The pictures of the game: from a sheet, or none (placeholders).
+struct pv_pictures {
+  bool have_sheet = false;
+  std::vector<pv_image> cells;  // each of the picture's size
+};
+
+// Where frames are drawn: every frame of the set fits, so that a sprite
+// does not move when its picture is offset. Unscaled pixels; the origin is
+// at (-x0, -y0) of the canvas.
+struct pv_canvas {
+  int x0, y0, w, h;
+};
+
+pv_canvas pv_canvas_of(const quorvel_result &r, const pv_options &o);
+
+// One frame as drawn: picture, box edges, origin, on a transparent canvas
+// (scaled).
+pv_image pv_draw_frame(const quorvel_result &r, const pv_pictures &pics, const pv_canvas &c, const pv_options &o,
+                       unsigned anim, unsigned frame);
+
+// The frames the player shows from frame 0 of an animation, in order, for
+// one cycle: until a frame comes again (the walk loops) or the player
+// stops. Only the first `keep` frames are kept; `total` counts them all.
+struct pv_shown {
+  unsigned anim, frame;
+  unsigned long ticks;
+};
+
+struct pv_walk {
+  std::vector<pv_shown> shown;
+  unsigned long total = 0;
+  bool loops = false;  // the cycle starts over; else the player stops after it
+};
+
+pv_walk pv_walk_anim(const std::vector<unsigned char> &bytes, unsigned anim, unsigned long keep);
+
+// GIF delays (hundredths of a second) for frames of `ticks` at `hz`: the
+// running total is rounded, not each frame, so the whole stays within half
+// a hundredth of the true time; a frame never gets less than 1.
+std::vector<unsigned> pv_gif_delays(const std::vector<pv_shown> &shown, unsigned hz);
+
+// The contact sheet: a row per animation, at most `max_frames` frames a
+// row; `rows_y` gets each row's top and height, for the page.
+struct pv_sheet_row {
+  int y, h, w;
+};
+pv_image pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv_canvas &c, const pv_options &o,
+                          unsigned long max_frames, std::vector<pv_sheet_row> *rows);
+
+// Encoders; false with `*why` set when the library fails.
+bool pv_png_read(const char *path, pv_image *img, std::string *why);
+bool pv_png_encode(const pv_image &img, std::string *bytes, std::string *why);
+// All frames with one palette; `loop` plays it forever, else once.
+bool pv_gif_encode(const std::vector<pv_image> &frames, const std::vector<unsigned> &delays, bool loop,
+                   std::string *bytes, std::string *why);
