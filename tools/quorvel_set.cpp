@@ -8,22 +8,28 @@
 //   hero_set.c     the compiler's text, byte for byte
 //   hero_set.h     declares hero_set[] and hero_set_size for C and C++
 //   hero_set_u8.c  what the build compiles: the text with its u8, the size
-// Each file goes through a temporary file renamed into place, and only when
-// its content changed, so an unchanged set makes the build compile nothing.
-// After a failure none of the three files (nor the stamp) is left, and the
-// compiler's messages, also those it printed on its standard output, are
-// on the error stream. With --lint the accepted text also goes through
+// Each file goes through a temporary file of this run's own renamed into
+// place (tools/common/output_file.h), and only when its content changed, so
+// an unchanged set makes the build compile nothing, and any number of runs
+// may write one set at once. After a failure, running out of memory too,
+// none of the three files (nor the stamp) is left, and the compiler's
+// messages, also those it printed on its standard output, are on the error
+// stream. A description whose name cannot stand in the wrapper's
+// `#include "NAME_set.h"` is refused before anything is written. With --lint the accepted text also goes through
 // quorvel-lint's checks, in this process too, and its warnings join the
 // build log; --lint-werror makes them fail the step.
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "lint.h"
+#include "output_file.h"
 #include "quorvel.h"
 #include "quorvel.yac.h"
 
@@ -219,82 +225,59 @@ void fill_files(const set_options &o, set_files *f, std::string text)
       "const unsigned long " + a + "_size = sizeof " + a + ";\n";
 }
 
-bool same_content(const std::string &p, const std::string &text)
-{
-  FILE *in = fopen(p.c_str(), "rb");
-  if (in == nullptr)
-    return false;
-  std::string old(text.size() + 1, '\0');
-  size_t n = fread(old.data(), 1, old.size(), in);
-  fclose(in);
-  return n == text.size() && old.compare(0, n, text) == 0;
-}
-
+// The stamp, written on every run: a reader never sees it half written.
 bool write_file(const std::string &p, const std::string &text)
 {
-  FILE *out = fopen(p.c_str(), "wb");
-  if (out == nullptr)
-    return false;
-  bool ok = fwrite(text.data(), 1, text.size(), out) == text.size();
-  ok = fclose(out) == 0 && ok;
-  return ok;
+  std::string name = file_name(p), dir = p.substr(0, p.size() - name.size()), why;
+  return output_file_replace(dir.c_str(), name.c_str(), text, false, &why);
 }
 
 // Through a temporary file, so that the file is complete or not there.
 // Returns why it failed, or nothing.
 std::string replace_file(const std::string &dir, const std::string &p, const std::string &text)
 {
-  if (same_content(p, text))
+  std::string why;
+  if (output_file_replace(dir.c_str(), file_name(p).c_str(), text, true, &why))
     return std::string();
-  std::string t = p + ".tmp";
-  bool written = write_file(t, text);
-  if (!written && errno == ENOENT) {
+  if (errno == ENOENT) {
     // The first run into this folder: make it, then try once more.
     std::error_code ec;
     fs::create_directories(dir, ec);
-    written = write_file(t, text);
+    if (output_file_replace(dir.c_str(), file_name(p).c_str(), text, true, &why))
+      return std::string();
   }
-  if (!written) {
-    std::string why = strerror(errno);
-    std::remove(t.c_str());
-    return why;
-  }
-#ifdef _WIN32
-  // rename() there does not replace an existing file.
-  std::error_code ec;
-  fs::rename(t, p, ec);
-  if (ec) {
-    std::remove(t.c_str());
-    return ec.message();
-  }
-#else
-  if (std::rename(t.c_str(), p.c_str()) != 0) {
-    std::string why = strerror(errno);
-    std::remove(t.c_str());
-    return why;
-  }
-#endif
-  return std::string();
+  return why;
 }
 
 // What an earlier run of the same description left.
-void remove_outputs(const set_options &o, const std::string &name)
-{
-  static const char *const suffixes[] = {"_set.c", "_set.h", "_set_u8.c"};
-  for (const char *s : suffixes) {
-    std::string p = in_dir(o.out_dir, name + s);
-    std::remove(p.c_str());
-    std::remove((p + ".tmp").c_str());
-  }
-  if (o.stamp != nullptr)
-    std::remove(o.stamp);
-}
+void remove_outputs(const set_options &, const std::string &) { output_file_remove_listed(); }
 
 int fail(const set_options &o, const std::string &name, int status, const std::string &why)
 {
   remove_outputs(o, name);
-  say("quorvel-set: " + std::string(o.description) + ": " + why + "\n");
+  say("quorvel-set: " + output_file_shown(o.description) + ": " + why + "\n");
   return status;
+}
+
+// What a failure removes, known before anything else happens, so that it
+// is removed also when memory runs out: the three files, as an earlier run
+// of the same description left them, and the stamp. A name that cannot be
+// written into the wrapper's #include lines is refused here, before any
+// file is written. Returns the step's status.
+int plan_outputs(const set_options &o, const std::string &name)
+{
+  static const char *const suffixes[] = {"_set.c", "_set.h", "_set_u8.c"};
+  output_file_run.remove.clear();
+  for (const char *s : suffixes)
+    output_file_run.remove.push_back(in_dir(o.out_dir, name + s));
+  if (o.stamp != nullptr)
+    output_file_run.remove.push_back(o.stamp);
+  std::string problem = output_file_include_problem(name);
+  if (!problem.empty())
+    return fail(o, name, 2,
+                "no set written: its name holds " + problem + ", which cannot stand in the #include \"...\" "
+                "lines that name its files; rename the description");
+  return 0;
 }
 
 // The name of the description in the lint's lines: a path from where the
@@ -341,6 +324,8 @@ int make_set(const set_options &o)
     f.name.erase(dot);
   if (f.name.empty())
     return usage("the description has no file name");
+  if (int status = plan_outputs(o, f.name))
+    return status;
 
   compiler_run run{};
   run_compiler(o.description, &run);
@@ -406,6 +391,7 @@ int set_main(int argc, char **argv)
     return usage("needs a description and an output folder");
   o.description = operands[0];
   o.out_dir = operands[1];
+  output_file_run.subject = o.description;
   if (o.directory != nullptr) {
     std::error_code ec;
     fs::current_path(o.directory, ec);
@@ -417,5 +403,49 @@ int set_main(int argc, char **argv)
 
 }  // namespace
 
-// Ends through the compiler's exit, which flushes its output first.
-int main(int argc, char **argv) { quorvel_exit(set_main(argc, argv)); }
+namespace {
+
+// Every way out of the program, also out of memory: what it wrote is
+// flushed first.
+[[noreturn]] void set_exit(int status)
+{
+  fflush(stdout);
+  exit(status);
+}
+
+// Built without exceptions, a failed allocation would abort and leave a
+// stale set and stamp behind: it ends the run as a failure instead, with
+// the compiler's words and status for it. The nothrow forms keep their
+// promise to return null.
+[[noreturn]] void out_of_memory()
+{
+  output_file_out_of_memory();
+  set_exit(2);
+}
+
+void *allocate(size_t n)
+{
+  void *p = malloc(n != 0 ? n : 1);
+  if (p == nullptr)
+    out_of_memory();
+  return p;
+}
+
+}  // namespace
+
+void *operator new(size_t n) { return allocate(n); }
+void *operator new[](size_t n) { return allocate(n); }
+void *operator new(size_t n, const std::nothrow_t &) noexcept { return malloc(n != 0 ? n : 1); }
+void *operator new[](size_t n, const std::nothrow_t &) noexcept { return malloc(n != 0 ? n : 1); }
+void operator delete(void *p) noexcept { free(p); }
+void operator delete[](void *p) noexcept { free(p); }
+void operator delete(void *p, size_t) noexcept { free(p); }
+void operator delete[](void *p, size_t) noexcept { free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { free(p); }
+
+int main(int argc, char **argv)
+{
+  output_file_run.program = "quorvel-set";
+  set_exit(set_main(argc, argv));
+}

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: Zlib
+// Files a tool writes for a build: complete or not there, also when many
+// runs write into one folder at once, when a run is killed, or when memory
+// runs out.
+//
+// output_file_replace writes DIR/NAME through a temporary in DIR,
+//   .NAME.tmp-PID-COUNTER-RANDOM
+// created by that call alone (O_CREAT|O_EXCL, never through a link planted
+// at its name), written, then renamed over NAME. A reader sees the old file
+// or the new one, never a part. While it is written the run holds a lock on
+// it (flock); the kernel drops the lock when the run ends in any way, so a
+// temporary nobody holds was left by a killed run, and every call removes
+// those of its NAME. (Windows has no such lock: there a temporary is left
+// alone while it is open, and removed once it is a minute old.)
+//
+// What a failed run must not leave is listed in output_file_run: the tool
+// names its outputs up front, and output_file_remove_listed removes them
+// and the temporary being written, allocating nothing, so that the tool's
+// operator new can call it when memory runs out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct output_file_state {
+  const char *program;  // the messages' first word, "quorvel-set"
+  const char *subject;  // the file the run is about, for the messages; or null
+  std::vector<std::string> remove;  // what a failure removes
+  std::string temp;  // the temporary being written, empty when there is none
+  int temp_fd;  // open on it, or -1
+  uint64_t seed;  // the random part of temporary names; drawn on first use when 0
+  unsigned counter;  // temporaries named so far
+};
+
+extern output_file_state output_file_run;
+
+// Writes `text` as DIR/NAME ("" for DIR is the current folder). With
+// `only_if_changed`, a file that already holds exactly `text` is left as it
+// is (its time too). On failure returns false with *why set (and errno),
+// and no temporary is left.
+bool output_file_replace(const char *dir, const char *name, std::string_view text, bool only_if_changed,
+                         std::string *why);
+
+// Removes the temporaries of DIR/NAME that no running process holds.
+void output_file_remove_stale(const char *dir, const char *name);
+
+// The name the next temporary for NAME gets.
+std::string output_file_temp_name(const char *name);
+
+// Removes every file in output_file_run.remove and the temporary being
+// written. Allocates nothing.
+void output_file_remove_listed();
+
+// Removes what output_file_remove_listed does and says
+// "PROGRAM: SUBJECT: Out of memory!" on the error stream, allocating
+// nothing. The caller ends the process (status 2).
+void output_file_out_of_memory();
+
+// What in `name` cannot stand between the quotes of an #include "..." line
+// (a double quote, a backslash, a line break or another control character,
+// a trigraph), in words for a message; empty when nothing.
+std::string output_file_include_problem(std::string_view name);
+
+// `path` for a message: line breaks as \n and \r, other control
+// characters as \xHH, so that a message stays on one line.
+std::string output_file_shown(std::string_view path);
