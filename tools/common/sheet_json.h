@@ -19,11 +19,12 @@ struct quorvel_sheet_rect {
 
 struct quorvel_sheet_frame {
   std::string name;  // the key in the hash form, "filename" in the array form, or empty
+  std::string path;  // how messages name it: frames[3], or frames["hero 3.png"] in the hash form
   quorvel_sheet_rect frame;  // where the picture is in the sheet
   bool rotated, trimmed;
   quorvel_sheet_rect sprite_source;  // where the trimmed picture sits in the untrimmed one
   int source_w, source_h;  // the untrimmed picture's size
-  int duration_ms;
+  int duration_ms;  // positive; 0 when the file gives none (packers other than the editors)
 };
 
 enum quorvel_sheet_direction { sheet_forward, sheet_reverse, sheet_pingpong, sheet_pingpong_reverse };
@@ -33,6 +34,7 @@ struct quorvel_sheet_tag {
   int from, to;  // frame indices, both included
   quorvel_sheet_direction direction;
   int repeat;  // 0 when absent: forever
+  std::string path;  // meta.frameTags[2]
 };
 
 struct quorvel_sheet_slice_key {
@@ -40,6 +42,7 @@ struct quorvel_sheet_slice_key {
   quorvel_sheet_rect bounds;
   bool has_pivot;
   int pivot_x, pivot_y;  // relative to the bounds
+  std::string path;  // meta.slices[0].keys[1]
 };
 
 struct quorvel_sheet_slice {

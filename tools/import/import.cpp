@@ -1,0 +1,482 @@
+// SPDX-License-Identifier: Zlib
+// The mapping from an editor's sprite sheet to a description. Everything is
+// checked before a line is written, so a sheet either gives a whole
+// description that compiles or one message.
+#include "import.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <numeric>
+
+#include "quorvel_api.h"
+
+namespace {
+
+constexpr int max_delay = 255;  // a frame's delay is one byte
+constexpr int max_index = 255;  // and so are its picture, position and box
+
+struct import_error {
+  const quorvel_import_options *o;
+  std::string *why;
+};
+
+bool fail(import_error &e, const std::string &path, const std::string &what)
+{
+  *e.why = e.o->file + ": " + (path.empty() ? "" : path + ": ") + what;
+  return false;
+}
+
+// Text from the sheet in a comment: printable ASCII as it is, the rest as
+// \xHH, cut short, so that no character of it can end the comment or be
+// taken for anything else.
+std::string comment_text(const std::string &s)
+{
+  std::string out = "\"";
+  for (size_t i = 0; i < s.size(); i++) {
+    unsigned char c = (unsigned char)s[i];
+    if (out.size() > 80) {
+      out += "...";
+      break;
+    }
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+      out += (char)c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out + "\"";
+}
+
+const char *direction_name(quorvel_sheet_direction d)
+{
+  switch (d) {
+  case sheet_forward:
+    return "forward";
+  case sheet_reverse:
+    return "reverse";
+  case sheet_pingpong:
+    return "pingpong";
+  case sheet_pingpong_reverse:
+    return "pingpong_reverse";
+  }
+  return "forward";
+}
+
+// One animation to write: the sheet's frames in the order they are shown.
+struct import_anim {
+  const quorvel_sheet_tag *tag;  // null: the whole sheet, no tag
+  std::vector<int> frames;
+  bool loops;
+};
+
+// The frames a tag shows: one pass when it loops, else every sweep of its
+// repeat count. A ping-pong sweep leaves out the frame the previous sweep
+// ended on; a looping ping-pong also leaves out the frame the loop starts
+// again with.
+std::vector<int> tag_frames(const quorvel_sheet_tag &t)
+{
+  std::vector<int> up, down, out;
+  for (int i = t.from; i <= t.to; i++)
+    up.push_back(i);
+  down.assign(up.rbegin(), up.rend());
+  bool pingpong = t.direction == sheet_pingpong || t.direction == sheet_pingpong_reverse;
+  bool backwards_first = t.direction == sheet_reverse || t.direction == sheet_pingpong_reverse;
+  const std::vector<int> &first = backwards_first ? down : up;
+  const std::vector<int> &second = backwards_first ? up : down;
+  if (!pingpong) {
+    for (int k = 0; k < std::max(1, t.repeat); k++)
+      out.insert(out.end(), first.begin(), first.end());
+    return out;
+  }
+  out = first;
+  if (t.repeat == 0) {
+    if (second.size() > 2)
+      out.insert(out.end(), second.begin() + 1, second.end() - 1);
+    return out;
+  }
+  for (int k = 1; k < t.repeat; k++) {
+    const std::vector<int> &sweep = k % 2 ? second : first;
+    out.insert(out.end(), sweep.begin() + 1, sweep.end());
+  }
+  return out;
+}
+
+// Ticks of `ms` milliseconds, to the nearest tick, halves up.
+int64_t ticks_of(int64_t ms, const quorvel_import_options &o)
+{
+  unsigned __int128 t = (unsigned __int128)ms * (unsigned __int128)o.tick_ms_den;
+  unsigned __int128 n = (unsigned __int128)o.tick_ms_num;
+  return (int64_t)((2 * t + n) / (2 * n));
+}
+
+// The slice named `name`, or null.
+bool find_slice(import_error &e, const quorvel_sheet &s, const std::string &name, const quorvel_sheet_slice **out)
+{
+  *out = nullptr;
+  for (size_t i = 0; i < s.slices.size(); i++) {
+    if (s.slices[i].name != name)
+      continue;
+    if (*out)
+      return fail(e, "meta.slices[" + std::to_string(i) + "]", "a second slice named " + comment_text(name) +
+                                                                 ": which one is meant is not clear");
+    *out = &s.slices[i];
+  }
+  return true;
+}
+
+// The key that applies at `frame`: the last one from that frame or before.
+const quorvel_sheet_slice_key *key_at(const quorvel_sheet_slice *sl, int frame)
+{
+  const quorvel_sheet_slice_key *k = nullptr;
+  if (sl)
+    for (const quorvel_sheet_slice_key &key : sl->keys)
+      if (key.frame <= frame)
+        k = &key;
+  return k;
+}
+
+// Frame numbers as a short list: "frames 0-3, 7".
+std::string frame_list(const std::vector<int> &frames)
+{
+  std::string out = frames.size() == 1 ? "frame " : "frames ";
+  for (size_t i = 0; i < frames.size();) {
+    size_t j = i;
+    while (j + 1 < frames.size() && frames[j + 1] == frames[j] + 1)
+      j++;
+    if (i > 0)
+      out += ", ";
+    out += std::to_string(frames[i]);
+    if (j > i)
+      out += (j == i + 1 ? ", " : "-") + std::to_string(frames[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
+// A statement, and its comment in a column of its own.
+void add_line(std::string *t, const std::string &text, const std::string &comment)
+{
+  *t += text;
+  if (!comment.empty())
+    *t += std::string(text.size() + 2 > 24 ? 2 : 24 - text.size(), ' ') + "// " + comment;
+  *t += '\n';
+}
+
+// Each distinct value once, in the order of the frames that first use it.
+template <class V>
+struct distinct_values {
+  std::vector<V> values;
+  std::vector<std::vector<int>> users;  // the sheet frames using each
+  std::map<int, int> of_frame;  // sheet frame -> index
+
+  int add(const V &v, int frame)
+  {
+    size_t i = std::find(values.begin(), values.end(), v) - values.begin();
+    if (i == values.size()) {
+      values.push_back(v);
+      users.emplace_back();
+    }
+    users[i].push_back(frame);
+    of_frame[frame] = (int)i;
+    return (int)i;
+  }
+};
+
+struct xy {
+  int x, y;
+  bool operator==(const xy &) const = default;
+};
+
+}  // namespace
+
+std::string quorvel_import_symbol_of(const std::string &file)
+{
+  size_t slash = file.find_last_of("/\\");
+  std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+  size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0)
+    base.resize(dot);
+  std::string out;
+  for (char c : base) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    out += ok ? c : '_';
+  }
+  // Names that start with a digit or an underscore, or are one of the
+  // description's keywords, are made plain.
+  if (out.empty() || (out[0] >= '0' && out[0] <= '9') || out[0] == '_' || !quorvel_import_bad_symbol(out).empty())
+    out = "sheet_" + out;
+  return out;
+}
+
+std::string quorvel_import_bad_symbol(const std::string &name)
+{
+  if (name.empty())
+    return "a symbol cannot be empty";
+  for (size_t i = 0; i < name.size(); i++) {
+    char c = name[i];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (!letter && !(i > 0 && c >= '0' && c <= '9'))
+      return "a symbol is letters, digits and '_', not starting with a digit";
+  }
+  size_t n;
+  const quorvel_statement_spec *table = quorvel_statement_table(&n);
+  for (size_t i = 0; i < n; i++)
+    if (name == table[i].keyword)
+      return "\"" + name + "\" is a keyword of the description";
+  if (name == "End")
+    return "\"End\" is a keyword of the description";
+  return "";
+}
+
+bool quorvel_import_decimal(const char *text, int64_t *num, int64_t *den)
+{
+  int64_t n = 0, d = 1;
+  int digits = 0, decimals = -1;
+  for (const char *p = text; *p; p++) {
+    if (*p == '.' && decimals < 0) {
+      decimals = 0;
+      continue;
+    }
+    if (*p < '0' || *p > '9' || digits >= 12 || decimals >= 6)
+      return false;
+    n = n * 10 + (*p - '0');
+    digits++;
+    if (decimals >= 0) {
+      decimals++;
+      d *= 10;
+    }
+  }
+  if (digits == 0 || n == 0)
+    return false;
+  int64_t g = std::gcd(n, d);
+  *num = n / g;
+  *den = d / g;
+  return true;
+}
+
+bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &o, std::string *description,
+                          std::string *why)
+{
+  import_error e{&o, why};
+  description->clear();
+  std::string symbol = o.symbol.empty() ? quorvel_import_symbol_of(o.file) : o.symbol;
+  if (std::string bad = quorvel_import_bad_symbol(symbol); !bad.empty())
+    return fail(e, "", "cannot take " + comment_text(symbol) + " as the symbol: " + bad);
+  if (s.frames.empty())
+    return fail(e, "frames", "no frame");
+
+  // Every picture is cut from the sheet the same way: all of one size, as
+  // drawn. A rotated or trimmed picture would need a game's converter that
+  // undoes it.
+  const quorvel_sheet_frame &f0 = s.frames[0];
+  for (const quorvel_sheet_frame &f : s.frames) {
+    if (f.source_w != f0.source_w || f.source_h != f0.source_h)
+      return fail(e, f.path + ".sourceSize",
+                  "expected " + std::to_string(f0.source_w) + " x " + std::to_string(f0.source_h) + " as " + f0.path +
+                      ", found " + std::to_string(f.source_w) + " x " + std::to_string(f.source_h) +
+                      ": the pictures of a set are all of one size");
+    if (f.rotated)
+      return fail(e, f.path + ".rotated", "the picture is rotated in the sheet: export the sheet without rotation");
+    bool whole = f.sprite_source.x == 0 && f.sprite_source.y == 0 && f.sprite_source.w == f.source_w &&
+                 f.sprite_source.h == f.source_h && f.frame.w == f.source_w && f.frame.h == f.source_h;
+    if (!whole)
+      return fail(e, f.path + (f.trimmed ? ".trimmed" : ".frame"),
+                  "the picture is trimmed to " + std::to_string(f.frame.w) + " x " + std::to_string(f.frame.h) +
+                      " of " + std::to_string(f.source_w) + " x " + std::to_string(f.source_h) +
+                      ": export the sheet without trimming, so that every picture is whole");
+    if (f.duration_ms <= 0)
+      return fail(e, f.path, "missing \"duration\": the sheet gives no time for this frame");
+  }
+  int64_t bits = (int64_t)f0.source_w * f0.source_h * o.bpp;
+  if (o.bpp < 1 || bits % 8 != 0 || bits / 8 > 65535)
+    return fail(e, f0.path + ".sourceSize",
+                std::to_string(f0.source_w) + " x " + std::to_string(f0.source_h) + " pixels at " +
+                    std::to_string(o.bpp) + " bits are " +
+                    (bits % 8 ? "not a whole number of bytes" : std::to_string(bits / 8) + " bytes") +
+                    ": PictureSizeBytes holds a whole number of bytes up to 65535");
+
+  // The animations: the tags asked for, in the sheet's order, or the whole
+  // sheet.
+  std::vector<import_anim> anims;
+  for (const std::string &name : o.tags) {
+    bool found = false;
+    for (const quorvel_sheet_tag &t : s.tags)
+      found = found || t.name == name;
+    if (!found) {
+      std::string names;
+      for (const quorvel_sheet_tag &t : s.tags)
+        names += (names.empty() ? "" : ", ") + comment_text(t.name);
+      return fail(e, "meta.frameTags", "no tag named " + comment_text(name) +
+                                           (names.empty() ? " (the sheet has no tag)" : " (the tags: " + names + ")"));
+    }
+  }
+  for (const quorvel_sheet_tag &t : s.tags)
+    if (o.tags.empty() || std::find(o.tags.begin(), o.tags.end(), t.name) != o.tags.end())
+      anims.push_back({&t, tag_frames(t), t.repeat == 0});
+  if (anims.empty()) {
+    import_anim all{nullptr, {}, true};
+    for (int i = 0; i < (int)s.frames.size(); i++)
+      all.frames.push_back(i);
+    anims.push_back(all);
+  }
+  if (anims.size() > max_index)
+    return fail(e, anims[max_index].tag->path,
+                "a set holds up to 255 animations: this is the 256th (import some with --tag)");
+
+  // The frames shown, in the sheet's order; each is a picture of the game.
+  std::vector<int> used;
+  for (const import_anim &a : anims)
+    used.insert(used.end(), a.frames.begin(), a.frames.end());
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  if (used.back() > max_index)
+    return fail(e, s.frames[used.back()].path,
+                "frame " + std::to_string(used.back()) + " is beyond the pictures a frame can name (0 to 255)");
+
+  // Positions: the picture placed at minus the origin's pivot, so that the
+  // pivot is the sprite's origin. Boxes: the box slice's left and right
+  // edges, in picture coordinates.
+  const quorvel_sheet_slice *origin, *box;
+  if (!find_slice(e, s, o.origin_slice, &origin) || !find_slice(e, s, o.box_slice, &box))
+    return false;
+  distinct_values<xy> positions;
+  distinct_values<xy> boxes;
+  for (int frame : used) {
+    xy p{0, 0};
+    if (const quorvel_sheet_slice_key *k = key_at(origin, frame)) {
+      if (!k->has_pivot)
+        return fail(e, k->path, "the slice " + comment_text(origin->name) + " has no pivot: give it one in the editor");
+      int64_t x = -((int64_t)k->bounds.x + k->pivot_x), y = -((int64_t)k->bounds.y + k->pivot_y);
+      if (x < -128 || x > 127 || y < -128 || y > 127)
+        return fail(e, k->path + ".pivot",
+                    "the picture would be placed at " + std::to_string(x) + " " + std::to_string(y) +
+                        " from the pivot, beyond a position's -128 to 127");
+    p = {(int)x, (int)y};
+    }
+    positions.add(p, frame);
+    xy b{0, f0.source_w - 1};
+    if (const quorvel_sheet_slice_key *k = key_at(box, frame)) {
+      if (k->bounds.w < 1)
+        return fail(e, k->path + ".bounds.w", "expected a width of 1 or more, found 0");
+      int64_t x2 = (int64_t)k->bounds.x + k->bounds.w - 1;
+      if (k->bounds.x < -128 || x2 > 127)
+        return fail(e, k->path + ".bounds",
+                    "the box spans columns " + std::to_string(k->bounds.x) + " to " + std::to_string(x2) +
+                        ", beyond a box edge's -128 to 127");
+      b = {k->bounds.x, (int)x2};
+    } else if (b.y > 127) {
+      return fail(e, f0.path + ".sourceSize",
+                  "the picture is " + std::to_string(f0.source_w) +
+                      " pixels wide, beyond a box edge's 127: give the frame a box with the slice " +
+                      comment_text(o.box_slice));
+    }
+    boxes.add(b, frame);
+    if (positions.values.size() > max_index + 1)
+      return fail(e, key_at(origin, frame)->path, "a set holds up to 256 positions: this is the 257th");
+    if (boxes.values.size() > max_index + 1)
+      return fail(e, key_at(box, frame)->path, "a set holds up to 256 bounding boxes: this is the 257th");
+  }
+
+  // Delays: each frame ends at the tick nearest to its end in the sheet's
+  // time, counted from the animation's start, but lasts a tick at least; a
+  // frame longer than 255 ticks is shown as several.
+  struct out_frame {
+    int picture, delay;
+    int ms;  // 0 for a frame that continues the one before
+    int parts;  // how many frames show this sheet frame
+    int64_t ticks;
+  };
+  std::vector<std::vector<out_frame>> timed(anims.size());
+  size_t set_size = 10 + 2 * anims.size() + 2 * positions.values.size() + 8 * boxes.values.size();
+  for (size_t k = 0; k < anims.size(); k++) {
+    int64_t ms = 0, end = 0;
+    for (int frame : anims[k].frames) {
+      int d = s.frames[frame].duration_ms;
+      ms += d;
+      int64_t ticks = std::max(end + 1, ticks_of(ms, o)) - end;
+      end += ticks;
+      int parts = (int)((ticks + max_delay - 1) / max_delay);
+      for (int part = 0; part < parts; part++) {
+        int delay = (int)std::min<int64_t>(max_delay, ticks - (int64_t)part * max_delay);
+        timed[k].push_back({frame, delay, part == 0 ? d : 0, parts, ticks});
+      }
+    }
+    set_size += 3 + 4 * timed[k].size();
+  }
+  if (set_size > 65535)
+    return fail(e, "", "the set would be " + std::to_string(set_size) +
+                           " bytes, more than the 65535 its offsets reach: import fewer tags (--tag)");
+
+  // The text.
+  std::string t;
+  std::string n_tags = std::to_string(s.tags.size()) + (s.tags.size() == 1 ? " tag" : " tags");
+  t += "// Imported by quorvel-import from " + comment_text(o.file) + ": " + std::to_string(s.frames.size()) +
+       (s.frames.size() == 1 ? " frame, " : " frames, ") + n_tags + ".\n";
+  t += "// Picture n is frame n of the sheet. Delays are ticks at " + o.tick_text +
+       ", each animation's\n// within half a tick of the sheet's time, a frame shown one tick at least.\n\n";
+  add_line(&t, "Symbol " + symbol, "");
+  add_line(&t, "PictureSizePixels " + std::to_string(f0.source_w) + " " + std::to_string(f0.source_h), "");
+  add_line(&t, "PictureSizeBytes " + std::to_string(bits / 8), "");
+  add_line(&t, "PictureBPP " + std::to_string(o.bpp), "");
+  t += "\n";
+  if (origin)
+    t += "// The picture placed at minus the pivot of the slice " + comment_text(origin->name) + ".\n";
+  else
+    t += "// No slice " + comment_text(o.origin_slice) + ": the picture's top-left corner on the origin.\n";
+  for (size_t i = 0; i < positions.values.size(); i++)
+    add_line(&t, "Position " + std::to_string(i) + " " + std::to_string(positions.values[i].x) + " " +
+             std::to_string(positions.values[i].y),
+         frame_list(positions.users[i]));
+  if (box)
+    t += "// The left and right edges of the slice " + comment_text(box->name) + ".\n";
+  else
+    t += "// No slice " + comment_text(o.box_slice) + ": the whole width of the picture.\n";
+  for (size_t i = 0; i < boxes.values.size(); i++)
+    add_line(&t, "BoundingBox " + std::to_string(i) + " " + std::to_string(boxes.values[i].x) + " " +
+             std::to_string(boxes.values[i].y),
+         frame_list(boxes.users[i]));
+
+  for (size_t k = 0; k < anims.size(); k++) {
+    const import_anim &a = anims[k];
+    t += "\n";
+    std::string what;
+    if (a.tag) {
+      const quorvel_sheet_tag &tag = *a.tag;
+      what = "tag " + comment_text(tag.name) + ": " +
+             (tag.from == tag.to ? "frame " + std::to_string(tag.from)
+                                 : "frames " + std::to_string(tag.from) + "-" + std::to_string(tag.to)) +
+             ", " + direction_name(tag.direction) +
+             (tag.repeat == 0 ? ", looping"
+                              : tag.repeat == 1 ? ", once" : ", " + std::to_string(tag.repeat) + " times");
+    } else {
+      what = "no tag: every frame, looping";
+    }
+    add_line(&t, "Animation " + std::to_string(k), what);
+    for (const out_frame &f : timed[k]) {
+      int pos = positions.of_frame[f.picture], bx = boxes.of_frame[f.picture];
+      std::string text = "Frame " + std::to_string(f.picture) + " " + std::to_string(f.delay);
+      if (pos || bx)
+        text += " " + std::to_string(pos);
+      if (bx)
+        text += " " + std::to_string(bx);
+      std::string c;
+      if (f.ms == 0)
+        c = "frame " + std::to_string(f.picture) + " continued";
+      else if (f.parts > 1)
+        c = "frame " + std::to_string(f.picture) + ", " + std::to_string(f.ms) + " ms: " + std::to_string(f.ticks) +
+            " ticks in " + std::to_string(f.parts) + " frames";
+      else
+        c = "frame " + std::to_string(f.picture) + ", " + std::to_string(f.ms) + " ms";
+      add_line(&t, text, c);
+    }
+    if (a.loops)
+      add_line(&t, "Next " + std::to_string(k), "loop");
+    else
+      add_line(&t, "Next 255 255", "played once: stops on its last frame");
+  }
+  *description = t;
+  return true;
+}

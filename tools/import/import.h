@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: Zlib
+// A description from a sprite sheet the artist's editor exported: the
+// mapping behind quorvel-import, as a library so that quorvel-set can import
+// and compile a sheet in one process.
+//
+//   quorvel_sheet sheet;                      read with quorvel_sheet_read
+//   quorvel_import_options o;                 the defaults: 60 Hz, 8 bits, ...
+//   o.file = "sprites/bat.json";
+//   std::string text, why;
+//   if (!quorvel_import_sheet(sheet, o, &text, &why))   why: "sprites/bat.json: frames[3]...: ..."
+//
+// doc/quorvel-import.1 describes the mapping.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sheet_json.h"
+
+struct quorvel_import_options {
+  std::string file;  // the sheet as given: messages, the header comment, the default symbol
+  // The length of a tick in milliseconds, tick_ms_num / tick_ms_den:
+  // 1000 / 60 by default.
+  int64_t tick_ms_num = 1000, tick_ms_den = 60;
+  std::string tick_text = "60 Hz";  // how the header comment names the tick
+  std::string symbol;  // empty: from the file name
+  int bpp = 8;
+  std::string origin_slice = "origin", box_slice = "box";
+  std::vector<std::string> tags;  // empty: every tag
+};
+
+// The symbol a file name gives: its base name without the extension, each
+// character that cannot be in an identifier made '_', and "sheet_" before
+// it when it would not start as a symbol may.
+std::string quorvel_import_symbol_of(const std::string &file);
+
+// Why `name` cannot be the Symbol, or empty when it can.
+std::string quorvel_import_bad_symbol(const std::string &name);
+
+// Reads "60", "59.94" or "16.667" as a positive fraction num / den; false
+// when the text is not such a number.
+bool quorvel_import_decimal(const char *text, int64_t *num, int64_t *den);
+
+// Writes the description into `*description`; on failure returns false with
+// one line in `*why`, naming the file and the JSON path of what is wrong.
+bool quorvel_import_sheet(const quorvel_sheet &sheet, const quorvel_import_options &options,
+                          std::string *description, std::string *why);
