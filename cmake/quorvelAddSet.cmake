@@ -29,9 +29,16 @@
 # as an error in the description does: the warnings are shown and none of
 # the set's files is left. The keywords apply to every description of the
 # call and may stand anywhere after <target>.
+#
+# PREVIEW also runs quorvel-preview in the same step, into
+# <target>_quorvel/sprites/walker_preview/ (the GIFs, the contact sheet and
+# index.html); SHEET file gives it the pictures (a .png grid, or a .json
+# sprite sheet beside its PNG) and PREVIEW_OPTIONS more of its options
+# (e.g. --scale 4; they run to the next keyword, so put them last).
+# Without PREVIEW nothing more runs.
 
 function(quorvel_add_set target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "LINT;LINT_WERROR" "" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "LINT;LINT_WERROR;PREVIEW" "SHEET" "PREVIEW_OPTIONS")
   if(NOT arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "quorvel_add_set: usage: quorvel_add_set(<target> [LINT | LINT_WERROR] <file.a>...)")
   endif()
@@ -43,6 +50,26 @@ function(quorvel_add_set target)
     set(lint --lint-werror)
   elseif(arg_LINT)
     set(lint --lint)
+  endif()
+  set(preview_sheet "")
+  if(arg_SHEET OR arg_PREVIEW_OPTIONS)
+    if(NOT arg_PREVIEW)
+      message(FATAL_ERROR "quorvel_add_set: SHEET and PREVIEW_OPTIONS go with PREVIEW")
+    endif()
+  endif()
+  if(arg_PREVIEW)
+    if(NOT TARGET quorvel::preview)
+      message(FATAL_ERROR "quorvel_add_set: PREVIEW needs quorvel::preview, which this Quorvel lacks "
+        "(it is built with -DQUORVEL_PREVIEW=ON, from libpng and giflib)")
+    endif()
+    if(arg_SHEET)
+      get_filename_component(sheet_path "${arg_SHEET}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+      if(sheet_path MATCHES "\\.[jJ][sS][oO][nN]$")
+        set(preview_sheet --atlas "${sheet_path}")
+      else()
+        set(preview_sheet --sheet "${sheet_path}")
+      endif()
+    endif()
   endif()
   if(NOT TARGET "${target}")
     message(FATAL_ERROR "quorvel_add_set: no target named ${target}")
@@ -115,20 +142,35 @@ function(quorvel_add_set target)
     else()
       set(comment "")
     endif()
+    # The previews, on request, in the same step: their own stamp, removed
+    # when they fail, makes the step run again.
+    set(preview_stamp "")
+    set(preview_command "")
+    set(preview_depends "")
+    if(arg_PREVIEW)
+      set(preview_stamp "${out_dir}/${name}_preview.stamp")
+      set(preview_command COMMAND ${run} "$<TARGET_FILE:quorvel::preview>" --stamp "${preview_stamp}"
+        --out "${out_dir}/${name}_preview" ${preview_sheet} ${arg_PREVIEW_OPTIONS} "${path}")
+      set(preview_depends "$<TARGET_FILE:quorvel::preview>")
+      if(arg_SHEET)
+        list(APPEND preview_depends "${sheet_path}")
+      endif()
+    endif()
     # The stamp is the rule's output: the files keep their times when their
     # text does not change, so that nothing is compiled again.
     add_custom_command(
-      OUTPUT "${stamp}"
+      OUTPUT "${stamp}" ${preview_stamp}
       BYPRODUCTS "${generated}" "${header}" "${wrapper}"
       COMMAND ${run} "$<TARGET_FILE:quorvel::set>" -C "${CMAKE_CURRENT_SOURCE_DIR}" --stamp "${stamp}" ${lint}
               "${relative}" "${out_dir}"
-      DEPENDS "${path}" "$<TARGET_FILE:quorvel::set>"
+      ${preview_command}
+      DEPENDS "${path}" "$<TARGET_FILE:quorvel::set>" ${preview_depends}
       COMMENT "${comment}"
       VERBATIM)
     set_source_files_properties("${generated}" "${header}" PROPERTIES HEADER_FILE_ONLY ON GENERATED ON)
     set_source_files_properties("${wrapper}" PROPERTIES LANGUAGE ${language} GENERATED ON
       OBJECT_DEPENDS "${generated};${header}")
-    target_sources("${target}" PRIVATE "${stamp}" "${generated}" "${header}" "${wrapper}")
+    target_sources("${target}" PRIVATE "${stamp}" ${preview_stamp} "${generated}" "${header}" "${wrapper}")
   endforeach()
   set_property(TARGET "${target}" PROPERTY QUORVEL_SETS "${done}")
   list(REMOVE_DUPLICATES include_dirs)

@@ -58,6 +58,8 @@ const char usage_text[] =
     "                        sprite's origin; picture: from the picture's left\n"
     "  --max-gif-frames N    at most N frames a GIF (default 2000)\n"
     "  --max-sheet-frames N  at most N frames a row of the sheet (default 100)\n"
+    "  --stamp FILE          write FILE after every successful run and remove it\n"
+    "                        on failure, for build tools that compare times\n"
     "  --version             print the version\n"
     "  --help                print this text\n"
     "\n"
@@ -65,8 +67,12 @@ const char usage_text[] =
     "when it rejects the description; 1 for a wrong command line, a sheet that\n"
     "cannot be used or a file that cannot be written.\n";
 
+const char *stamp_file;  // --stamp: removed when the run fails
+
 [[noreturn]] void preview_exit(int status)
 {
+  if (status != 0 && stamp_file != nullptr)
+    std::remove(stamp_file);
   fflush(stdout);
   fflush(stderr);
   exit(status);
@@ -106,6 +112,7 @@ struct options {
   const char *out = nullptr;
   const char *sheet = nullptr;
   const char *atlas = nullptr;
+  const char *stamp = nullptr;
   unsigned long tick_rate = 60;
   unsigned long max_gif_frames = 2000;
   unsigned long max_sheet_frames = 100;
@@ -143,6 +150,8 @@ options parse(int argc, char **argv)
       o.out = value("a folder");
     } else if (flags && a == "--sheet") {
       o.sheet = value("a PNG file");
+    } else if (flags && a == "--stamp") {
+      o.stamp = value("a file");
     } else if (flags && a == "--atlas") {
       o.atlas = value("a JSON file");
     } else if (flags && a == "--scale") {
@@ -403,7 +412,8 @@ std::string page(const options &o, const quorvel_result &r, const std::vector<an
             seconds(a.ticks, o.tick_rate) + (a.walk.loops ? ", then it starts over" : ", then the player stops");
     if (a.walk.shown.size() < a.walk.total)
       how += " (the GIF shows the first " + std::to_string(a.walk.shown.size()) + ")";
-    h += "<p class=\"note\">" + std::to_string(f.frames.size()) + " frames of its own, Next " +
+    h += "<p class=\"note\">" + std::to_string(f.frames.size()) + (f.frames.size() == 1 ? " frame" : " frames") +
+         " of its own, Next " +
          std::to_string(f.next_anim) + " " + std::to_string(f.next_frame) + "; one cycle: " + html_escape(how) +
          ".</p>\n";
     h += "<div class=\"anim\">\n";
@@ -430,6 +440,7 @@ int main(int argc, char **argv)
   signal(SIGPIPE, SIG_IGN);
   output_file_run.program = "quorvel-preview";
   options o = parse(argc, argv);
+  stamp_file = o.stamp;
 
   quorvel_result r;
   quorvel_compile_file(o.description, &r);
@@ -503,6 +514,11 @@ int main(int argc, char **argv)
   for (const out_file &f : files) {
     if (!output_file_replace(o.out, f.name.c_str(), f.bytes, true, &why))
       fail(std::string(o.out) + "/" + f.name, "cannot write: " + why);
+  }
+  if (o.stamp != nullptr) {
+    std::string name = file_name(o.stamp), dir = dir_of(o.stamp);
+    if (!output_file_replace(dir.c_str(), name.c_str(), "", false, &why))
+      fail(o.stamp, "cannot write: " + why);
   }
   preview_exit(0);
 }
