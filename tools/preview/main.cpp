@@ -123,6 +123,10 @@ options parse(int argc, char **argv)
 {
   options o;
   bool flags = true;
+  if (argc <= 1) {
+    fputs(usage_text, stdout);
+    preview_exit(0);
+  }
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     auto value = [&](const char *what) -> const char * {
@@ -437,7 +441,10 @@ struct out_file {
 
 int main(int argc, char **argv)
 {
+#ifndef _WIN32
+  // A reader of the messages that goes away gives a write error, not a death.
   signal(SIGPIPE, SIG_IGN);
+#endif
   output_file_run.program = "quorvel-preview";
   options o = parse(argc, argv);
   stamp_file = o.stamp;
