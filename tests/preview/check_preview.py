@@ -5,6 +5,7 @@
 # GROUP is one of
 #   timeline   GIF frames and delays against the player's timeline
 #   pixels     frames pixel by pixel against images drawn here
+#   colours    a sheet of more than 255 colours, quantised
 #   bad        bad input: one line naming the file, status 1, no output
 #   examples   every example previews without a word
 #   big        a 240,000-frame description (--gen GEN_DESCRIPTION)
@@ -289,6 +290,41 @@ def group_pixels(opts):
     xs, ys = [p[0] for p in opaque], [p[1] for p in opaque]
     check(rc == 0 and err == '' and (min(xs), min(ys), max(xs), max(ys)) == (-2 - x0, -3 - y0, 1 - x0, -1 - y0),
           f'placeholders: a picture of 4 x 3 at the position ({err})')
+
+
+def group_colours(opts):
+    """More than 255 colours: quantised to one palette, close to the
+    sheet's; transparency kept."""
+    work = opts.work
+    sheet = Image.new('RGBA', (24, 24), (0, 0, 0, 0))
+    for y in range(24):
+        for x in range(24):
+            if (x + y) % 7:
+                sheet.putpixel((x, y), (x * 10, y * 10, (x * y) % 256, 255))
+    sheet.save(os.path.join(work, 'many.png'))
+    colours = len(set(c for c in sheet.getdata() if c[3]))
+    check(colours > 256, f'the test sheet has {colours} colours')
+    d = write(os.path.join(work, 'many.a'), header(24, 24).replace('Position 0 0 0', 'Position 0 -12 -12') +
+              'Animation 0\nFrame 0 5\nNext 0\n')
+    out = os.path.join(work, 'out')
+    rc, _, err = preview(opts, d, out, '--sheet', os.path.join(work, 'many.png'), '--no-boxes', '--no-origin')
+    check(rc == 0 and err == '', f'many colours: status {rc}, {err!r}')
+    im = Image.open(os.path.join(out, 't_anim0.gif'))
+    check(len(im.getpalette()) // 3 <= 256, 'many colours: one palette of at most 256')
+    frame = im.convert('RGBA')
+    worst = 0
+    for y in range(24):
+        for x in range(24):
+            want, got = sheet.getpixel((x, y)), frame.getpixel((x, y))
+            if not check((want[3] == 0) == (got[3] == 0), f'many colours: transparency at {(x, y)}'):
+                return
+            if want[3]:
+                worst = max(worst, max(abs(want[i] - got[i]) for i in range(3)))
+    print('many colours: largest difference in a channel', worst)
+    check(worst <= 48, f'many colours: a pixel is {worst} off in a channel')
+    # The contact sheet is not quantised: every colour as it was.
+    cs = Image.open(os.path.join(out, 't_sheet.png')).convert('RGBA')
+    check(len(set(c for c in cs.getdata() if c[3])) >= colours, 'many colours: the contact sheet keeps them')
 
 
 # ---------------------------------------------------------------------------
