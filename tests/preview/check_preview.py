@@ -131,6 +131,14 @@ def group_timeline(opts):
                 if case == name and at == hz:
                     check(delays == expected, f'{name} at {hz} Hz: delays {delays}, not {expected}')
 
+    # Nothing to show: the player stops at once; one empty frame, said so.
+    d = write(os.path.join(work, 'none.a'), header(4, 2) + 'Animation 0\nFrame 0 0\nFrame 1 0\nNext 0\n')
+    out = os.path.join(work, 'none')
+    rc, _, err = preview(opts, d, out)
+    frames, _, looping = gif_frames(os.path.join(out, 't_anim0.gif'))
+    check(rc == 0 and 'animation 0 shows no frame' in err and len(frames) == 1 and not looping and
+          frames[0].getextrema()[3] == (0, 0), f'delays of 0 only: status {rc}, {err!r}')
+
     # The cap: fewer frames, said on the error stream, never silently.
     d = write(os.path.join(work, 'cap.a'), header(4, 2) + 'Animation 0\n' + 'Frame 0 3\n' * 10 + 'Next 0\n')
     out = os.path.join(work, 'cap')
