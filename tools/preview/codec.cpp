@@ -46,10 +46,11 @@ uint32_t key_of(pv_rgba c) { return uint32_t{c.r} | uint32_t{c.g} << 8 | uint32_
 // transparent, any other is drawn opaque in its colour.
 bool opaque(pv_rgba c) { return c.a >= 128; }
 
-struct palette {
-  std::vector<pv_rgba> colours;  // entry 0 is the transparent one
-  std::unordered_map<uint32_t, uint8_t> index;  // colour -> entry
-};
+pv_rgba colour_of(uint32_t k)
+{
+  return pv_rgba{static_cast<uint8_t>(k & 0xff), static_cast<uint8_t>(k >> 8 & 0xff), static_cast<uint8_t>(k >> 16 & 0xff),
+                 255};
+}
 
 uint8_t nearest(const std::vector<pv_rgba> &colours, pv_rgba c)
 {
@@ -64,69 +65,6 @@ uint8_t nearest(const std::vector<pv_rgba> &colours, pv_rgba c)
     }
   }
   return at;
-}
-
-void make_palette(const std::vector<pv_image> &frames, palette *p)
-{
-  std::unordered_map<uint32_t, unsigned long> counts;
-  for (const pv_image &f : frames)
-    for (pv_rgba c : f.px)
-      if (opaque(c))
-        counts[key_of(c)]++;
-  p->colours.assign(1, pv_rgba{0, 0, 0, 0});
-  std::vector<uint32_t> keys;
-  keys.reserve(counts.size());
-  for (const auto &kc : counts)
-    keys.push_back(kc.first);
-  std::sort(keys.begin(), keys.end());  // the same file for the same frames
-  auto colour = [](uint32_t k) {
-    return pv_rgba{static_cast<uint8_t>(k & 0xff), static_cast<uint8_t>(k >> 8 & 0xff), static_cast<uint8_t>(k >> 16 & 0xff),
-                   255};
-  };
-  if (keys.size() <= 255) {
-    for (uint32_t k : keys) {
-      p->index[k] = static_cast<uint8_t>(p->colours.size());
-      p->colours.push_back(colour(k));
-    }
-    return;
-  }
-  bool done = false;
-#ifdef QUORVEL_PREVIEW_IMAGEQUANT
-  liq_attr *attr = liq_attr_create();
-  liq_histogram *hist = attr != nullptr ? liq_histogram_create(attr) : nullptr;
-  if (hist != nullptr && liq_set_max_colors(attr, 255) == LIQ_OK) {
-    std::vector<liq_histogram_entry> entries;
-    entries.reserve(keys.size());
-    for (uint32_t k : keys) {
-      pv_rgba c = colour(k);
-      unsigned long n = std::min<unsigned long>(counts[k], 1ul << 30);
-      entries.push_back({{c.r, c.g, c.b, 255}, static_cast<unsigned>(n)});
-    }
-    liq_result *res = nullptr;
-    if (liq_histogram_add_colors(hist, attr, entries.data(), static_cast<int>(entries.size()), 0) == LIQ_OK &&
-        liq_histogram_quantize(hist, attr, &res) == LIQ_OK) {
-      const liq_palette *pal = liq_get_palette(res);
-      for (unsigned i = 0; i < pal->count && i < 255; i++)
-        p->colours.push_back({pal->entries[i].r, pal->entries[i].g, pal->entries[i].b, 255});
-      liq_result_destroy(res);
-      done = p->colours.size() > 1;
-    }
-  }
-  if (hist != nullptr)
-    liq_histogram_destroy(hist);
-  if (attr != nullptr)
-    liq_attr_destroy(attr);
-#endif
-  if (!done) {
-    // Without the quantiser: an even cube of 6 x 7 x 6 levels.
-    p->colours.assign(1, pv_rgba{0, 0, 0, 0});
-    for (int r = 0; r < 6; r++)
-      for (int g = 0; g < 7; g++)
-        for (int b = 0; b < 6; b++)
-          p->colours.push_back({static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 255 / 6), static_cast<uint8_t>(b * 51), 255});
-  }
-  for (uint32_t k : keys)
-    p->index[k] = nearest(p->colours, colour(k));
 }
 
 int append_bytes(GifFileType *gif, const GifByteType *data, int n)
@@ -193,15 +131,75 @@ bool pv_png_encode(const pv_image &img, std::string *bytes, std::string *why)
   return true;
 }
 
-bool pv_gif_encode(const std::vector<pv_image> &frames, const std::vector<unsigned> &delays, bool loop,
-                   std::string *bytes, std::string *why)
+void pv_palette_count(pv_palette *p, const pv_image &img)
 {
-  if (frames.empty()) {
-    *why = "no frame to write";
-    return false;
+  for (pv_rgba c : img.px)
+    if (opaque(c))
+      p->counts[key_of(c)]++;
+}
+
+void pv_palette_make(pv_palette *p)
+{
+  p->colours.assign(1, pv_rgba{0, 0, 0, 0});
+  p->index.clear();
+  std::vector<uint32_t> keys;
+  keys.reserve(p->counts.size());
+  for (const auto &kc : p->counts)
+    keys.push_back(kc.first);
+  std::sort(keys.begin(), keys.end());  // the same file for the same frames
+  if (keys.size() <= 255) {
+    for (uint32_t k : keys) {
+      p->index[k] = static_cast<uint8_t>(p->colours.size());
+      p->colours.push_back(colour_of(k));
+    }
+    return;
   }
-  palette pal;
-  make_palette(frames, &pal);
+  bool done = false;
+#ifdef QUORVEL_PREVIEW_IMAGEQUANT
+  liq_attr *attr = liq_attr_create();
+  liq_histogram *hist = attr != nullptr ? liq_histogram_create(attr) : nullptr;
+  if (hist != nullptr && liq_set_max_colors(attr, 255) == LIQ_OK) {
+    std::vector<liq_histogram_entry> entries;
+    entries.reserve(keys.size());
+    for (uint32_t k : keys) {
+      pv_rgba c = colour_of(k);
+      unsigned long n = std::min<unsigned long>(p->counts[k], 1ul << 30);
+      entries.push_back({{c.r, c.g, c.b, 255}, static_cast<unsigned>(n)});
+    }
+    liq_result *res = nullptr;
+    if (liq_histogram_add_colors(hist, attr, entries.data(), static_cast<int>(entries.size()), 0) == LIQ_OK &&
+        liq_histogram_quantize(hist, attr, &res) == LIQ_OK) {
+      const liq_palette *pal = liq_get_palette(res);
+      for (unsigned i = 0; i < pal->count && i < 255; i++)
+        p->colours.push_back({pal->entries[i].r, pal->entries[i].g, pal->entries[i].b, 255});
+      liq_result_destroy(res);
+      done = p->colours.size() > 1;
+    }
+  }
+  if (hist != nullptr)
+    liq_histogram_destroy(hist);
+  if (attr != nullptr)
+    liq_attr_destroy(attr);
+#endif
+  if (!done) {
+    // Without the quantiser: an even cube of 6 x 7 x 6 levels.
+    p->colours.assign(1, pv_rgba{0, 0, 0, 0});
+    for (int r = 0; r < 6; r++)
+      for (int g = 0; g < 7; g++)
+        for (int b = 0; b < 6; b++)
+          p->colours.push_back(
+              {static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 255 / 6), static_cast<uint8_t>(b * 51), 255});
+  }
+  for (uint32_t k : keys)
+    p->index[k] = nearest(p->colours, colour_of(k));
+}
+
+bool pv_gif_begin(pv_gif *g, const pv_palette &pal, int w, int h, bool loop, std::string *why)
+{
+  g->bytes.clear();
+  g->w = w;
+  g->h = h;
+  g->index = &pal.index;
   int bits = 1;
   while ((1 << bits) < static_cast<int>(pal.colours.size()))
     bits++;
@@ -210,54 +208,83 @@ bool pv_gif_encode(const std::vector<pv_image> &frames, const std::vector<unsign
     colours[i] = {pal.colours[i].r, pal.colours[i].g, pal.colours[i].b};
 
   int error = 0;
-  bytes->clear();
-  GifFileType *gif = EGifOpen(bytes, append_bytes, &error);
-  if (gif == nullptr) {
+  g->gif = EGifOpen(&g->bytes, append_bytes, &error);
+  if (g->gif == nullptr) {
     *why = gif_why(error);
     return false;
   }
   ColorMapObject *map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
   bool ok = map != nullptr;
-  const int w = frames[0].w, h = frames[0].h;
   if (ok) {
-    EGifSetGifVersion(gif, true);
-    ok = EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK;
+    EGifSetGifVersion(g->gif, true);
+    ok = EGifPutScreenDesc(g->gif, w, h, 8, 0, map) == GIF_OK;
   }
+  GifFreeMapObject(map);
   if (ok && loop) {
     // The application extension that makes viewers start over, forever.
     static const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
     static const GifByteType forever[] = {1, 0, 0};
-    ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-         EGifPutExtensionBlock(gif, sizeof netscape, netscape) == GIF_OK &&
-         EGifPutExtensionBlock(gif, sizeof forever, forever) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+    ok = EGifPutExtensionLeader(g->gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(g->gif, sizeof netscape, netscape) == GIF_OK &&
+         EGifPutExtensionBlock(g->gif, sizeof forever, forever) == GIF_OK && EGifPutExtensionTrailer(g->gif) == GIF_OK;
   }
-  std::vector<GifPixelType> line(static_cast<size_t>(w));
-  for (size_t i = 0; ok && i < frames.size(); i++) {
-    // Each frame covers the canvas and is cleared after it, so that
-    // nothing of one shows through the transparent pixels of the next.
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_BACKGROUND;
-    gcb.UserInputFlag = false;
-    gcb.DelayTime = static_cast<int>(delays[i]);
-    gcb.TransparentColor = 0;
-    GifByteType ext[4];
-    size_t n = EGifGCBToExtension(&gcb, ext);
-    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK &&
-         EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
-    for (int y = 0; ok && y < h; y++) {
-      for (int x = 0; x < w; x++) {
-        pv_rgba c = frames[i].px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
-        line[static_cast<size_t>(x)] = opaque(c) ? pal.index[key_of(c)] : 0;
+  if (!ok) {
+    *why = gif_why(g->gif->Error);
+    EGifCloseFile(g->gif, &error);
+    g->gif = nullptr;
+  }
+  return ok;
+}
+
+bool pv_gif_frame(pv_gif *g, const pv_image &frame, int scale, unsigned delay, std::string *why)
+{
+  // Each frame covers the canvas and is cleared after it, so that nothing
+  // of one shows through the transparent pixels of the next.
+  GraphicsControlBlock gcb{};
+  gcb.DisposalMode = DISPOSE_BACKGROUND;
+  gcb.UserInputFlag = false;
+  gcb.DelayTime = static_cast<int>(delay);
+  gcb.TransparentColor = 0;
+  GifByteType ext[4];
+  size_t n = EGifGCBToExtension(&gcb, ext);
+  bool ok = frame.w * scale == g->w && frame.h * scale == g->h &&
+            EGifPutExtension(g->gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK &&
+            EGifPutImageDesc(g->gif, 0, 0, g->w, g->h, false, nullptr) == GIF_OK;
+  // A row of entries, each pixel `scale` times, written `scale` times.
+  std::vector<GifPixelType> line(static_cast<size_t>(g->w));
+  uint32_t last_key = 0;
+  GifPixelType last = 0;
+  bool have_last = false;
+  for (int y = 0; ok && y < frame.h; y++) {
+    for (int x = 0; x < frame.w; x++) {
+      pv_rgba c = frame.px[static_cast<size_t>(y) * static_cast<size_t>(frame.w) + static_cast<size_t>(x)];
+      GifPixelType e = 0;
+      if (opaque(c)) {
+        uint32_t k = key_of(c);
+        if (!have_last || k != last_key) {
+          auto at = g->index->find(k);
+          last = at != g->index->end() ? at->second : 0;
+          last_key = k;
+          have_last = true;
+        }
+        e = last;
       }
-      ok = EGifPutLine(gif, line.data(), w) == GIF_OK;
+      std::fill_n(line.begin() + static_cast<long>(x) * scale, scale, e);
     }
+    for (int i = 0; ok && i < scale; i++)
+      ok = EGifPutLine(g->gif, line.data(), g->w) == GIF_OK;
   }
   if (!ok)
-    *why = gif_why(gif->Error);
-  if (EGifCloseFile(gif, &error) != GIF_OK && ok) {
+    *why = g->gif != nullptr && g->gif->Error != 0 ? gif_why(g->gif->Error) : "a frame of the wrong size";
+  return ok;
+}
+
+bool pv_gif_end(pv_gif *g, std::string *why)
+{
+  int error = 0;
+  bool ok = EGifCloseFile(g->gif, &error) == GIF_OK;
+  g->gif = nullptr;
+  if (!ok)
     *why = gif_why(error);
-    ok = false;
-  }
-  GifFreeMapObject(map);
   return ok;
 }

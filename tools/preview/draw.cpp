@@ -2,6 +2,7 @@
 // Drawing: pictures, the font, frames as the player shows them, the walk of
 // an animation, its GIF delays, and the contact sheet.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "preview.h"
@@ -447,7 +448,7 @@ pv_image pv_draw_frame(const quorvel_result &r, const pv_pictures &pics, const p
 {
   pv_image img = pv_blank(c.w, c.h);
   if (anim >= r.anims.size() || frame >= r.anims[anim].frames.size())
-    return pv_scaled(img, o.scale);
+    return img;
   const quorvel_frame_fact &f = r.anims[anim].frames[frame];
   frame_place p = place_of(r, o, f);
   int w = static_cast<int>(r.picture_width), h = static_cast<int>(r.picture_height);
@@ -473,7 +474,33 @@ pv_image pv_draw_frame(const quorvel_result &r, const pv_pictures &pics, const p
       put(&img, -c.x0, -c.y0 + d, origin_colour);
     }
   }
-  return pv_scaled(img, o.scale);
+  return img;
+}
+
+void pv_count_colours(const quorvel_result &r, const pv_pictures &pics, const pv_options &o, pv_palette *p)
+{
+  // Positions move pictures, they add no colour: each picture once, and
+  // the marks drawn over them.
+  int w = static_cast<int>(r.picture_width), h = static_cast<int>(r.picture_height);
+  std::vector<bool> counted(256, false);
+  for (const quorvel_anim_fact &a : r.anims)
+    for (const quorvel_frame_fact &f : a.frames) {
+      if (f.picture >= counted.size() || counted[f.picture])
+        continue;
+      counted[f.picture] = true;
+      if (pics.have_sheet && f.picture < pics.cells.size())
+        pv_palette_count(p, pics.cells[f.picture]);
+      else
+        pv_palette_count(p, placeholder(w, h, f.picture, pics.have_sheet));
+    }
+  pv_image marks = pv_blank(3, 1);
+  if (o.boxes) {
+    marks.px[0] = box_colour;
+    marks.px[1] = mirrored_colour;
+  }
+  if (o.origin)
+    marks.px[2] = origin_colour;
+  pv_palette_count(p, marks);
 }
 
 pv_walk pv_walk_anim(const std::vector<unsigned char> &bytes, unsigned anim, unsigned long keep)
@@ -522,8 +549,9 @@ std::vector<unsigned> pv_gif_delays(const std::vector<pv_shown> &shown, unsigned
   return delays;
 }
 
-pv_image pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv_canvas &c, const pv_options &o,
-                          unsigned long max_frames, std::vector<pv_sheet_row> *rows)
+bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv_canvas &c, const pv_options &o,
+                      unsigned long max_frames, long long max_pixels, pv_image *out, std::vector<pv_sheet_row> *rows,
+                      std::string *why)
 {
   const int ts = o.scale >= 3 ? 2 : 1;  // the labels' scale
   const int pad = 4 * ts, line = (pv_glyph_h + 2) * ts;
@@ -570,9 +598,15 @@ pv_image pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, cons
   size_t most = 0;
   for (const row &rw : table)
     most = std::max(most, rw.cells.size());
-  int width = pad + head_w + pad + static_cast<int>(most) * cell_w + tail_w + pad;
-  int height = static_cast<int>(table.size()) * row_h + pad;
-  pv_image sheet = pv_blank(width, height, sheet_paper);
+  long long width = pad + head_w + pad + static_cast<long long>(most) * cell_w + tail_w + pad;
+  long long height = static_cast<long long>(table.size()) * row_h + pad;
+  if (width * height > max_pixels || width > INT32_MAX / 4 || height > INT32_MAX / 4) {
+    *why = "the contact sheet would be " + number(static_cast<unsigned long>(width)) + "x" +
+           number(static_cast<unsigned long>(height)) + " pixels, too large; try a smaller --max-sheet-frames or --scale";
+    return false;
+  }
+  pv_image &sheet = *out;
+  sheet = pv_blank(static_cast<int>(width), static_cast<int>(height), sheet_paper);
 
   for (size_t k = 0; k < table.size(); k++) {
     const row &rw = table[k];
@@ -583,7 +617,7 @@ pv_image pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, cons
       // A grey frame just outside the canvas, which stays transparent.
       pv_rect(&sheet, x - 1, y - 1, cw + 2, ch + 2, sheet_frame);
       pv_rect(&sheet, x, y, cw, ch, {0, 0, 0, 0});
-      pv_blit(&sheet, pv_draw_frame(r, pics, c, o, static_cast<unsigned>(k), cl.frame), x, y);
+      pv_blit(&sheet, pv_scaled(pv_draw_frame(r, pics, c, o, static_cast<unsigned>(k), cl.frame), o.scale), x, y);
       pv_text(&sheet, x, y + ch + pad, cl.top, sheet_ink, ts);
       pv_text(&sheet, x, y + ch + pad + line, cl.bottom, sheet_ink, ts);
       x += cell_w;
@@ -592,5 +626,5 @@ pv_image pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, cons
     if (rows != nullptr)
       rows->push_back({y - pad, row_h, x + pv_text_width(rw.tail, ts) + pad});
   }
-  return sheet;
+  return true;
 }

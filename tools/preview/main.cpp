@@ -11,6 +11,7 @@
 // no file half written under its name.
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The most pixels a frame or the contact sheet may have: 256 MiB and
+// 1 GiB of RGBA. Beyond that a preview is not worth the memory.
+constexpr long long max_canvas_pixels = 1ll << 26;
+constexpr long long max_sheet_pixels = 1ll << 28;
+// The most pixels of all the GIFs' frames together, a few seconds' work.
+constexpr long long max_gif_pixels = 1ll << 28;
 
 const char usage_text[] =
     "Usage: quorvel-preview [options] --out DIR DESCRIPTION.a\n"
@@ -56,7 +64,8 @@ const char usage_text[] =
     "  --no-origin           leave out the mark at the sprite's origin\n"
     "  --boxes-from WHERE    origin (default): box columns counted from the\n"
     "                        sprite's origin; picture: from the picture's left\n"
-    "  --max-gif-frames N    at most N frames a GIF (default 2000)\n"
+    "  --max-gif-frames N    at most N frames a GIF (default 2000; fewer when\n"
+    "                        the frames are large)\n"
     "  --max-sheet-frames N  at most N frames a row of the sheet (default 100)\n"
     "  --stamp FILE          write FILE after every successful run and remove it\n"
     "                        on failure, for build tools that compare times\n"
@@ -467,50 +476,73 @@ int main(int argc, char **argv)
   warn_missing(o, r, pics);
 
   const pv_canvas canvas = pv_canvas_of(r, o.draw);
-  std::vector<out_file> files;
-  std::vector<anim_out> anims;
-  std::string note_at = output_file_shown(o.description) + ": note: ";
-  for (unsigned k = 0; k < r.anims.size(); k++) {
-    anim_out a;
-    a.walk = pv_walk_anim(r.bytes, k, o.max_gif_frames);
-    a.gif_name = r.symbol + "_anim" + std::to_string(k) + ".gif";
-    a.gif_w = canvas.w * o.draw.scale;
-    a.gif_h = canvas.h * o.draw.scale;
-    a.ticks = 0;
-    std::vector<pv_image> frames;
-    for (const pv_shown &s : a.walk.shown) {
-      frames.push_back(pv_draw_frame(r, pics, canvas, o.draw, s.anim, s.frame));
-      a.ticks += s.ticks;
-    }
-    std::vector<unsigned> delays = pv_gif_delays(a.walk.shown, static_cast<unsigned>(o.tick_rate));
-    if (frames.empty()) {
-      // Nothing is ever shown: one empty frame says so.
-      say(note_at + "animation " + std::to_string(k) + " shows no frame (no frame with a delay before the player stops)\n");
-      frames.push_back(pv_blank(a.gif_w, a.gif_h));
-      delays.push_back(100);
-    }
-    if (a.walk.shown.size() < a.walk.total)
-      say(note_at + "animation " + std::to_string(k) + ": one cycle shows " + std::to_string(a.walk.total) +
-          " frames; " + a.gif_name + " has the first " + std::to_string(a.walk.shown.size()) + " (--max-gif-frames)\n");
-    out_file f{a.gif_name, {}};
-    std::string why;
-    if (!pv_gif_encode(frames, delays, a.walk.loops, &f.bytes, &why))
-      fail(a.gif_name, why);
-    files.push_back(std::move(f));
-    anims.push_back(std::move(a));
-  }
+  const long long gif_w = static_cast<long long>(canvas.w) * o.draw.scale;
+  const long long gif_h = static_cast<long long>(canvas.h) * o.draw.scale;
+  if (gif_w > 65535 || gif_h > 65535 || gif_w * gif_h > max_canvas_pixels)
+    fail(o.description, "the frames' canvas would be " + std::to_string(gif_w) + "x" + std::to_string(gif_h) +
+                            " pixels, too large to draw; try a smaller --scale");
 
+  // The contact sheet first: it is the one that may turn out too large.
+  std::string why, note_at = output_file_shown(o.description) + ": note: ";
   for (unsigned k = 0; k < r.anims.size(); k++)
     if (r.anims[k].frames.size() > o.max_sheet_frames)
       say(note_at + "animation " + std::to_string(k) + " has " + std::to_string(r.anims[k].frames.size()) +
           " frames; the contact sheet shows the first " + std::to_string(o.max_sheet_frames) +
           " (--max-sheet-frames)\n");
   std::vector<pv_sheet_row> rows;
-  pv_image sheet = pv_contact_sheet(r, pics, canvas, o.draw, o.max_sheet_frames, &rows);
+  pv_image sheet;
   out_file s{r.symbol + "_sheet.png", {}};
-  std::string why;
+  if (!pv_contact_sheet(r, pics, canvas, o.draw, o.max_sheet_frames, max_sheet_pixels, &sheet, &rows, &why))
+    fail(o.description, why);
   if (!pv_png_encode(sheet, &s.bytes, &why))
     fail(s.name, why);
+  sheet = pv_image();
+
+  // One palette for every GIF.
+  pv_palette palette;
+  pv_count_colours(r, pics, o.draw, &palette);
+  pv_palette_make(&palette);
+
+  std::vector<out_file> files;
+  std::vector<anim_out> anims;
+  // Large frames make fewer of them fit in a GIF drawn in a few seconds.
+  const long long per_gif = max_gif_pixels / std::max<long long>(1, static_cast<long long>(r.anims.size()));
+  const unsigned long gif_frames =
+      std::min<unsigned long>(o.max_gif_frames, std::max<long long>(1, per_gif / (gif_w * gif_h)));
+  const char *gif_cap = gif_frames < o.max_gif_frames ? " (--max-gif-frames, fewer for frames this large)"
+                                                      : " (--max-gif-frames)";
+  for (unsigned k = 0; k < r.anims.size(); k++) {
+    anim_out a;
+    a.walk = pv_walk_anim(r.bytes, k, gif_frames);
+    a.gif_name = r.symbol + "_anim" + std::to_string(k) + ".gif";
+    a.gif_w = static_cast<int>(gif_w);
+    a.gif_h = static_cast<int>(gif_h);
+    a.ticks = 0;
+    for (const pv_shown &s : a.walk.shown)
+      a.ticks += s.ticks;
+    std::vector<unsigned> delays = pv_gif_delays(a.walk.shown, static_cast<unsigned>(o.tick_rate));
+    if (a.walk.shown.empty())
+      say(note_at + "animation " + std::to_string(k) + " shows no frame (no frame with a delay before the player stops)\n");
+    if (a.walk.shown.size() < a.walk.total)
+      say(note_at + "animation " + std::to_string(k) + ": one cycle shows " + std::to_string(a.walk.total) +
+          " frames; " + a.gif_name + " has the first " + std::to_string(a.walk.shown.size()) + gif_cap + "\n");
+    pv_gif g;
+    bool ok = pv_gif_begin(&g, palette, a.gif_w, a.gif_h, a.walk.loops, &why);
+    for (size_t i = 0; ok && i < a.walk.shown.size(); i++) {
+      const pv_shown &s = a.walk.shown[i];
+      ok = pv_gif_frame(&g, pv_draw_frame(r, pics, canvas, o.draw, s.anim, s.frame), o.draw.scale, delays[i], &why);
+    }
+    // Nothing is ever shown: one empty frame for a second.
+    if (ok && a.walk.shown.empty())
+      ok = pv_gif_frame(&g, pv_blank(canvas.w, canvas.h), o.draw.scale, 100, &why);
+    if (g.gif != nullptr)
+      ok = pv_gif_end(&g, &why) && ok;
+    if (!ok)
+      fail(a.gif_name, why);
+    files.push_back({a.gif_name, std::move(g.bytes)});
+    anims.push_back(std::move(a));
+  }
+
   files.push_back({"index.html", page(o, r, anims, s.name, rows)});
   files.push_back(std::move(s));
 

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "quorvel_api.h"
+
+struct GifFileType;
 
 struct pv_rgba {
   uint8_t r, g, b, a;
@@ -58,7 +61,7 @@ struct pv_canvas {
 pv_canvas pv_canvas_of(const quorvel_result &r, const pv_options &o);
 
 // One frame as drawn: picture, box edges, origin, on a transparent canvas
-// (scaled).
+// (not scaled).
 pv_image pv_draw_frame(const quorvel_result &r, const pv_pictures &pics, const pv_canvas &c, const pv_options &o,
                        unsigned anim, unsigned frame);
 
@@ -84,16 +87,41 @@ pv_walk pv_walk_anim(const std::vector<unsigned char> &bytes, unsigned anim, uns
 std::vector<unsigned> pv_gif_delays(const std::vector<pv_shown> &shown, unsigned hz);
 
 // The contact sheet: a row per animation, at most `max_frames` frames a
-// row; `rows_y` gets each row's top and height, for the page.
+// row; `rows` gets each row's top, height and width, for the page. False
+// with `*why` when it would have more than `max_pixels`.
 struct pv_sheet_row {
   int y, h, w;
 };
-pv_image pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv_canvas &c, const pv_options &o,
-                          unsigned long max_frames, std::vector<pv_sheet_row> *rows);
+bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv_canvas &c, const pv_options &o,
+                      unsigned long max_frames, long long max_pixels, pv_image *out, std::vector<pv_sheet_row> *rows,
+                      std::string *why);
 
 // Encoders; false with `*why` set when the library fails.
 bool pv_png_read(const char *path, pv_image *img, std::string *why);
 bool pv_png_encode(const pv_image &img, std::string *bytes, std::string *why);
-// All frames with one palette; `loop` plays it forever, else once.
-bool pv_gif_encode(const std::vector<pv_image> &frames, const std::vector<unsigned> &delays, bool loop,
-                   std::string *bytes, std::string *why);
+// A GIF's one palette: the colours of every frame counted first (the
+// frames unscaled will do), then made: entry 0 is the transparent one; the
+// colours themselves when there are at most 255, else quantised.
+struct pv_palette {
+  std::unordered_map<uint32_t, unsigned long> counts;
+  std::vector<pv_rgba> colours;
+  std::unordered_map<uint32_t, uint8_t> index;  // opaque colour -> entry
+};
+void pv_palette_count(pv_palette *p, const pv_image &img);
+void pv_palette_make(pv_palette *p);
+
+// Counts the colours of every frame of the set into `p`.
+void pv_count_colours(const quorvel_result &r, const pv_pictures &pics, const pv_options &o, pv_palette *p);
+
+// A GIF written a frame at a time, so that a long one never holds its
+// frames in memory. `loop` plays it forever, else once.
+struct pv_gif {
+  GifFileType *gif = nullptr;
+  std::string bytes;  // the file, complete after pv_gif_end
+  int w = 0, h = 0;
+  const std::unordered_map<uint32_t, uint8_t> *index = nullptr;
+};
+bool pv_gif_begin(pv_gif *g, const pv_palette &pal, int w, int h, bool loop, std::string *why);
+// `frame` unscaled: each pixel is written as `scale` by `scale`.
+bool pv_gif_frame(pv_gif *g, const pv_image &frame, int scale, unsigned delay, std::string *why);
+bool pv_gif_end(pv_gif *g, std::string *why);
