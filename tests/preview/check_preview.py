@@ -358,6 +358,7 @@ def group_bad(opts):
           ' "spriteSourceSize": {"x": 0, "y": 0, "w": 4, "h": 3}, "sourceSize": {"w": 4, "h": 3},'
           ' "duration": 100}], "meta": {"image": "good.png"}}')
     write(os.path.join(work, 'bad.a'), header(4, 3) + 'Animation 0\nFrame 0\n')
+    write(os.path.join(work, 'wide.a'), header(40000, 2) + 'Animation 0\nFrame 0 1\nNext 0\n')
     os.makedirs(os.path.join(work, 'taken', 'index.html'), exist_ok=True)
     out = os.path.join(work, 'out')
     cases = [  # name, arguments, status, what the line says
@@ -374,6 +375,8 @@ def group_bad(opts):
          r'outside\.json: error: frames\[0\]\.frame'),
         ('the description is rejected', [os.path.join(work, 'bad.a')], 1, r'bad\.a:.*error: '),
         ('no such description', [os.path.join(work, 'none.a')], 1, r'none\.a.*error: '),
+        ('a canvas too wide for a GIF', ['--scale', '2', os.path.join(work, 'wide.a')], 1,
+         r'wide\.a: error: .*canvas would be \d+x\d+ pixels, too large'),
     ]
     for name, args, status, line in cases:
         shutil.rmtree(out, ignore_errors=True)
@@ -443,6 +446,16 @@ def group_big(opts):
     im = Image.open(os.path.join(out, 'bench_anim7.gif'))
     check(im.n_frames == 2000, f'big: {im.n_frames} GIF frames, not the cap of 2000')
     Image.open(os.path.join(out, 'bench_sheet.png')).load()
+
+    # Large frames: fewer of them, and said so.
+    d = write(os.path.join(opts.work, 'large.a'), header(700, 700, 1) + 'Animation 0\n' + 'Frame 0 1\n' * 1000 + 'Next 0\n')
+    out = os.path.join(opts.work, 'large')
+    start = time.monotonic()
+    rc, _, err = preview(opts, d, out, '--max-sheet-frames', '2', '--no-boxes')
+    print(f'1000 frames of 700 x 700: {time.monotonic() - start:.2f} s')
+    im = Image.open(os.path.join(out, 't_anim0.gif'))
+    check(rc == 0 and 'fewer for frames this large' in err and im.n_frames < 1000,
+          f'large frames: status {rc}, {im.n_frames} frames, {err!r}')
 
 
 def group_doc(opts):
