@@ -117,6 +117,15 @@ function(quorvel_add_set target)
     set(say_comment OFF)
   endif()
 
+  # The rule's output: under Ninja the wrapper itself, as Ninja remembers a
+  # run that left its outputs as they were (restat); Make compares times
+  # only, so there a stamp, written at every run, is the output. Each file
+  # is named once, as Ninja checks every name at every build.
+  set(ninja OFF)
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(ninja ON)
+  endif()
+
   # A quorvel-set built in this build for another system runs through the
   # emulator the build gives for it.
   set(run "")
@@ -128,7 +137,7 @@ function(quorvel_add_set target)
   set(source_dir "${CMAKE_CURRENT_SOURCE_DIR}")
   set(out_root "${CMAKE_CURRENT_BINARY_DIR}/${target}_quorvel")
   set(include_dirs "${out_root}")
-  set(stamps "")
+  set(outputs "")
   set(checked "")
   foreach(description IN LISTS arg_UNPARSED_ARGUMENTS)
     cmake_path(ABSOLUTE_PATH description BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
@@ -169,11 +178,19 @@ function(quorvel_add_set target)
     if(say_comment)
       set(comment "Quorvel: ${relative} -> ${name}_set.c")
     endif()
-    # The stamp is the rule's output: the files keep their times when their
-    # text does not change, so that nothing is compiled again.
+    # The files keep their times when their text does not change, so that
+    # nothing is compiled again. The stamp holds the set's array name, for
+    # the symbol check.
+    if(ninja)
+      set(output "${base}_set_u8.c")
+      set(byproducts "${base}_set.c" "${base}_set.h")
+    else()
+      set(output "${base}_set.stamp")
+      set(byproducts "${base}_set.c" "${base}_set.h" "${base}_set_u8.c")
+    endif()
     add_custom_command(
-      OUTPUT "${base}_set.stamp"
-      BYPRODUCTS "${base}_set.c" "${base}_set.h" "${base}_set_u8.c"
+      OUTPUT "${output}"
+      BYPRODUCTS ${byproducts}
       COMMAND ${run} "$<TARGET_FILE:quorvel::set>" -C "${source_dir}" --stamp "${base}_set.stamp" ${lint}
               "${relative}" "${out_dir}"
       DEPENDS "${path}" "$<TARGET_FILE:quorvel::set>"
@@ -184,32 +201,32 @@ function(quorvel_add_set target)
     endif()
     # Only the wrapper is compiled; the text and the header are its
     # includes, which the compiler's dependency file names.
-    target_sources("${target}" PRIVATE "${base}_set.stamp" "${base}_set_u8.c")
-    list(APPEND stamps "${base}_set.stamp")
+    target_sources("${target}" PRIVATE "${base}_set_u8.c")
+    list(APPEND outputs "${output}")
     string(APPEND checked "${base}_set.stamp\n${path}\n")
   endforeach()
   target_include_directories("${target}" PRIVATE ${include_dirs})
-  if(stamps)
-    _quorvel_symbol_check("${target}" "${out_root}" "${stamps}" "${checked}")
+  if(outputs)
+    _quorvel_symbol_check("${target}" "${out_root}" "${outputs}" "${checked}")
   endif()
 endfunction()
 
 # The symbol check of <target>'s sets in this directory: one step after
-# all of them, before anything of the target is compiled. Its list is
-# written once, when the directory is done.
-function(_quorvel_symbol_check target out_root stamps checked)
+# all of them (<outputs>, their rules' outputs), before anything of the
+# target is compiled. Its list is written once, when the directory is done.
+function(_quorvel_symbol_check target out_root outputs checked)
   set(check "${out_root}/symbols.check")
   get_property(started DIRECTORY PROPERTY "QUORVEL_CHECK ${target}" SET)
   set_property(DIRECTORY APPEND_STRING PROPERTY "QUORVEL_CHECK ${target}" "${checked}")
   if(started)
-    add_custom_command(OUTPUT "${check}" APPEND DEPENDS ${stamps})
+    add_custom_command(OUTPUT "${check}" APPEND DEPENDS ${outputs})
     return()
   endif()
   add_custom_command(
     OUTPUT "${check}"
     COMMAND "${CMAKE_COMMAND}" "-DQUORVEL_CHECK_SYMBOLS=${out_root}/symbols.list"
             "-DQUORVEL_CHECK_OUTPUT=${check}" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
-    DEPENDS ${stamps} "${out_root}/symbols.list"
+    DEPENDS ${outputs} "${out_root}/symbols.list"
     VERBATIM)
   target_sources("${target}" PRIVATE "${check}")
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _quorvel_write_symbol_list [[${target}]] [[${out_root}]])")
