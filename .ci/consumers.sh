@@ -44,10 +44,25 @@ plain() {
   # sooner or later.
   if grep "warning:" "$work/$name.build.log"; then fail "$name: the build warns"; fi
   logged "$work/$name.install.log" cmake --install "$work/$name" --prefix "$work/$name-prefix" || fail "$name: install"
-  for f in bin/quorvel bin/quorvel-set bin/quorvel-lint include/quorvel/anim_set.h share/man/man1/quorvel.1 \
-      share/man/man1/quorvel-lint.1 share/cmake/quorvel/quorvelConfig.cmake share/pkgconfig/quorvel.pc \
+  # The programs and pages the build lists (from QUORVEL_PROGRAMS), the
+  # three programs among them, each in the top of the build folder.
+  local programs p
+  programs=$(cut -d' ' -f1 "$work/$name/quorvel_programs.txt")
+  for p in quorvel quorvel-set quorvel-lint; do
+    echo "$programs" | grep -qx "$p" || fail "$name: $p is not among the programs"
+  done
+  for p in $programs; do
+    [ -x "$work/$name/$p" ] || fail "$name: $p is not in the top of the build folder"
+  done
+  for f in $(printf 'bin/%s ' $programs) $(sed 's|^|share/man/man1/|' "$work/$name/quorvel_pages.txt") \
+      include/quorvel/anim_set.h share/cmake/quorvel/quorvelConfig.cmake share/pkgconfig/quorvel.pc \
       share/doc/quorvel/copyright; do
     [ -f "$work/$name-prefix/$f" ] || fail "$name: $f not installed"
+  done
+  # Whatever else is built (tests or not), the programs installed are the
+  # fast static ones.
+  for p in $programs; do
+    if readelf -lW "$work/$name-prefix/bin/$p" | grep -q INTERP; then fail "$name: $p is linked dynamically"; fi
   done
 }
 plain gcc-make gcc g++ "Unix Makefiles" Release

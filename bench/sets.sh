@@ -48,7 +48,7 @@ for gen in Ninja "Unix Makefiles"; do
   cmake -S "$work/game" -B "$b" -G "$gen" -DCMAKE_PREFIX_PATH="$work/prefix" > /dev/null
 done
 nb=$work/build-Ninja
-one=$(ninja -C "$nb" -t commands sets_quorvel/sprites/w001_set.stamp | tail -n 1)
+one=$(ninja -C "$nb" -t commands sets_quorvel/sprites/w001_set_u8.c | tail -n 1)
 make_line=$(grep -P '^\t.*quorvel-set.*w001' "$work/build-Unix-Makefiles/CMakeFiles/sets.dir/build.make" | sed 's/^\t//')
 
 cp examples/walker.a "$work/walker.a"
@@ -72,7 +72,8 @@ seconds() {
   t1=$(date +%s.%N)
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }'
 }
-mapfile -t stamps < <(ninja -C "$nb" -t targets all | sed -n 's/^\(sets_quorvel\/[^:]*\.stamp\): .*/\1/p')
+# The rules' outputs (under Ninja, the wrappers).
+mapfile -t stamps < <(ninja -C "$nb" -t targets all | sed -n 's/^\(sets_quorvel\/[^:]*_set_u8\.c\): CUSTOM_COMMAND$/\1/p')
 mkdir -p "$work/direct"
 {
   printf 'rule q\n  command = %s $in > $out.tmp && mv $out.tmp $out\n' "$quorvel"
