@@ -36,10 +36,10 @@ cmake -S . -B build/mingw -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w
   -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build/mingw -j "$jobs"
 cmake --workflow --preset release
-exes=("$root/build/mingw/quorvel.exe" "$root/build/mingw/quorvel-set.exe" "$root/build/mingw/tools/lint/quorvel-lint.exe")
+exes=("$root/build/mingw/quorvel.exe" "$root/build/mingw/quorvel-set.exe" "$root/build/mingw/quorvel-lint.exe")
 linux=$root/build/release/quorvel
 linux_set=$root/build/release/quorvel-set
-linux_lint=$root/build/release/tools/lint/quorvel-lint
+linux_lint=$root/build/release/quorvel-lint
 
 # Linked statically: nothing but the system's own DLLs.
 for exe in "${exes[@]}"; do
