@@ -288,6 +288,38 @@ def group_pixels(opts):
     check(rc == 0 and frames[1].getpixel((3 - x_lo, 2 + 3)) == BOX and frames[1].getpixel((4 - x_lo, 2 + 3)) == BOX,
           f'--boxes-from picture: the edges move with the picture ({err})')
 
+    # The editor's JSON in the hash form: the frames in the file's order, a
+    # trimmed one placed where spriteSourceSize puts it in its picture.
+    atlas = Image.new('RGBA', (6, 3), (0, 0, 0, 0))
+    for (x, y), c in cell_pixels(1).items():
+        atlas.putpixel((x, y), c)
+    trimmed = {(0, 0): (250, 10, 10, 255), (1, 0): (10, 250, 10, 255), (0, 1): (10, 10, 250, 255),
+               (1, 1): (250, 250, 10, 255)}
+    for (x, y), c in trimmed.items():
+        atlas.putpixel((4 + x, y), c)
+    atlas.save(os.path.join(work, 'atlas.png'))
+    frame = ('"frame": {{"x": {}, "y": 0, "w": {}, "h": {}}}, "rotated": false, "trimmed": {},'
+             ' "spriteSourceSize": {{"x": {}, "y": {}, "w": {}, "h": {}}}, "sourceSize": {{"w": 4, "h": 3}},'
+             ' "duration": 100')
+    write(os.path.join(work, 'atlas.json'),
+          '{"frames": {"b 0.png": {' + frame.format(0, 4, 3, 'false', 0, 0, 4, 3) + '}, "a 1.png": {' +
+          frame.format(4, 2, 2, 'true', 1, 1, 2, 2) + '}}, "meta": {"image": "atlas.png"}}')
+    d2 = write(os.path.join(work, 'atlas.a'), PIXEL_SET.replace('Frame 2 5 1 1', 'Frame 1 5'))
+    out = os.path.join(work, 'atlas')
+    rc, _, err = preview(opts, d2, out, '--atlas', os.path.join(work, 'atlas.json'), '--no-boxes', '--no-origin')
+    check(rc == 0, f'--atlas: status {rc}: {err}')
+    frames, _, _ = gif_frames(os.path.join(out, 't_anim0.gif'))
+    x0, y0, _, _ = canvas_of(False, False)
+    first = {(x, y): frames[0].getpixel((x - 2 - x0, y - 3 - y0)) for x in range(W) for y in range(H)}
+    want = {k: (c if c[3] >= 128 else (0, 0, 0, 0))[:3] + ((255,) if c[3] >= 128 else (0,))
+            for k, c in cell_pixels(1).items()}
+    check(all(first[k] == want[k] or (want[k][3] == 0 and first[k][3] == 0) for k in want),
+          '--atlas: the first frame of the file is picture 0')
+    second = {(x, y): frames[1].getpixel((x - 2 - x0, y - 3 - y0)) for x in range(W) for y in range(H)}
+    check(all(second[(1 + x, 1 + y)] == c for (x, y), c in trimmed.items()) and
+          all(second[k][3] == 0 for k in second if (k[0] - 1, k[1] - 1) not in trimmed),
+          f'--atlas: the trimmed frame at its place in the picture: {second}')
+
     # Without a sheet: placeholders of the picture's size, the index in them.
     out = os.path.join(work, 'none')
     rc, _, err = preview(opts, d, out, '--no-boxes', '--no-origin')
