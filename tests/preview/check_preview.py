@@ -414,8 +414,10 @@ def group_bad(opts):
         shutil.rmtree(out, ignore_errors=True)
         rc, _, err = run([opts.preview, '--out', out, *args])
         lines = err.splitlines()
-        check(rc == status and len(lines) == 1 and re.search(line, lines[0] if lines else ''),
-              f'{name}: status {rc}, {err!r}')
+        # The compiler's messages may be several lines, each FILE:...: error:
+        compiler = name in ('the description is rejected', 'no such description')
+        one = len(lines) == 1 or (compiler and all(l.startswith(args[-1]) for l in lines))
+        check(rc == status and lines and one and re.search(line, lines[0]), f'{name}: status {rc}, {err!r}')
         left = os.listdir(out) if os.path.exists(out) else []
         check(left == [], f'{name}: files left: {left}')
 
