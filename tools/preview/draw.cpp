@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: Zlib
-// Drawing: pictures, the font, frames as the player shows them, the walk of
-// an animation, its GIF delays, and the contact sheet.
+// Drawing: pictures, the font, frames as the player shows them, the GIF
+// delays, and the contact sheet.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "preview.h"
-
-#include "quorvel/anim_set.h"
 
 namespace {
 
@@ -503,36 +501,6 @@ void pv_count_colours(const quorvel_result &r, const pv_pictures &pics, const pv
   pv_palette_count(p, marks);
 }
 
-pv_walk pv_walk_anim(const std::vector<unsigned char> &bytes, unsigned anim, unsigned long keep)
-{
-  pv_walk w;
-  quorvel_set s = quorvel_set_of(bytes.data(), bytes.size());
-  unsigned anims = quorvel_anims_num(s);
-  std::vector<std::vector<bool>> seen(anims);
-  for (unsigned k = 0; k < anims; k++) {
-    long n = quorvel_anim_frames_num(s, k);
-    seen[k].assign(n > 0 ? static_cast<size_t>(n) : 0, false);
-  }
-  quorvel_player p;
-  if (!quorvel_player_start(s, &p, anim, 0))
-    return w;
-  for (;;) {
-    if (p.anim >= anims || p.frame >= seen[p.anim].size())
-      break;
-    if (seen[p.anim][p.frame]) {
-      w.loops = true;
-      break;
-    }
-    seen[p.anim][p.frame] = true;
-    if (w.shown.size() < keep)
-      w.shown.push_back({p.anim, p.frame, p.left});
-    w.total++;
-    if (!quorvel_player_advance(s, &p, p.left))
-      break;
-  }
-  return w;
-}
-
 std::vector<unsigned> pv_gif_delays(const std::vector<pv_shown> &shown, unsigned hz)
 {
   std::vector<unsigned> delays;
@@ -556,7 +524,6 @@ bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv
   const int ts = o.scale >= 3 ? 2 : 1;  // the labels' scale
   const int pad = 4 * ts, line = (pv_glyph_h + 2) * ts;
   const int cw = c.w * o.scale, ch = c.h * o.scale;
-  const quorvel_set s = quorvel_set_of(r.bytes.data(), r.bytes.size());
 
   // Every label first, to size the cells alike.
   struct cell {
@@ -581,10 +548,9 @@ bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv
     }
     if (shown < a.frames.size())
       rw.tail = "+" + number(a.frames.size() - shown) + " MORE ";
-    long target = quorvel_anim_frames_num(s, a.next_anim);
     if (a.next_anim == stop && a.next_frame == stop)
       rw.tail += "STOP";
-    else if (target < 0 || a.next_frame >= static_cast<unsigned long>(target))
+    else if (a.next_anim >= r.anims.size() || a.next_frame >= r.anims[a.next_anim].frames.size())
       rw.tail += "NEXT " + number(a.next_anim) + " " + number(a.next_frame) + " (STOPS)";
     else
       rw.tail += "NEXT " + number(a.next_anim) + " " + number(a.next_frame);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quorvel_api.h"
+#include "walk.h"
 
 struct GifFileType;
 
@@ -64,22 +65,6 @@ pv_canvas pv_canvas_of(const quorvel_result &r, const pv_options &o);
 // (not scaled).
 pv_image pv_draw_frame(const quorvel_result &r, const pv_pictures &pics, const pv_canvas &c, const pv_options &o,
                        unsigned anim, unsigned frame);
-
-// The frames the player shows from frame 0 of an animation, in order, for
-// one cycle: until a frame comes again (the walk loops) or the player
-// stops. Only the first `keep` frames are kept; `total` counts them all.
-struct pv_shown {
-  unsigned anim, frame;
-  unsigned long ticks;
-};
-
-struct pv_walk {
-  std::vector<pv_shown> shown;
-  unsigned long total = 0;
-  bool loops = false;  // the cycle starts over; else the player stops after it
-};
-
-pv_walk pv_walk_anim(const std::vector<unsigned char> &bytes, unsigned anim, unsigned long keep);
 
 // GIF delays (hundredths of a second) for frames of `ticks` at `hz`: the
 // running total is rounded, not each frame, so the whole stays within half
