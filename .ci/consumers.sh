@@ -8,9 +8,10 @@
 #     and in C++ with gcc and clang, and cross compiled for arm-none-eabi
 #     (the array in a read-only section, aligned to 4, with the bytes the
 #     text holds);
-#   - Quorvel as a subproject (add_subdirectory, FetchContent) adding
-#     nothing but quorvel-named targets, and as one in a cross build, with
-#     and without a quorvel-set of the build machine.
+#   - Quorvel as a subproject (add_subdirectory, FetchContent) of a game
+#     in C only and of one in C++ only, adding nothing but quorvel-named
+#     targets, and as one in a cross build, with and without a quorvel-set
+#     of the build machine.
 #   .ci/consumers.sh [WORK_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,10 +44,25 @@ plain() {
   # sooner or later.
   if grep "warning:" "$work/$name.build.log"; then fail "$name: the build warns"; fi
   logged "$work/$name.install.log" cmake --install "$work/$name" --prefix "$work/$name-prefix" || fail "$name: install"
-  for f in bin/quorvel bin/quorvel-set bin/quorvel-lint include/quorvel/anim_set.h share/man/man1/quorvel.1 \
-      share/man/man1/quorvel-lint.1 share/cmake/quorvel/quorvelConfig.cmake share/pkgconfig/quorvel.pc \
+  # The programs and pages the build lists (from QUORVEL_PROGRAMS), the
+  # three programs among them, each in the top of the build folder.
+  local programs p
+  programs=$(cut -d' ' -f1 "$work/$name/quorvel_programs.txt")
+  for p in quorvel quorvel-set quorvel-lint; do
+    echo "$programs" | grep -qx "$p" || fail "$name: $p is not among the programs"
+  done
+  for p in $programs; do
+    [ -x "$work/$name/$p" ] || fail "$name: $p is not in the top of the build folder"
+  done
+  for f in $(printf 'bin/%s ' $programs) $(sed 's|^|share/man/man1/|' "$work/$name/quorvel_pages.txt") \
+      include/quorvel/anim_set.h share/cmake/quorvel/quorvelConfig.cmake share/pkgconfig/quorvel.pc \
       share/doc/quorvel/copyright; do
     [ -f "$work/$name-prefix/$f" ] || fail "$name: $f not installed"
+  done
+  # Whatever else is built (tests or not), the programs installed are the
+  # fast static ones.
+  for p in $programs; do
+    if readelf -lW "$work/$name-prefix/bin/$p" | grep -q INTERP; then fail "$name: $p is linked dynamically"; fi
   done
 }
 plain gcc-make gcc g++ "Unix Makefiles" Release
@@ -91,13 +107,18 @@ done
 targets() {
   ls "$1/.cmake/api/v1/reply" | sed -n 's/^target-\(.*\)-[^-]*-[0-9a-f]*\.json$/\1/p' | sort
 }
-for how in add_subdirectory FetchContent; do
-  echo "== subproject: $how"
+for v in "add_subdirectory C" "FetchContent C" "add_subdirectory CXX" "FetchContent CXX"; do
+  set -- $v
+  how=$1-$2
+  echo "== subproject: $1, a game in $2 only"
   b=$work/sub-$how
   mkdir -p "$b/.cmake/api/v1/query" && touch "$b/.cmake/api/v1/query/codemodel-v2"
   fc=OFF
-  if [ $how = FetchContent ]; then fc=ON; fi
-  game "sub-$how" "$consumers/subproject" -DQUORVEL_SOURCE_DIR="$clone" -DUSE_FETCHCONTENT=$fc
+  if [ $1 = FetchContent ]; then fc=ON; fi
+  game "sub-$how" "$consumers/subproject" -DQUORVEL_SOURCE_DIR="$clone" -DUSE_FETCHCONTENT=$fc -DGAME_LANGUAGE=$2
+  # Quorvel enables no language in the game's scope: a C++ game has no C.
+  if [ $2 = CXX ] && grep -q "^CMAKE_C_COMPILER:" "$b/CMakeCache.txt"; then fail "$how: C enabled in a C++ game"; fi
+  grep -q "Building $2 object.*hero_set_u8" "$b.build.log" || fail "$how: the wrappers are not compiled as $2"
   "$b/game" > "$b.txt" || fail "$how: the game fails"
   diff -u "$consumers/subproject/expected.txt" "$b.txt" || fail "$how: other output"
   others=$(targets "$b" | grep -v -x -e game -e 'quorvel.*' || true)
@@ -106,6 +127,22 @@ for how in add_subdirectory FetchContent; do
   logged "$b.install.log" cmake --install "$b" --prefix "$b-prefix" || fail "$how: install"
   [ "$(cd "$b-prefix" && find . -type f)" = ./bin/game ] || fail "$how: installs more than the game"
 done
+
+# Two sets with one Symbol: the build stops once both are generated, with
+# one error line naming both descriptions at the Symbol line, before
+# anything is compiled or linked.
+echo "== two sets with one Symbol"
+cp -r "$consumers/subproject" "$work/clash-src"
+sed -i 's/^Symbol hero_b$/Symbol hero_a/' "$work/clash-src/sprites/b/hero.a"
+logged "$work/clash.log" cmake -S "$work/clash-src" -B "$work/clash" -G Ninja -DQUORVEL_SOURCE_DIR="$clone" ||
+  fail "clash: configure"
+if cmake --build "$work/clash" > "$work/clash.build.log" 2>&1; then fail "clash: built with two sets of one Symbol"; fi
+line=$(grep -n '^Symbol' "$work/clash-src/sprites/b/hero.a" | cut -d: -f1)
+grep -q "^$work/clash-src/sprites/[ab]/hero.a:[0-9]*:1: error: Symbol hero_a is also the Symbol of $work/clash-src/sprites/[ab]/hero.a" \
+  "$work/clash.build.log" || { cat "$work/clash.build.log"; fail "clash: no error naming both descriptions"; }
+if grep -q "multiple definition\|Linking C executable game" "$work/clash.build.log"; then fail "clash: reached the linker"; fi
+sed -i '1s/^Symbol hero_a$/Symbol hero_b/' "$work/clash-src/sprites/b/hero.a"
+logged "$work/clash.rebuild.log" cmake --build "$work/clash" || fail "clash: mended, the build still fails"
 
 # The cross compiled game; its array checked in the device's executable.
 cross=(-DCMAKE_TOOLCHAIN_FILE="$consumers/cross/arm-none-eabi.cmake")

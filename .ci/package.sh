@@ -23,6 +23,7 @@ need=()
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v groff >/dev/null || need+=(groff-base)
 command -v pkg-config >/dev/null || need+=(pkg-config)
+command -v lintian >/dev/null || need+=(lintian)
 if [ ${#need[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
@@ -31,20 +32,34 @@ fi
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The .tar.gz from the default build (static programs), the .deb from one
+# with QUORVEL_STATIC=OFF (dynamic, hardened), as a packager configures it.
 build=$root/build/package
-rm -rf "$build"
+debbuild=$root/build/package-deb
+rm -rf "$build" "$debbuild"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
-(cd "$build" && cpack)
+cmake -S . -B "$debbuild" -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+  -DQUORVEL_STATIC=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+for b in "$build" "$debbuild"; do
+  cmake --build "$b" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
+  (cd "$b" && cpack)
+done
 
-deb=$(ls "$build"/quorvel_*.deb)
+deb=$(ls "$debbuild"/quorvel_*.deb)
 tgz=$(ls "$build"/quorvel-*.tar.gz)
+[ -z "$(ls "$build"/*.deb "$debbuild"/*.tar.gz 2>/dev/null)" ] || fail "cpack made a .deb of static programs or a .tar.gz of dynamic ones"
 echo "== $deb"
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 echo "== $tgz"
 tar -tzvf "$tgz"
+
+# Debian's own checker: no error, no warning; the rest shown (each is
+# explained in doc/HACKING.md, "Packages").
+lintian --pedantic -I -E "$deb" > "$root/build/lintian.txt" 2>&1 || true
+cat "$root/build/lintian.txt"
+if grep -q "^[EW]: " "$root/build/lintian.txt"; then fail "lintian reports errors or warnings on $(basename "$deb")"; fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -57,27 +72,57 @@ top=$(ls "$tmp/tgz")
 [ "$(echo "$top" | wc -l)" = 1 ] || fail "the .tar.gz has more than one top folder: $top"
 tgz_dir=$tmp/tgz/$top
 
-# What each package must hold, and nothing else: the .deb's manual pages
-# compressed, the .tar.gz's as installed.
-files="bin/quorvel bin/quorvel-lint bin/quorvel-set include/quorvel/anim_set.h
+# What each package must hold, and nothing else: the programs and manual
+# pages the build lists (quorvel_programs.txt, quorvel_pages.txt, from
+# QUORVEL_PROGRAMS), a page for each program; the .deb's pages compressed
+# and its changelogs, the .tar.gz's as installed.
+programs=$(cut -d' ' -f1 "$build/quorvel_programs.txt")
+pages=$(cat "$build/quorvel_pages.txt")
+cmp "$build/quorvel_programs.txt" "$debbuild/quorvel_programs.txt" || fail "the two builds have other programs"
+for p in quorvel quorvel-set quorvel-lint; do
+  echo "$programs" | grep -qx "$p" || fail "$p is not among the programs: $programs"
+done
+for p in $programs; do
+  echo "$pages" | grep -qx "$p.1" || fail "no manual page for $p"
+done
+files="$(printf 'bin/%s\n' $programs) $(printf 'share/man/man1/%s\n' $pages) include/quorvel/anim_set.h
 share/cmake/quorvel/quorvelAddSet.cmake share/cmake/quorvel/quorvelConfig.cmake
 share/cmake/quorvel/quorvelConfigVersion.cmake share/cmake/quorvel/quorvelTargets-release.cmake
-share/cmake/quorvel/quorvelTargets.cmake share/doc/quorvel/copyright
-share/man/man1/quorvel-lint.1 share/man/man1/quorvel.1 share/pkgconfig/quorvel.pc"
+share/cmake/quorvel/quorvelTargets.cmake share/doc/quorvel/copyright share/pkgconfig/quorvel.pc"
 listing() { (cd "$1" && find . -type f | sed 's|^\./||' | sort); }
-diff <(echo "$files" | tr ' ' '\n' | sed 's|^|usr/|; s|/man1/\(.*\)|/man1/\1.gz|' | sort) <(listing "$root_dir") ||
+diff <( (echo "$files" | tr ' ' '\n' | sed 's|^|usr/|; s|/man1/\(.*\)|/man1/\1.gz|'
+  echo usr/share/doc/quorvel/changelog.Debian.gz; echo usr/share/doc/quorvel/changelog.gz) | sort) <(listing "$root_dir") ||
   fail "the .deb holds other files"
 diff <(echo "$files" | tr ' ' '\n' | sort) <(listing "$tgz_dir") || fail "the .tar.gz holds other files"
+
+# The .deb's programs: dynamic, needing the C library only, hardened,
+# without .comment; the .tar.gz's: static, for any Linux.
+for p in $programs; do
+  f=$usr/bin/$p
+  needed=$(readelf -dW "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v -x -e 'libc\.so\.6' -e 'ld-linux.*\.so\.[0-9]' || true)
+  [ -z "$needed" ] || fail "the .deb's $p needs $needed"
+  readelf -dW "$f" | grep -q "(FLAGS_1).*NOW.*PIE" || fail "the .deb's $p is not PIE with bind-now"
+  readelf -lW "$f" | grep -q GNU_RELRO || fail "the .deb's $p has no RELRO"
+  nm -D "$f" | grep -q "__stack_chk_fail" || fail "the .deb's $p has no stack protector"
+  nm -D "$f" | grep -q "_chk@" || fail "the .deb's $p calls no fortified function"
+  ! readelf -SW "$f" | grep -q "\.comment" || fail "the .deb's $p has .comment"
+  ! readelf -lW "$tgz_dir/bin/$p" | grep -q INTERP || fail "the .tar.gz's $p is not static"
+done
+changelog=$(zcat "$usr/share/doc/quorvel/changelog.Debian.gz" | head -n 1)
+[ "$changelog" = "quorvel ($(dpkg-deb --field "$deb" Version)) unstable; urgency=medium" ] ||
+  fail "the Debian changelog begins with $changelog"
+zcat "$usr/share/doc/quorvel/changelog.gz" | cmp - CHANGELOG.md || fail "the .deb's changelog.gz is not CHANGELOG.md"
 # ... which is what the install rules install.
 cmake --install "$build" --prefix "$tmp/installed" >/dev/null
 diff <(listing "$tmp/installed") <(listing "$tgz_dir") || fail "the .tar.gz differs from what cmake --install installs"
-for f in $(listing "$tmp/installed"); do
+cmake --install "$debbuild" --prefix "$tmp/deb-installed" >/dev/null
+diff <(listing "$tmp/installed") <(listing "$tmp/deb-installed") || fail "the two builds install other files"
+for f in $(listing "$tmp/deb-installed"); do
   case $f in
     bin/*) ;;  # stripped in the packages
-    share/man/*) zcat "$usr/$f.gz" | cmp - "$tmp/installed/$f" || fail "the .deb's $f.gz is another page" ;;
+    share/man/*) zcat "$usr/$f.gz" | cmp - "$tmp/deb-installed/$f" || fail "the .deb's $f.gz is another page" ;;
     share/pkgconfig/*) ;;  # its prefix is the package's
-    share/cmake/*) cmp "$tmp/installed/$f" "$usr/$f" || fail "the .deb's $f differs" ;;
-    *) cmp "$tmp/installed/$f" "$usr/$f" || fail "the .deb's $f differs" ;;
+    *) cmp "$tmp/deb-installed/$f" "$usr/$f" || fail "the .deb's $f differs" ;;
   esac
 done
 for f in "$usr"/share/man/man1/*.gz; do
@@ -146,7 +191,7 @@ tools() {
 tools ".deb" "$usr/bin/quorvel" "$usr/bin/quorvel-set" "$usr/bin/quorvel-lint"
 
 # The manual pages render, without a warning, as man finds them.
-for page in quorvel quorvel-lint; do
+for page in $programs; do
   gz=$usr/share/man/man1/$page.1.gz
   warnings=$(zcat "$gz" | groff -ww -z -man 2>&1)
   [ -z "$warnings" ] || fail "$page.1 renders with warnings: $warnings"
@@ -161,24 +206,28 @@ done
 # The copyright notice names the project's authors.
 grep -q "Quorvel developers" "$usr/share/doc/quorvel/copyright" || fail "the copyright notice names no one"
 
-# The CMake package points into the unpacked tree, not at the machine's /usr.
+# The CMake package points into the unpacked tree, not at the machine's
+# /usr, has this version, and exports every program (quorvel::lint too)
+# and the reader.
+version=$(sed -n 's/^project(quorvel VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 mkdir -p "$tmp/probe"
-cat >"$tmp/probe/CMakeLists.txt" <<'EOF'
+cat >"$tmp/probe/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.25)
 project(probe LANGUAGES NONE)
-find_package(quorvel 1 CONFIG REQUIRED)
-set(found "")
-foreach(t quorvel set lint)
-  get_target_property(p quorvel::${t} IMPORTED_LOCATION_RELEASE)
-  string(APPEND found "${p}\n")
+find_package(quorvel $version EXACT CONFIG REQUIRED)
+set(found "\${quorvel_VERSION}\n")
+foreach(t $(cut -d' ' -f2 "$build/quorvel_programs.txt" | tr '\n' ' '))
+  get_target_property(p \${t} IMPORTED_LOCATION_RELEASE)
+  string(APPEND found "\${p}\n")
 endforeach()
 get_target_property(include quorvel::reader INTERFACE_INCLUDE_DIRECTORIES)
-file(WRITE ${CMAKE_BINARY_DIR}/found.txt "${found}${include}\n${quorvel_DIR}\n")
+file(WRITE \${CMAKE_BINARY_DIR}/found.txt "\${found}\${include}\n\${quorvel_DIR}\n")
 EOF
 cmake -S "$tmp/probe" -B "$tmp/probe/build" -DCMAKE_PREFIX_PATH="$usr" >"$tmp/probe.log" 2>&1 ||
-  { cat "$tmp/probe.log"; fail "find_package(quorvel) fails on the unpacked package"; }
-printf '%s\n' "$usr/bin/quorvel" "$usr/bin/quorvel-set" "$usr/bin/quorvel-lint" "$usr/include" \
-  "$usr/share/cmake/quorvel" | diff - "$tmp/probe/build/found.txt" || fail "the CMake package names other paths"
+  { cat "$tmp/probe.log"; fail "find_package(quorvel $version EXACT) fails on the unpacked package"; }
+(echo "$version"; printf "$usr/bin/%s\n" $programs; printf '%s\n' "$usr/include" "$usr/share/cmake/quorvel") |
+  diff - "$tmp/probe/build/found.txt" || fail "the CMake package names other paths"
+grep -q "^quorvel-lint quorvel::lint$" "$build/quorvel_programs.txt" || fail "quorvel-lint is not exported as quorvel::lint"
 
 # A game built against the unpacked package, as the consumer example is.
 cmake -S examples/consumer -B "$tmp/consumer" -DCMAKE_PREFIX_PATH="$usr" >"$tmp/consumer.log" 2>&1 &&
@@ -191,7 +240,8 @@ cmake -S examples/consumer -B "$tmp/consumer" -DCMAKE_PREFIX_PATH="$usr" >"$tmp/
 pcdir=$usr/share/pkgconfig
 pc=(pkg-config --with-path="$pcdir")
 "${pc[@]}" --validate quorvel || fail "pkg-config cannot read the .deb's quorvel.pc"
-[ "$("${pc[@]}" --modversion quorvel)" = "$(dpkg-deb --field "$deb" Version)" ] || fail "quorvel.pc: another version"
+[ "$("${pc[@]}" --modversion quorvel)" = "$version" ] || fail "quorvel.pc: another version"
+[ "$(dpkg-deb --field "$deb" Version)" = "$version-1" ] || fail "the .deb: another version"
 for v in prefix=/usr includedir=/usr/include quorvel=/usr/bin/quorvel quorvel_set=/usr/bin/quorvel-set \
     quorvel_lint=/usr/bin/quorvel-lint; do
   [ "$("${pc[@]}" --variable="${v%%=*}" quorvel)" = "${v#*=}" ] || fail "the .deb's quorvel.pc: ${v%%=*} is not ${v#*=}"

@@ -43,10 +43,10 @@ cmake --build build/mingw -j "$jobs"
 cmake --workflow --preset release
 cmake --preset test >/dev/null
 cmake --build build/test -j "$jobs" --target quorvel_cli_test
-exes=("$root/build/mingw/quorvel.exe" "$root/build/mingw/quorvel-set.exe" "$root/build/mingw/tools/lint/quorvel-lint.exe")
+exes=("$root/build/mingw/quorvel.exe" "$root/build/mingw/quorvel-set.exe" "$root/build/mingw/quorvel-lint.exe")
 linux=$root/build/release/quorvel
 linux_set=$root/build/release/quorvel-set
-linux_lint=$root/build/release/tools/lint/quorvel-lint
+linux_lint=$root/build/release/quorvel-lint
 
 # Linked statically: nothing but the system's own DLLs.
 for exe in "${exes[@]}"; do

@@ -9,7 +9,7 @@
 #     run through /bin/sh -c, and against the compiler through /bin/sh -c
 #     with no safety at all;
 #   - wall-clock time to generate N small sets (300 unless QUORVEL_SETS
-#     says otherwise) with Ninja at -j1 and -j8: quorvel_add_set's rules
+#     says otherwise) with Ninja at -j1 and -j4: quorvel_add_set's rules
 #     against a build.ninja that runs that hand-written rule.
 #   bench/sets.sh
 set -euo pipefail
@@ -48,7 +48,7 @@ for gen in Ninja "Unix Makefiles"; do
   cmake -S "$work/game" -B "$b" -G "$gen" -DCMAKE_PREFIX_PATH="$work/prefix" > /dev/null
 done
 nb=$work/build-Ninja
-one=$(ninja -C "$nb" -t commands sets_quorvel/sprites/w001_set.stamp | tail -n 1)
+one=$(ninja -C "$nb" -t commands sets_quorvel/sprites/w001_set_u8.c | tail -n 1)
 make_line=$(grep -P '^\t.*quorvel-set.*w001' "$work/build-Unix-Makefiles/CMakeFiles/sets.dir/build.make" | sed 's/^\t//')
 
 cp examples/walker.a "$work/walker.a"
@@ -72,7 +72,8 @@ seconds() {
   t1=$(date +%s.%N)
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }'
 }
-mapfile -t stamps < <(ninja -C "$nb" -t targets all | sed -n 's/^\(sets_quorvel\/[^:]*\.stamp\): .*/\1/p')
+# The rules' outputs (under Ninja, the wrappers).
+mapfile -t stamps < <(ninja -C "$nb" -t targets all | sed -n 's/^\(sets_quorvel\/[^:]*_set_u8\.c\): CUSTOM_COMMAND$/\1/p')
 mkdir -p "$work/direct"
 {
   printf 'rule q\n  command = %s $in > $out.tmp && mv $out.tmp $out\n' "$quorvel"
@@ -81,7 +82,7 @@ mkdir -p "$work/direct"
   done
 } > "$work/direct/build.ninja"
 declare -A t_set t_direct
-for j in 1 8; do
+for j in 1 4; do
   rm -rf "$nb/sets_quorvel"
   t_set[$j]=$(seconds $j "$nb" "${stamps[@]}")
   rm -f "$work"/direct/*_set.c
@@ -98,5 +99,72 @@ awk -v c="$i_compiler" -v r="$i_rule" -v b="$i_bare" -v m="$i_make" -v nj="$i_ni
   printf "  sh -c true, for comparison:                     %9d\n", sh
 }'
 echo "$n small sets, wall-clock seconds (ninja):"
-echo "  quorvel_add_set:                   -j1 ${t_set[1]}   -j8 ${t_set[8]}"
-echo "  quorvel in.a > tmp && mv tmp out:  -j1 ${t_direct[1]}   -j8 ${t_direct[8]}"
+echo "  quorvel_add_set:                   -j1 ${t_set[1]}   -j4 ${t_set[4]}"
+echo "  quorvel in.a > tmp && mv tmp out:  -j1 ${t_direct[1]}   -j4 ${t_direct[4]}"
+
+# Configuring and a no-op build of a game with many sets (3,000 unless
+# QUORVEL_CONFIGURE_SETS says otherwise), against the baseline of a plain
+# add_custom_command per set that runs the compiler, its output compiled
+# into the same library:
+#   - configure, wall-clock seconds, the median of interleaved runs
+#     (QUORVEL_CONFIGURE_RUNS, 5), of an existing build folder (configure
+#     and generate, no compiler detection) and of a fresh one;
+#   - a no-op `ninja` of the built tree, callgrind instructions.
+m=${QUORVEL_CONFIGURE_SETS:-3000}
+runs=${QUORVEL_CONFIGURE_RUNS:-5}
+mkdir -p "$work/many/sprites" "$work/base"
+for i in $(seq 1 "$m" | xargs printf "%04d\n"); do
+  sed "s/^Symbol walker/Symbol walker$i/" "$src/examples/walker.a" > "$work/many/sprites/w$i.a"
+done
+cp -r "$work/many/sprites" "$work/base/sprites"
+sed 's/^project(sets LANGUAGES C)$/project(many LANGUAGES C)/' "$work/game/CMakeLists.txt" > "$work/many/CMakeLists.txt"
+cat > "$work/base/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(many LANGUAGES C)
+find_package(quorvel CONFIG REQUIRED)
+file(GLOB descriptions RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} sprites/*.a)
+add_library(sets STATIC)
+target_compile_options(sets PRIVATE "-Du8=unsigned char")
+foreach(a IN LISTS descriptions)
+  get_filename_component(name ${a} NAME_WE)
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_set.c
+    COMMAND quorvel::quorvel ${a} > ${CMAKE_CURRENT_BINARY_DIR}/${name}_set.c
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    DEPENDS ${a} quorvel::quorvel)
+  target_sources(sets PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}_set.c)
+endforeach()
+CMAKE
+# elapsed COMMAND...: wall-clock seconds of one run
+elapsed() {
+  local t0 t1
+  t0=$(date +%s.%N)
+  "$@" > /dev/null
+  t1=$(date +%s.%N)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+: > "$work/c-many" && : > "$work/c-base" && : > "$work/f-many" && : > "$work/f-base"
+for p in many base; do
+  cmake -S "$work/$p" -B "$work/b-$p" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" > /dev/null
+done
+for r in $(seq 1 "$runs"); do
+  for p in many base; do
+    elapsed cmake "$work/b-$p" >> "$work/c-$p"
+    rm -rf "$work/f-$p.d"
+    elapsed cmake -S "$work/$p" -B "$work/f-$p.d" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >> "$work/f-$p"
+  done
+done
+for p in many base; do
+  ninja -C "$work/b-$p" -j 4 > /dev/null
+  ninja -C "$work/b-$p" | grep -q "no work to do" || { echo "$p: the second ninja has work" >&2; exit 1; }
+done
+i_noop_many=$("$src/bench/instructions" ninja -C "$work/b-many")
+i_noop_base=$("$src/bench/instructions" ninja -C "$work/b-base")
+awk -v m="$m" -v runs="$runs" -v cm="$(median < "$work/c-many")" -v cb="$(median < "$work/c-base")" \
+    -v fm="$(median < "$work/f-many")" -v fb="$(median < "$work/f-base")" \
+    -v nm="$i_noop_many" -v nb="$i_noop_base" 'BEGIN {
+  printf "%d sets, against a plain add_custom_command per set that runs the compiler (Ninja):\n", m
+  printf "  configure again, seconds (median of %d):  quorvel_add_set %.3f, baseline %.3f  (%.2f times)\n", runs, cm, cb, cm / cb
+  printf "  configure anew, seconds (median of %d):   quorvel_add_set %.3f, baseline %.3f  (%.2f times)\n", runs, fm, fb, fm / fb
+  printf "  no-op ninja, instructions:               quorvel_add_set %d, baseline %d  (%.2f times)\n", nm, nb, nm / nb
+}'

@@ -7,17 +7,21 @@
 #   walker_set.c     the compiler's text (not compiled by itself)
 #   walker_set.h     declares the array and its size, for C and C++
 #   walker_set_u8.c  compiled into <target>: the text with the type u8 it
-#                    needs, and the size
+#                    needs, and the size (as C++ in a game without C)
 #
 # That folder is on the target's include path, so its code writes
 #
 #   #include "walker_set.h"  /* walker_set[], walker_set_size */
 #
-# (or "sprites/walker_set.h": the folder above is there too, for two
-# descriptions with the same file name in different folders). The set is
-# regenerated when the description or quorvel-set changes, and its files are
-# replaced only when their text changed. A description with an error fails
-# the build with the compiler's messages and leaves none of its files.
+# or "sprites/walker_set.h": <target>_quorvel is there too, so that two
+# descriptions with the same file name in different folders are told
+# apart ("a/hero_set.h", "b/hero_set.h"). The set is regenerated when the
+# description or quorvel-set changes, and its files are replaced only when
+# their text changed. A description with an error fails the build with the
+# compiler's messages and leaves none of its files. Two sets of one target
+# with the same Symbol fail the build once both are generated, with a
+# message naming both descriptions, before the linker would find the
+# duplicate.
 #
 # The description's path is passed relative to the current source
 # directory, so the generated text is the same in every build folder.
@@ -35,9 +39,59 @@
 # as an error in the description does: the warnings are shown and none of
 # the set's files is left. The keywords apply to every description of the
 # call and may stand anywhere after <target>.
+#
+# PREVIEW also runs quorvel-preview in the same step, into
+# <target>_quorvel/sprites/walker_preview/ (the GIFs, the contact sheet and
+# index.html); SHEET file gives it the pictures (a .png grid, or a .json
+# sprite sheet beside its PNG) and PREVIEW_OPTIONS more of its options
+# (e.g. --scale 4; they run to the next keyword, so put them last).
+# Without PREVIEW nothing more runs.
+#
+# Configuring costs about what one add_custom_command per set costs: no
+# search in lists that grow with the sets, each file named once.
+
+# Run as a script, this file is the symbol check of one target: every
+# stamp quorvel-set wrote holds the set's array name.
+#   cmake -DQUORVEL_CHECK_SYMBOLS=<list> -DQUORVEL_CHECK_OUTPUT=<file> -P quorvelAddSet.cmake
+# <list> holds two lines per set: its stamp and its description.
+if(CMAKE_SCRIPT_MODE_FILE AND DEFINED QUORVEL_CHECK_SYMBOLS)
+  file(STRINGS "${QUORVEL_CHECK_SYMBOLS}" lines)
+  list(LENGTH lines n)
+  math(EXPR last "${n} - 1")
+  set(clashes 0)
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET lines ${i} stamp)
+    list(GET lines ${j} description)
+    file(STRINGS "${stamp}" array LIMIT_COUNT 1)
+    if(DEFINED "_seen_${array}")
+      # The place of the Symbol line, for an editor to jump to.
+      file(STRINGS "${description}" text)
+      set(line 1)
+      foreach(l IN LISTS text)
+        if(l MATCHES "^[ \t]*Symbol[ \t]+([^ \t]+)")
+          set(symbol "${CMAKE_MATCH_1}")
+          break()
+        endif()
+        math(EXPR line "${line} + 1")
+      endforeach()
+      message(NOTICE "${description}:${line}:1: error: Symbol ${symbol} is also the Symbol of ${_seen_${array}}: "
+        "both sets would define ${array}; give one of them another Symbol")
+      set(clashes 1)
+    else()
+      set("_seen_${array}" "${description}")
+    endif()
+  endforeach()
+  if(clashes)
+    file(REMOVE "${QUORVEL_CHECK_OUTPUT}")
+    message(FATAL_ERROR "quorvel_add_set: two sets of one target share a Symbol")
+  endif()
+  file(TOUCH "${QUORVEL_CHECK_OUTPUT}")
+  return()
+endif()
 
 function(quorvel_add_set target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "LINT;LINT_WERROR" "" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "LINT;LINT_WERROR;PREVIEW" "SHEET" "PREVIEW_OPTIONS")
   if(NOT arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "quorvel_add_set: usage: quorvel_add_set(<target> [LINT | LINT_WERROR] <file.a | sheet.json>...)")
   endif()
@@ -50,6 +104,24 @@ function(quorvel_add_set target)
   elseif(arg_LINT)
     set(lint --lint)
   endif()
+  set(preview_sheet "")
+  if((arg_SHEET OR arg_PREVIEW_OPTIONS) AND NOT arg_PREVIEW)
+    message(FATAL_ERROR "quorvel_add_set: SHEET and PREVIEW_OPTIONS go with PREVIEW")
+  endif()
+  if(arg_PREVIEW)
+    if(NOT TARGET quorvel::preview)
+      message(FATAL_ERROR "quorvel_add_set: PREVIEW needs quorvel::preview, which this Quorvel lacks "
+        "(it is built with -DQUORVEL_PREVIEW=ON, from libpng and giflib)")
+    endif()
+    if(arg_SHEET)
+      cmake_path(ABSOLUTE_PATH arg_SHEET BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE sheet_path)
+      if(sheet_path MATCHES "\\.[jJ][sS][oO][nN]$")
+        set(preview_sheet --atlas "${sheet_path}")
+      else()
+        set(preview_sheet --sheet "${sheet_path}")
+      endif()
+    endif()
+  endif()
   if(NOT TARGET "${target}")
     message(FATAL_ERROR "quorvel_add_set: no target named ${target}")
   endif()
@@ -57,12 +129,13 @@ function(quorvel_add_set target)
     message(FATAL_ERROR "quorvel_add_set: no quorvel::set; use find_package(quorvel CONFIG) "
       "or add Quorvel's source folder with add_subdirectory first")
   endif()
-  # The wrapper is C, and also compiles as C++ for a game without C.
-  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
-  if("C" IN_LIST languages)
-    set(language C)
-  elseif("CXX" IN_LIST languages)
-    set(language CXX)
+  # The wrapper is C, and compiles as C++ too, for a game without C. What
+  # counts is what this directory has enabled (a subproject's languages
+  # are not the game's).
+  if(DEFINED CMAKE_C_COMPILE_OBJECT)
+    set(as_cxx OFF)
+  elseif(DEFINED CMAKE_CXX_COMPILE_OBJECT)
+    set(as_cxx ON)
   else()
     message(FATAL_ERROR "quorvel_add_set: the generated sets are C; enable C or CXX, e.g. project(... LANGUAGES C)")
   endif()
@@ -70,10 +143,18 @@ function(quorvel_add_set target)
   # The Makefile generators print a rule's comment with a CMake process of
   # its own, a hundred times the cost of the step; quorvel-set names the
   # description in its own messages.
+  set(say_comment ON)
   if(CMAKE_GENERATOR MATCHES "Makefiles")
-    set(say_comment 0)
-  else()
-    set(say_comment 1)
+    set(say_comment OFF)
+  endif()
+
+  # The rule's output: under Ninja the wrapper itself, as Ninja remembers a
+  # run that left its outputs as they were (restat); Make compares times
+  # only, so there a stamp, written at every run, is the output. Each file
+  # is named once, as Ninja checks every name at every build.
+  set(ninja OFF)
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(ninja ON)
   endif()
 
   # A quorvel-set built in this build for another system runs through the
@@ -84,59 +165,122 @@ function(quorvel_add_set target)
     set(run ${CMAKE_CROSSCOMPILING_EMULATOR})
   endif()
 
+  set(source_dir "${CMAKE_CURRENT_SOURCE_DIR}")
   set(out_root "${CMAKE_CURRENT_BINARY_DIR}/${target}_quorvel")
-  get_property(done TARGET "${target}" PROPERTY QUORVEL_SETS)
   set(include_dirs "${out_root}")
+  set(outputs "")
+  set(checked "")
   foreach(description IN LISTS arg_UNPARSED_ARGUMENTS)
-    get_filename_component(path "${description}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    if(path IN_LIST done)
+    cmake_path(ABSOLUTE_PATH description BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
+    # Each description once per target, over all calls: a marker per path.
+    get_property(seen TARGET "${target}" PROPERTY "QUORVEL_SET ${path}" SET)
+    if(seen)
       continue()
     endif()
-    list(APPEND done "${path}")
-    get_filename_component(name "${path}" NAME_WLE)
-    file(RELATIVE_PATH relative "${CMAKE_CURRENT_SOURCE_DIR}" "${path}")
+    set_property(TARGET "${target}" PROPERTY "QUORVEL_SET ${path}" 1)
+
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${source_dir}" OUTPUT_VARIABLE relative)
+    cmake_path(GET relative STEM LAST_ONLY name)
+    cmake_path(GET relative PARENT_PATH folder)
     # The output folder mirrors the description's folder, ".." as "__".
-    get_filename_component(folder "${relative}" DIRECTORY)
-    set(sub "")
-    if(NOT folder STREQUAL "")
-      string(REPLACE ":" "_" folder "${folder}")
-      string(REPLACE "/" ";" parts "${folder}")
-      foreach(part IN LISTS parts)
-        if(part STREQUAL "..")
-          set(part "__")
-        endif()
-        if(NOT part STREQUAL "")
-          string(APPEND sub "/${part}")
-        endif()
-      endforeach()
+    if(folder STREQUAL "")
+      set(out_dir "${out_root}")
+    else()
+      if(folder MATCHES "\\.\\.|:")
+        string(REPLACE ":" "_" folder "${folder}")
+        set(parts "")
+        string(REPLACE "/" ";" folder "${folder}")
+        foreach(part IN LISTS folder)
+          if(part STREQUAL "..")
+            set(part "__")
+          endif()
+          list(APPEND parts "${part}")
+        endforeach()
+        list(JOIN parts "/" folder)
+      endif()
+      set(out_dir "${out_root}/${folder}")
+      if(NOT DEFINED "_dir ${out_dir}")
+        set("_dir ${out_dir}" 1)
+        list(APPEND include_dirs "${out_dir}")
+      endif()
     endif()
-    set(out_dir "${out_root}${sub}")
-    list(APPEND include_dirs "${out_dir}")
-    set(generated "${out_dir}/${name}_set.c")
-    set(header "${out_dir}/${name}_set.h")
-    set(wrapper "${out_dir}/${name}_set_u8.c")
-    set(stamp "${out_dir}/${name}_set.stamp")
+    set(base "${out_dir}/${name}")
+    set(comment "")
     if(say_comment)
       set(comment "Quorvel: ${relative} -> ${name}_set.c")
-    else()
-      set(comment "")
     endif()
-    # The stamp is the rule's output: the files keep their times when their
-    # text does not change, so that nothing is compiled again.
+    # The files keep their times when their text does not change, so that
+    # nothing is compiled again. The stamp holds the set's array name, for
+    # the symbol check.
+    if(ninja)
+      set(output "${base}_set_u8.c")
+      set(byproducts "${base}_set.c" "${base}_set.h")
+    else()
+      set(output "${base}_set.stamp")
+      set(byproducts "${base}_set.c" "${base}_set.h" "${base}_set_u8.c")
+    endif()
+    # The previews, on request, in the same step: their own stamp, removed
+    # when they fail, makes the step run again (the first output, as the
+    # Makefile generators check only that one).
+    set(preview_stamp "")
+    set(preview_command "")
+    set(preview_depends "")
+    if(arg_PREVIEW)
+      set(preview_stamp "${base}_preview.stamp")
+      set(preview_command COMMAND ${run} "$<TARGET_FILE:quorvel::preview>" --stamp "${preview_stamp}"
+        --out "${base}_preview" ${preview_sheet} ${arg_PREVIEW_OPTIONS} "${path}")
+      set(preview_depends "$<TARGET_FILE:quorvel::preview>")
+      if(arg_SHEET)
+        list(APPEND preview_depends "${sheet_path}")
+      endif()
+    endif()
     add_custom_command(
-      OUTPUT "${stamp}"
-      BYPRODUCTS "${generated}" "${header}" "${wrapper}"
-      COMMAND ${run} "$<TARGET_FILE:quorvel::set>" -C "${CMAKE_CURRENT_SOURCE_DIR}" --stamp "${stamp}" ${lint}
+      OUTPUT ${preview_stamp} "${output}"
+      BYPRODUCTS ${byproducts}
+      COMMAND ${run} "$<TARGET_FILE:quorvel::set>" -C "${source_dir}" --stamp "${base}_set.stamp" ${lint}
               "${relative}" "${out_dir}"
-      DEPENDS "${path}" "$<TARGET_FILE:quorvel::set>"
+      ${preview_command}
+      DEPENDS "${path}" "$<TARGET_FILE:quorvel::set>" ${preview_depends}
       COMMENT "${comment}"
       VERBATIM)
-    set_source_files_properties("${generated}" "${header}" PROPERTIES HEADER_FILE_ONLY ON GENERATED ON)
-    set_source_files_properties("${wrapper}" PROPERTIES LANGUAGE ${language} GENERATED ON
-      OBJECT_DEPENDS "${generated};${header}")
-    target_sources("${target}" PRIVATE "${stamp}" "${generated}" "${header}" "${wrapper}")
+    if(as_cxx)
+      set_source_files_properties("${base}_set_u8.c" PROPERTIES LANGUAGE CXX)
+    endif()
+    # Only the wrapper is compiled; the text and the header are its
+    # includes, which the compiler's dependency file names.
+    target_sources("${target}" PRIVATE "${base}_set_u8.c")
+    list(APPEND outputs "${output}")
+    string(APPEND checked "${base}_set.stamp\n${path}\n")
   endforeach()
-  set_property(TARGET "${target}" PROPERTY QUORVEL_SETS "${done}")
-  list(REMOVE_DUPLICATES include_dirs)
   target_include_directories("${target}" PRIVATE ${include_dirs})
+  if(outputs)
+    _quorvel_symbol_check("${target}" "${out_root}" "${outputs}" "${checked}")
+  endif()
+endfunction()
+
+# The symbol check of <target>'s sets in this directory: one step after
+# all of them (<outputs>, their rules' outputs), before anything of the
+# target is compiled. Its list is written once, when the directory is done.
+function(_quorvel_symbol_check target out_root outputs checked)
+  set(check "${out_root}/symbols.check")
+  get_property(started DIRECTORY PROPERTY "QUORVEL_CHECK ${target}" SET)
+  set_property(DIRECTORY APPEND_STRING PROPERTY "QUORVEL_CHECK ${target}" "${checked}")
+  if(started)
+    add_custom_command(OUTPUT "${check}" APPEND DEPENDS ${outputs})
+    return()
+  endif()
+  add_custom_command(
+    OUTPUT "${check}"
+    COMMAND "${CMAKE_COMMAND}" "-DQUORVEL_CHECK_SYMBOLS=${out_root}/symbols.list"
+            "-DQUORVEL_CHECK_OUTPUT=${check}" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+    DEPENDS ${outputs} "${out_root}/symbols.list"
+    VERBATIM)
+  target_sources("${target}" PRIVATE "${check}")
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _quorvel_write_symbol_list [[${target}]] [[${out_root}]])")
+endfunction()
+
+function(_quorvel_write_symbol_list target out_root)
+  get_property(checked DIRECTORY PROPERTY "QUORVEL_CHECK ${target}")
+  # Written at generate time, and only when it changed.
+  file(GENERATE OUTPUT "${out_root}/symbols.list" CONTENT "${checked}")
 endfunction()

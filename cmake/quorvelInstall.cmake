@@ -4,9 +4,34 @@
 # (find_package(quorvel CONFIG): quorvel::quorvel, quorvel::set, quorvel::lint,
 # quorvel::reader and quorvel_add_set) and a pkg-config file for the other
 # build tools.
-install(TARGETS quorvel quorvel_set quorvel-lint EXPORT quorvelTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The programs are those of QUORVEL_PROGRAMS (CMakeLists.txt) that this build
+# has, each with its manual page doc/<program>.1 where there is one. The
+# lists of what is installed are written beside, for the checks of the
+# packages (.ci/package.sh).
+set(_quorvel_installed_programs "")
+set(_quorvel_installed_pages "")
+foreach(program IN LISTS QUORVEL_PROGRAMS)
+  if(NOT TARGET ${program})
+    continue()
+  endif()
+  install(TARGETS ${program} EXPORT quorvelTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  get_target_property(name ${program} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${program})
+  endif()
+  get_target_property(export_name ${program} EXPORT_NAME)
+  if(NOT export_name)
+    set(export_name ${program})
+  endif()
+  string(APPEND _quorvel_installed_programs "${name} quorvel::${export_name}\n")
+  if(EXISTS ${PROJECT_SOURCE_DIR}/doc/${name}.1)
+    install(FILES doc/${name}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    string(APPEND _quorvel_installed_pages "${name}.1\n")
+  endif()
+endforeach()
+file(WRITE ${PROJECT_BINARY_DIR}/quorvel_programs.txt "${_quorvel_installed_programs}")
+file(WRITE ${PROJECT_BINARY_DIR}/quorvel_pages.txt "${_quorvel_installed_pages}")
 install(TARGETS quorvel_reader EXPORT quorvelTargets INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES doc/quorvel.1 doc/quorvel-lint.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES include/quorvel/anim_set.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvel)
 install(FILES doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -1,0 +1,584 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: Zlib
+# quorvel-preview's files read back with an independent decoder (Pillow):
+#   check_preview.py GROUP --preview BIN --src SOURCE_DIR --work DIR [...]
+# GROUP is one of
+#   timeline   GIF frames and delays against the player's timeline
+#   pixels     frames pixel by pixel against images drawn here
+#   colours    a sheet of more than 255 colours, quantised
+#   bad        bad input: one line naming the file, status 1, no output
+#   examples   every example previews without a word
+#   big        a 240,000-frame description (--gen GEN_DESCRIPTION)
+#   doc        the README's GIF is what the build makes (--made, --doc)
+#   page       index.html in headless Chromium (--chromium BIN)
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+BOX = (255, 48, 48, 255)
+MIRRORED = (48, 160, 255, 255)
+ORIGIN = (0, 208, 0, 255)
+MISSING_FILL = (255, 192, 192, 255)
+MISSING_INK = (192, 0, 0, 255)
+
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print('FAIL:', what)
+    return ok
+
+
+def run(args, **kw):
+    p = subprocess.run(args, capture_output=True, text=True, **kw)
+    return p.returncode, p.stdout, p.stderr
+
+
+def preview(opts, description, out, *extra):
+    return run([opts.preview, '--out', out, *extra, description])
+
+
+def write(path, text):
+    with open(path, 'w') as f:
+        f.write(text)
+    return path
+
+
+def gif_frames(path):
+    """The frames as RGBA images, their delays in hundredths, and whether
+    the GIF loops."""
+    im = Image.open(path)
+    check(im.format == 'GIF', f'{path} is a GIF')
+    frames, delays = [], []
+    for i in range(im.n_frames):
+        im.seek(i)
+        delays.append(round(im.info.get('duration', 0) / 10))
+        frames.append(im.convert('RGBA'))
+    return frames, delays, 'loop' in im.info
+
+
+def header(w, h, bpp=4):
+    return (f'Symbol t\nPictureSizePixels {w} {h}\nPictureSizeBytes {w * h * bpp // 8}\n'
+            f'PictureBPP {bpp}\nPosition 0 0 0\nBoundingBox 0 0 1\n')
+
+
+# ---------------------------------------------------------------------------
+# Timeline: which frames one cycle shows, for how many ticks, and whether it
+# starts over. Each case: name, animations after the header, the animation
+# previewed, the ticks of each frame shown, loops.
+TIMELINE = [
+    ('a loop of two', 'Animation 0\nFrame 0 4\nFrame 1 4\nNext 0 0\n', 0, [4, 4], True),
+    ('into the middle of another loop',
+     'Animation 0\nFrame 0 4\nFrame 1 4\nNext 0\nAnimation 1\nFrame 2 10\nNext 0 1\n', 1, [10, 4, 4], True),
+    ('played once: Next 255 255', 'Animation 0\nFrame 0 3\nFrame 1 5\nNext 255 255\n', 0, [3, 5], False),
+    ('a Next pair outside the set stops', 'Animation 0\nFrame 0 7\nNext 3 0\n', 0, [7], False),
+    ('a frame beyond the named animation stops', 'Animation 0\nFrame 0 2\nNext 1 5\nAnimation 1\nFrame 1 9\nNext 1\n',
+     0, [2], False),
+    ('delays of 0 are never shown',
+     'Animation 0\nFrame 0 0\nFrame 1 5\nFrame 2 0\nFrame 3 7\nNext 0 0\n', 0, [5, 7], True),
+    ('a chain of animations back to the first',
+     'Animation 0\nFrame 0 1\nNext 1\nAnimation 1\nFrame 1 1\nFrame 2 255\nNext 2\nAnimation 2\nFrame 3 13\nNext 0\n',
+     0, [1, 1, 255, 13], True),
+    ('a frame that holds on itself', 'Animation 0\nFrame 0 30\nNext 0\n', 0, [30], True),
+    ('one tick frames', 'Animation 0\n' + 'Frame 0 1\n' * 7 + 'Next 0\n', 0, [1] * 7, True),
+]
+
+# Delays by hand: 4 ticks at 60 Hz are 6.67 hundredths, rounded on the
+# running total; 1 tick at 144 Hz is 0.69.
+BY_HAND = [
+    ('a loop of two', 60, [7, 6]),
+    ('a loop of two', 50, [8, 8]),
+    ('into the middle of another loop', 60, [17, 6, 7]),
+    ('one tick frames', 60, [2, 1, 2, 2, 1, 2, 2]),
+    ('one tick frames', 30, [3, 4, 3, 3, 4, 3, 3]),
+    ('one tick frames', 144, [1, 1, 1, 1, 1, 1, 1]),
+]
+
+
+def group_timeline(opts):
+    work = opts.work
+    for name, anims, k, ticks, loops in TIMELINE:
+        d = write(os.path.join(work, 'case.a'), header(4, 2) + anims)
+        for hz in (60, 50, 30, 144, 1):
+            out = os.path.join(work, 'out')
+            shutil.rmtree(out, ignore_errors=True)
+            rc, _, err = preview(opts, d, out, '--tick-rate', str(hz))
+            if not check(rc == 0 and err == '', f'{name} at {hz} Hz: status {rc}, {err!r}'):
+                continue
+            frames, delays, looping = gif_frames(os.path.join(out, f't_anim{k}.gif'))
+            check(len(frames) == len(ticks), f'{name} at {hz} Hz: {len(frames)} frames, not {len(ticks)}')
+            check(looping == loops, f'{name} at {hz} Hz: loops {looping}, not {loops}')
+            check(all(x >= 1 for x in delays), f'{name} at {hz} Hz: a delay below 1: {delays}')
+            # The running total stays within 10 ms of the true time (only
+            # where a tick lasts at least a hundredth: shorter frames get 1).
+            if hz <= 100:
+                true_ms = 0.0
+                for i, (t, d_) in enumerate(zip(ticks, delays)):
+                    true_ms += t * 1000 / hz
+                    given_ms = 10 * sum(delays[:i + 1])
+                    check(abs(given_ms - true_ms) <= 10,
+                          f'{name} at {hz} Hz: {given_ms} ms after frame {i}, truly {true_ms:.2f}')
+            for case, at, expected in BY_HAND:
+                if case == name and at == hz:
+                    check(delays == expected, f'{name} at {hz} Hz: delays {delays}, not {expected}')
+
+    # Nothing to show: the player stops at once; one empty frame, said so.
+    d = write(os.path.join(work, 'none.a'), header(4, 2) + 'Animation 0\nFrame 0 0\nFrame 1 0\nNext 0\n')
+    out = os.path.join(work, 'none')
+    rc, _, err = preview(opts, d, out)
+    frames, _, looping = gif_frames(os.path.join(out, 't_anim0.gif'))
+    check(rc == 0 and 'animation 0 shows no frame' in err and len(frames) == 1 and not looping and
+          frames[0].getextrema()[3] == (0, 0), f'delays of 0 only: status {rc}, {err!r}')
+
+    # The cap: fewer frames, said on the error stream, never silently.
+    d = write(os.path.join(work, 'cap.a'), header(4, 2) + 'Animation 0\n' + 'Frame 0 3\n' * 10 + 'Next 0\n')
+    out = os.path.join(work, 'cap')
+    rc, _, err = preview(opts, d, out, '--max-gif-frames', '4')
+    frames, delays, looping = gif_frames(os.path.join(out, 't_anim0.gif'))
+    check(rc == 0 and len(frames) == 4, f'--max-gif-frames 4: status {rc}, {len(frames)} frames')
+    check('10 frames' in err and '--max-gif-frames' in err, f'--max-gif-frames 4 says so: {err!r}')
+
+
+# ---------------------------------------------------------------------------
+# Pixels: a 2 x 2 sheet of 4 x 3 cells drawn here, numbered row by row.
+W, H = 4, 3
+
+
+def cell_pixels(n):
+    """Cell n: every pixel its own colour; one transparent pixel, one
+    mostly opaque, one mostly transparent."""
+    px = {}
+    for y in range(H):
+        for x in range(W):
+            px[(x, y)] = (40 + 50 * n, 20 + 60 * x, 30 + 70 * y, 255)
+    px[(1, 1)] = (0, 0, 0, 0)
+    px[(2, 0)] = (px[(2, 0)][0], px[(2, 0)][1], px[(2, 0)][2], 200)
+    px[(3, 2)] = (px[(3, 2)][0], px[(3, 2)][1], px[(3, 2)][2], 60)
+    return px
+
+
+def draw_sheet(path):
+    sheet = Image.new('RGBA', (2 * W, 2 * H), (0, 0, 0, 0))
+    for n in range(4):
+        for (x, y), c in cell_pixels(n).items():
+            sheet.putpixel(((n % 2) * W + x, (n // 2) * H + y), c)
+    sheet.save(path)
+
+
+PIXEL_SET = (header(W, H).replace('Position 0 0 0\nBoundingBox 0 0 1\n', '') +
+             'Position 0 -2 -3\nPosition 1 3 2\n'
+             'BoundingBox 0 -1 2\n'       # mirrored against 4: 1 .. 4
+             'BoundingBox 1 0 1 12 6\n'   # mirrored against 12: 10 .. 11
+             'Animation 0\nFrame 0 5\nFrame 2 5 1 1\nNext 0 0\n'
+             'Animation 1\nFrame 9 3\nNext 255 255\n')
+FRAMES = {  # (anim, frame): picture, position, box
+    (0, 0): (0, (-2, -3), (-1, 2, 1, 4)),
+    (0, 1): (2, (3, 2), (0, 1, 10, 11)),
+    (1, 0): (9, (-2, -3), (-1, 2, 1, 4)),
+}
+
+
+def canvas_of(boxes, origin):
+    xs, ys = [], []
+    if origin:
+        xs += [-2, 2]
+        ys += [-2, 2]
+    for _, (px, py), box in FRAMES.values():
+        xs += [px, px + W - 1]
+        ys += [py, py + H - 1]
+        if boxes:
+            xs += list(box)
+    return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+
+def expected_frame(key, boxes, origin, gif):
+    x0, y0, w, h = canvas_of(boxes, origin)
+    img = {}
+    picture, (px, py), (l, r, ml, mr) = FRAMES[key]
+    for (x, y), c in cell_pixels(picture).items():
+        if gif:  # one bit of transparency: half opaque or more is opaque
+            c = (0, 0, 0, 0) if c[3] < 128 else c[:3] + (255,)
+        if c[3]:
+            img[(px + x - x0, py + y - y0)] = c
+    if boxes:
+        for y in range(py, py + H):
+            img[(l - x0, y - y0)] = img[(r - x0, y - y0)] = BOX
+        for y in range(py + 1, py + H, 2):
+            img[(ml - x0, y - y0)] = img[(mr - x0, y - y0)] = MIRRORED
+    if origin:
+        for d in range(-2, 3):
+            img[(d - x0, -y0)] = img[(-x0, d - y0)] = ORIGIN
+    return w, h, img
+
+
+def same_pixels(actual, expected, scale, what):
+    w, h, img = expected
+    if not check(actual.size == (w * scale, h * scale), f'{what}: size {actual.size}, not {(w * scale, h * scale)}'):
+        return
+    bad = []
+    for y in range(h * scale):
+        for x in range(w * scale):
+            want = img.get((x // scale, y // scale), (0, 0, 0, 0))
+            got = actual.getpixel((x, y))
+            if (want[3] == 0 and got[3] != 0) or (want[3] != 0 and got != want):
+                bad.append(((x, y), got, want))
+    check(not bad, f'{what}: {len(bad)} pixels differ, first {bad[:3]}')
+
+
+def find(sheet, w, h, img):
+    """Where the frame `img` stands in the contact sheet, alpha and all."""
+    px = sheet.load()
+    for top in range(sheet.size[1] - h + 1):
+        for left in range(sheet.size[0] - w + 1):
+            if all(px[left + x, top + y] == img.get((x, y), (0, 0, 0, 0))
+                   for y in range(h) for x in range(w)):
+                return left, top
+    return None
+
+
+def group_pixels(opts):
+    work = opts.work
+    sheet = os.path.join(work, 'sheet.png')
+    draw_sheet(sheet)
+    d = write(os.path.join(work, 't.a'), PIXEL_SET)
+    for scale, flags in ((1, []), (3, []), (1, ['--no-boxes']), (2, ['--no-origin']), (1, ['--no-boxes', '--no-origin'])):
+        boxes, origin = '--no-boxes' not in flags, '--no-origin' not in flags
+        what = f'--scale {scale} {" ".join(flags)}'
+        out = os.path.join(work, 'out')
+        shutil.rmtree(out, ignore_errors=True)
+        rc, _, err = preview(opts, d, out, '--sheet', sheet, '--scale', str(scale), *flags)
+        check(rc == 0, f'{what}: status {rc}: {err}')
+        # Reported once, placed at the frame's picture.
+        check(err.count('warning') == 1 and re.search(r't\.a:14:7: warning: picture 9 .*4 pictures', err),
+              f'{what}: the missing picture is reported once: {err!r}')
+        frames, _, _ = gif_frames(os.path.join(out, 't_anim0.gif'))
+        check(len(frames) == 2, f'{what}: 2 frames')
+        for i, f in enumerate(frames[:2]):
+            same_pixels(f, expected_frame((0, i), boxes, origin, True), scale, f'{what}: GIF frame {i}')
+        # The marked placeholder for picture 9, where the picture would be.
+        frames, _, looping = gif_frames(os.path.join(out, 't_anim1.gif'))
+        x0, y0, _, _ = canvas_of(boxes, origin)
+        corner = frames[0].getpixel(((-2 - x0) * scale, (-3 - y0) * scale))
+        inside = [frames[0].getpixel(((x - x0) * scale, (y - y0) * scale)) for x in range(-2, 2) for y in range(-3, 0)]
+        check(corner == MISSING_INK and set(inside) - {BOX, MIRRORED, ORIGIN} <= {MISSING_FILL, MISSING_INK} and not looping,
+              f'{what}: picture 9 as a marked placeholder, played once: {corner}')
+        # The contact sheet keeps the pictures' alpha as it is.
+        cs = Image.open(os.path.join(out, 't_sheet.png')).convert('RGBA')
+        for key in ((0, 0), (0, 1)):
+            w, h, img = expected_frame(key, boxes, origin, False)
+            big = {(x, y): img[(x // scale, y // scale)] for x in range(w * scale) for y in range(h * scale)
+                   if (x // scale, y // scale) in img}
+            check(find(cs, w * scale, h * scale, big) is not None, f'{what}: frame {key} in the contact sheet')
+
+    # Boxes counted from the picture's left edge move with the position.
+    out = os.path.join(work, 'from')
+    rc, _, err = preview(opts, d, out, '--sheet', sheet, '--no-origin', '--boxes-from', 'picture')
+    frames, _, _ = gif_frames(os.path.join(out, 't_anim0.gif'))
+    # Frame 1: picture at x 3, box 0..1 -> columns 3 and 4; canvas from x -3.
+    x_lo = min(-2, -1 - 2, 3, 10 + 3)
+    check(rc == 0 and frames[1].getpixel((3 - x_lo, 2 + 3)) == BOX and frames[1].getpixel((4 - x_lo, 2 + 3)) == BOX,
+          f'--boxes-from picture: the edges move with the picture ({err})')
+
+    # The editor's JSON in the hash form: the frames in the file's order, a
+    # trimmed one placed where spriteSourceSize puts it in its picture.
+    atlas = Image.new('RGBA', (6, 3), (0, 0, 0, 0))
+    for (x, y), c in cell_pixels(1).items():
+        atlas.putpixel((x, y), c)
+    trimmed = {(0, 0): (250, 10, 10, 255), (1, 0): (10, 250, 10, 255), (0, 1): (10, 10, 250, 255),
+               (1, 1): (250, 250, 10, 255)}
+    for (x, y), c in trimmed.items():
+        atlas.putpixel((4 + x, y), c)
+    atlas.save(os.path.join(work, 'atlas.png'))
+    frame = ('"frame": {{"x": {}, "y": 0, "w": {}, "h": {}}}, "rotated": false, "trimmed": {},'
+             ' "spriteSourceSize": {{"x": {}, "y": {}, "w": {}, "h": {}}}, "sourceSize": {{"w": 4, "h": 3}},'
+             ' "duration": 100')
+    write(os.path.join(work, 'atlas.json'),
+          '{"frames": {"b 0.png": {' + frame.format(0, 4, 3, 'false', 0, 0, 4, 3) + '}, "a 1.png": {' +
+          frame.format(4, 2, 2, 'true', 1, 1, 2, 2) + '}}, "meta": {"image": "atlas.png"}}')
+    d2 = write(os.path.join(work, 'atlas.a'), PIXEL_SET.replace('Frame 2 5 1 1', 'Frame 1 5'))
+    out = os.path.join(work, 'atlas')
+    rc, _, err = preview(opts, d2, out, '--atlas', os.path.join(work, 'atlas.json'), '--no-boxes', '--no-origin')
+    check(rc == 0, f'--atlas: status {rc}: {err}')
+    frames, _, _ = gif_frames(os.path.join(out, 't_anim0.gif'))
+    x0, y0, _, _ = canvas_of(False, False)
+    first = {(x, y): frames[0].getpixel((x - 2 - x0, y - 3 - y0)) for x in range(W) for y in range(H)}
+    want = {k: (c if c[3] >= 128 else (0, 0, 0, 0))[:3] + ((255,) if c[3] >= 128 else (0,))
+            for k, c in cell_pixels(1).items()}
+    check(all(first[k] == want[k] or (want[k][3] == 0 and first[k][3] == 0) for k in want),
+          '--atlas: the first frame of the file is picture 0')
+    second = {(x, y): frames[1].getpixel((x - 2 - x0, y - 3 - y0)) for x in range(W) for y in range(H)}
+    check(all(second[(1 + x, 1 + y)] == c for (x, y), c in trimmed.items()) and
+          all(second[k][3] == 0 for k in second if (k[0] - 1, k[1] - 1) not in trimmed),
+          f'--atlas: the trimmed frame at its place in the picture: {second}')
+
+    # Without a sheet: placeholders of the picture's size, the index in them.
+    out = os.path.join(work, 'none')
+    rc, _, err = preview(opts, d, out, '--no-boxes', '--no-origin')
+    frames, _, _ = gif_frames(os.path.join(out, 't_anim0.gif'))
+    x0, y0 = -2, -3
+    opaque = [(x, y) for y in range(frames[0].size[1]) for x in range(frames[0].size[0])
+              if frames[0].getpixel((x, y))[3]]
+    xs, ys = [p[0] for p in opaque], [p[1] for p in opaque]
+    check(rc == 0 and err == '' and (min(xs), min(ys), max(xs), max(ys)) == (-2 - x0, -3 - y0, 1 - x0, -1 - y0),
+          f'placeholders: a picture of 4 x 3 at the position ({err})')
+
+
+def group_colours(opts):
+    """More than 255 colours: quantised to one palette, close to the
+    sheet's; transparency kept."""
+    work = opts.work
+    sheet = Image.new('RGBA', (24, 24), (0, 0, 0, 0))
+    for y in range(24):
+        for x in range(24):
+            if (x + y) % 7:
+                sheet.putpixel((x, y), (x * 10, y * 10, (x * y) % 256, 255))
+    sheet.save(os.path.join(work, 'many.png'))
+    colours = len(set(c for c in sheet.getdata() if c[3]))
+    check(colours > 256, f'the test sheet has {colours} colours')
+    d = write(os.path.join(work, 'many.a'), header(24, 24).replace('Position 0 0 0', 'Position 0 -12 -12') +
+              'Animation 0\nFrame 0 5\nNext 0\n')
+    out = os.path.join(work, 'out')
+    rc, _, err = preview(opts, d, out, '--sheet', os.path.join(work, 'many.png'), '--no-boxes', '--no-origin')
+    check(rc == 0 and err == '', f'many colours: status {rc}, {err!r}')
+    im = Image.open(os.path.join(out, 't_anim0.gif'))
+    check(len(im.getpalette()) // 3 <= 256, 'many colours: one palette of at most 256')
+    frame = im.convert('RGBA')
+    worst = 0
+    for y in range(24):
+        for x in range(24):
+            want, got = sheet.getpixel((x, y)), frame.getpixel((x, y))
+            if not check((want[3] == 0) == (got[3] == 0), f'many colours: transparency at {(x, y)}'):
+                return
+            if want[3]:
+                worst = max(worst, max(abs(want[i] - got[i]) for i in range(3)))
+    print('many colours: largest difference in a channel', worst)
+    check(worst <= 48, f'many colours: a pixel is {worst} off in a channel')
+    # The contact sheet is not quantised: every colour as it was.
+    cs = Image.open(os.path.join(out, 't_sheet.png')).convert('RGBA')
+    check(len(set(c for c in cs.getdata() if c[3])) >= colours, 'many colours: the contact sheet keeps them')
+
+
+# ---------------------------------------------------------------------------
+# Bad input: each case one line naming the file, status 1, no file left
+# under an output name (nor a temporary).
+def group_bad(opts):
+    work = opts.work
+    good = os.path.join(work, 'good.png')
+    draw_sheet(good)  # 8 x 6: four 4 x 3 pictures
+    d = write(os.path.join(work, 't.a'), PIXEL_SET)
+    write(os.path.join(work, 'text.png'), 'not a picture\n')
+    with open(good, 'rb') as f:
+        png = f.read()
+    with open(os.path.join(work, 'cut.png'), 'wb') as f:
+        f.write(png[:len(png) // 2])
+    Image.new('RGBA', (3, 3)).save(os.path.join(work, 'small.png'))
+    Image.new('RGBA', (10, 3)).save(os.path.join(work, 'ten.png'))
+    Image.new('RGBA', (8, 4)).save(os.path.join(work, 'tall.png'))
+    write(os.path.join(work, 'file'), 'x')
+    write(os.path.join(work, 'broken.json'), '{"frames": [')
+    write(os.path.join(work, 'outside.json'),
+          '{"frames": [{"frame": {"x": 6, "y": 0, "w": 4, "h": 3}, "rotated": false, "trimmed": false,'
+          ' "spriteSourceSize": {"x": 0, "y": 0, "w": 4, "h": 3}, "sourceSize": {"w": 4, "h": 3},'
+          ' "duration": 100}], "meta": {"image": "good.png"}}')
+    write(os.path.join(work, 'bad.a'), header(4, 3) + 'Animation 0\nFrame 0\n')
+    write(os.path.join(work, 'wide.a'), header(40000, 2) + 'Animation 0\nFrame 0 1\nNext 0\n')
+    os.makedirs(os.path.join(work, 'taken', 'index.html'), exist_ok=True)
+    out = os.path.join(work, 'out')
+    cases = [  # name, arguments, status, what the line says
+        ('no such sheet', ['--sheet', os.path.join(work, 'none.png'), d], 1, r'none\.png: error: No such file'),
+        ('not a PNG', ['--sheet', os.path.join(work, 'text.png'), d], 1, r'text\.png: error: not a readable PNG'),
+        ('a PNG cut short', ['--sheet', os.path.join(work, 'cut.png'), d], 1, r'cut\.png: error: not a readable PNG'),
+        ('smaller than a cell', ['--sheet', os.path.join(work, 'small.png'), d], 1,
+         r'small\.png: error: .*3x3.*smaller than one 4x3'),
+        ('width not a multiple', ['--sheet', os.path.join(work, 'ten.png'), d], 1,
+         r'ten\.png: error: .*10x3.*not a whole number of 4x3'),
+        ('height not a multiple', ['--sheet', os.path.join(work, 'tall.png'), d], 1, r'tall\.png: error: .*8x4'),
+        ('malformed JSON', ['--atlas', os.path.join(work, 'broken.json'), d], 1, r'broken\.json'),
+        ('a rectangle outside the sheet', ['--atlas', os.path.join(work, 'outside.json'), d], 1,
+         r'outside\.json: error: frames\[0\]\.frame'),
+        ('the description is rejected', [os.path.join(work, 'bad.a')], 1, r'bad\.a:.*error: '),
+        ('no such description', [os.path.join(work, 'none.a')], 1, r'none\.a.*error: '),
+        ('a canvas too wide for a GIF', ['--scale', '2', os.path.join(work, 'wide.a')], 1,
+         r'wide\.a: error: .*canvas would be \d+x\d+ pixels, too large'),
+    ]
+    for name, args, status, line in cases:
+        shutil.rmtree(out, ignore_errors=True)
+        rc, _, err = run([opts.preview, '--out', out, *args])
+        lines = err.splitlines()
+        # The compiler's messages may be several lines, each FILE:...: error:
+        compiler = name in ('the description is rejected', 'no such description')
+        one = len(lines) == 1 or (compiler and all(l.startswith(args[-1]) for l in lines))
+        check(rc == status and lines and one and re.search(line, lines[0]), f'{name}: status {rc}, {err!r}')
+        left = os.listdir(out) if os.path.exists(out) else []
+        check(left == [], f'{name}: files left: {left}')
+
+    # Folders that cannot be written.
+    for name, o, line in (('the output folder is a file', os.path.join(work, 'file'), r'file: error: '),
+                          ('under a file', os.path.join(work, 'file', 'sub'), r'sub: error: ')):
+        rc, _, err = run([opts.preview, '--out', o, d])
+        check(rc == 1 and len(err.splitlines()) == 1 and re.search(line, err), f'{name}: status {rc}, {err!r}')
+    taken = os.path.join(work, 'taken')
+    rc, _, err = run([opts.preview, '--out', taken, d])
+    check(rc == 1 and len(err.splitlines()) == 1 and re.search(r'taken/index\.html: error: cannot write', err),
+          f'a folder where index.html goes: status {rc}, {err!r}')
+    check(not [n for n in os.listdir(taken) if n.startswith('.')], f'temporaries left: {os.listdir(taken)}')
+
+    # A wrong command line: status 1 too, nothing written.
+    for args in (['--scale', '0', d], ['--tick-rate', 'x', d], ['--bogus', d], [d], ['--out', out],
+                 ['--boxes-from', 'left', '--out', out, d]):
+        shutil.rmtree(out, ignore_errors=True)
+        rc, _, err = run([opts.preview, *args])
+        check(rc == 1 and err.startswith('quorvel-preview: ') and not os.path.exists(out), f'{args}: status {rc}, {err!r}')
+
+
+# ---------------------------------------------------------------------------
+def group_examples(opts):
+    ex = os.path.join(opts.src, 'examples')
+    for name in sorted(n for n in os.listdir(ex) if n.endswith('.a')):
+        out = os.path.join(opts.work, name)
+        sheet = os.path.join(ex, name[:-2] + '.png')
+        extra = ['--sheet', sheet] if os.path.exists(sheet) else []
+        rc, _, err = preview(opts, os.path.join(ex, name), out, '--scale', '2', *extra)
+        check(rc == 0 and err == '', f'{name}: status {rc}, {err!r}')
+        gifs = sorted(n for n in os.listdir(out) if n.endswith('.gif'))
+        check(gifs and os.path.exists(os.path.join(out, 'index.html')), f'{name}: {os.listdir(out)}')
+        for g in gifs:
+            frames, _, _ = gif_frames(os.path.join(out, g))
+            check(frames and all(f.size == frames[0].size for f in frames), f'{name}: {g}')
+        sheets = [n for n in os.listdir(out) if n.endswith('_sheet.png')]
+        check(len(sheets) == 1 and Image.open(os.path.join(out, sheets[0])).size[0] > 0, f'{name}: {sheets}')
+    # The editor's sheet of the bat, through the JSON reader, gives the
+    # same pictures as the grid.
+    if os.path.exists(os.path.join(ex, 'bat.json')):
+        a, b = os.path.join(opts.work, 'grid'), os.path.join(opts.work, 'atlas')
+        preview(opts, os.path.join(ex, 'bat.a'), a, '--sheet', os.path.join(ex, 'bat.png'))
+        rc, _, err = preview(opts, os.path.join(ex, 'bat.a'), b, '--atlas', os.path.join(ex, 'bat.json'))
+        with open(os.path.join(a, 'bat_anim0.gif'), 'rb') as f, open(os.path.join(b, 'bat_anim0.gif'), 'rb') as g:
+            check(rc == 0 and f.read() == g.read(), f'bat.json: the same pictures as bat.png ({err})')
+
+
+def group_big(opts):
+    d = os.path.join(opts.work, 'big.a')
+    with open(d, 'w') as f:
+        subprocess.run([opts.gen, '240000'], stdout=f, check=True)
+    out = os.path.join(opts.work, 'out')
+    start = time.monotonic()
+    rc, _, err = preview(opts, d, out)
+    took = time.monotonic() - start
+    print(f'quorvel-preview of a 240000-frame description: {took:.2f} s')
+    check(rc == 0, f'big: status {rc}: {err}')
+    check('--max-gif-frames' in err and '--max-sheet-frames' in err, f'big: the caps are said: {err!r}')
+    im = Image.open(os.path.join(out, 'bench_anim7.gif'))
+    check(im.n_frames == 2000, f'big: {im.n_frames} GIF frames, not the cap of 2000')
+    Image.open(os.path.join(out, 'bench_sheet.png')).load()
+
+    # Large frames: fewer of them, and said so.
+    d = write(os.path.join(opts.work, 'large.a'), header(700, 700, 1) + 'Animation 0\n' + 'Frame 0 1\n' * 1000 + 'Next 0\n')
+    out = os.path.join(opts.work, 'large')
+    start = time.monotonic()
+    rc, _, err = preview(opts, d, out, '--max-sheet-frames', '2', '--no-boxes')
+    print(f'1000 frames of 700 x 700: {time.monotonic() - start:.2f} s')
+    im = Image.open(os.path.join(out, 't_anim0.gif'))
+    check(rc == 0 and 'fewer for frames this large' in err and im.n_frames < 1000,
+          f'large frames: status {rc}, {im.n_frames} frames, {err!r}')
+
+
+def group_doc(opts):
+    with open(opts.made, 'rb') as f, open(opts.doc, 'rb') as g:
+        same = f.read() == g.read()
+    check(same, f'{opts.doc} is not what the build makes; to update it: cp {opts.made} {opts.doc}')
+    frames, delays, loops = gif_frames(opts.doc)
+    check(len(frames) == 2 and delays == [7, 6] and loops, f'{opts.doc}: the bat flying at 60 Hz: {delays}')
+
+
+# ---------------------------------------------------------------------------
+# The page: every image loads in Chromium (checked on a copy that reports
+# them; the page itself has no script), and a screenshot.
+def chromium(opts, url, *flags):
+    profile = tempfile.mkdtemp(prefix='quorvel-chromium-')
+    try:
+        args = [opts.chromium, '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', f'--user-data-dir={profile}',
+                '--virtual-time-budget=10000', *flags, url]
+        if os.geteuid() == 0:
+            args.insert(1, '--no-sandbox')
+        return run(args, timeout=120)
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+REPORT = ('<script>window.addEventListener("load", function () {'
+          ' var broken = [];'
+          ' for (const i of document.images) if (!i.complete || i.naturalWidth == 0) broken.push(i.getAttribute("src"));'
+          ' document.body.setAttribute("data-images", document.images.length);'
+          ' document.body.setAttribute("data-broken", broken.join(" ")); });</script>')
+
+
+def images_of(opts, folder):
+    with open(os.path.join(folder, 'index.html')) as f:
+        page = f.read()
+    write(os.path.join(folder, 'check.html'), page.replace('</body>', REPORT + '</body>'))
+    rc, dom, err = chromium(opts, 'file://' + os.path.join(folder, 'check.html'), '--dump-dom')
+    os.remove(os.path.join(folder, 'check.html'))
+    m = re.search(r'<body data-images="(\d+)" data-broken="([^"]*)"', dom)
+    if not check(rc == 0 and m, f'chromium on {folder}: status {rc}, {err[-500:]}'):
+        return None, None
+    return int(m.group(1)), m.group(2).split()
+
+
+def group_page(opts):
+    ex = os.path.join(opts.src, 'examples')
+    out = os.path.join(opts.work, 'hero')
+    rc, _, err = preview(opts, os.path.join(ex, 'hero.a'), out, '--scale', '3')
+    check(rc == 0, f'hero: {err}')
+    with open(os.path.join(out, 'index.html')) as f:
+        page = f.read()
+    check('<script' not in page and 'hero.a' in page and '60 ticks a second' in page,
+          'the page: no script, the name and the tick rate')
+    check(not re.search(r'(src|href)="(https?:|//|/)', page), 'the page: only files beside it')
+    images, broken = images_of(opts, out)
+    # Two animations: each its GIF and its row of the sheet.
+    check(images == 4 and broken == [], f'the page: {images} images, broken {broken}')
+    shot = os.path.join(opts.work, 'hero_page.png')
+    rc, _, err = chromium(opts, 'file://' + os.path.join(out, 'index.html'), f'--screenshot={shot}',
+                          '--window-size=1200,900', '--hide-scrollbars')
+    check(rc == 0 and Image.open(shot).size == (1200, 900), f'screenshot: status {rc}')
+    print('screenshot:', shot)
+    # The check itself sees a missing image.
+    os.remove(os.path.join(out, 'hero_anim1.gif'))
+    images, broken = images_of(opts, out)
+    check(broken == ['hero_anim1.gif'], f'a missing GIF is seen as broken: {broken}')
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument('group')
+    p.add_argument('--preview', required=True)
+    p.add_argument('--src', required=True)
+    p.add_argument('--work', required=True)
+    p.add_argument('--gen')
+    p.add_argument('--made')
+    p.add_argument('--doc')
+    p.add_argument('--chromium')
+    opts = p.parse_args()
+    shutil.rmtree(opts.work, ignore_errors=True)
+    os.makedirs(opts.work)
+    opts.work = os.path.abspath(opts.work)
+    globals()['group_' + opts.group](opts)
+    if failures:
+        print(f'{len(failures)} failed')
+        sys.exit(1)
+    print('ok')
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,596 @@
+// SPDX-License-Identifier: Zlib
+// Drawing: pictures, the font, frames as the player shows them, the GIF
+// delays, and the contact sheet.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "preview.h"
+
+namespace {
+
+// The marks drawn over the pictures.
+constexpr pv_rgba box_colour{255, 48, 48, 255};
+constexpr pv_rgba mirrored_colour{48, 160, 255, 255};
+constexpr pv_rgba origin_colour{0, 208, 0, 255};
+constexpr pv_rgba placeholder_fill{200, 200, 200, 255};
+constexpr pv_rgba placeholder_ink{64, 64, 64, 255};
+constexpr pv_rgba missing_fill{255, 192, 192, 255};
+constexpr pv_rgba missing_ink{192, 0, 0, 255};
+constexpr pv_rgba sheet_paper{255, 255, 255, 255};
+constexpr pv_rgba sheet_frame{176, 176, 176, 255};
+constexpr pv_rgba sheet_ink{32, 32, 32, 255};
+constexpr int origin_arm = 2;
+// Next 255 255: play once and stop.
+constexpr unsigned stop = 255;
+
+// Each glyph: five rows of three pixels, '#' set.
+struct glyph {
+  char c;
+  const char *rows;
+};
+
+constexpr glyph font[] = {
+    {'0', "###"
+          "# #"
+          "# #"
+          "# #"
+          "###"},
+    {'1', " # "
+          "## "
+          " # "
+          " # "
+          "###"},
+    {'2', "## "
+          "  #"
+          " # "
+          "#  "
+          "###"},
+    {'3', "## "
+          "  #"
+          " # "
+          "  #"
+          "## "},
+    {'4', "# #"
+          "# #"
+          "###"
+          "  #"
+          "  #"},
+    {'5', "###"
+          "#  "
+          "## "
+          "  #"
+          "## "},
+    {'6', " ##"
+          "#  "
+          "###"
+          "# #"
+          "###"},
+    {'7', "###"
+          "  #"
+          " # "
+          " # "
+          " # "},
+    {'8', "###"
+          "# #"
+          "###"
+          "# #"
+          "###"},
+    {'9', "###"
+          "# #"
+          "###"
+          "  #"
+          "## "},
+    {'A', " # "
+          "# #"
+          "###"
+          "# #"
+          "# #"},
+    {'B', "## "
+          "# #"
+          "## "
+          "# #"
+          "## "},
+    {'C', " ##"
+          "#  "
+          "#  "
+          "#  "
+          " ##"},
+    {'D', "## "
+          "# #"
+          "# #"
+          "# #"
+          "## "},
+    {'E', "###"
+          "#  "
+          "## "
+          "#  "
+          "###"},
+    {'F', "###"
+          "#  "
+          "## "
+          "#  "
+          "#  "},
+    {'G', " ##"
+          "#  "
+          "# #"
+          "# #"
+          " ##"},
+    {'H', "# #"
+          "# #"
+          "###"
+          "# #"
+          "# #"},
+    {'I', "###"
+          " # "
+          " # "
+          " # "
+          "###"},
+    {'J', "  #"
+          "  #"
+          "  #"
+          "# #"
+          " # "},
+    {'K', "# #"
+          "# #"
+          "## "
+          "# #"
+          "# #"},
+    {'L', "#  "
+          "#  "
+          "#  "
+          "#  "
+          "###"},
+    {'M', "# #"
+          "###"
+          "###"
+          "# #"
+          "# #"},
+    {'N', "## "
+          "# #"
+          "# #"
+          "# #"
+          "# #"},
+    {'O', " # "
+          "# #"
+          "# #"
+          "# #"
+          " # "},
+    {'P', "## "
+          "# #"
+          "## "
+          "#  "
+          "#  "},
+    {'Q', " # "
+          "# #"
+          "# #"
+          "## "
+          " ##"},
+    {'R', "## "
+          "# #"
+          "## "
+          "# #"
+          "# #"},
+    {'S', " ##"
+          "#  "
+          " # "
+          "  #"
+          "## "},
+    {'T', "###"
+          " # "
+          " # "
+          " # "
+          " # "},
+    {'U', "# #"
+          "# #"
+          "# #"
+          "# #"
+          "###"},
+    {'V', "# #"
+          "# #"
+          "# #"
+          "# #"
+          " # "},
+    {'W', "# #"
+          "# #"
+          "###"
+          "###"
+          "# #"},
+    {'X', "# #"
+          "# #"
+          " # "
+          "# #"
+          "# #"},
+    {'Y', "# #"
+          "# #"
+          " # "
+          " # "
+          " # "},
+    {'Z', "###"
+          "  #"
+          " # "
+          "#  "
+          "###"},
+    {':', "   "
+          " # "
+          "   "
+          " # "
+          "   "},
+    {'-', "   "
+          "   "
+          "###"
+          "   "
+          "   "},
+    {'+', "   "
+          " # "
+          "###"
+          " # "
+          "   "},
+    {'>', "#  "
+          " # "
+          "  #"
+          " # "
+          "#  "},
+    {'.', "   "
+          "   "
+          "   "
+          "   "
+          " # "},
+    {'/', "  #"
+          "  #"
+          " # "
+          "#  "
+          "#  "},
+    {'(', " # "
+          "#  "
+          "#  "
+          "#  "
+          " # "},
+    {')', " # "
+          "  #"
+          "  #"
+          "  #"
+          " # "},
+    {'=', "   "
+          "###"
+          "   "
+          "###"
+          "   "},
+    {'?', "## "
+          "  #"
+          " # "
+          "   "
+          " # "},
+};
+
+const char *glyph_rows(char c)
+{
+  if (c >= 'a' && c <= 'z')
+    c = static_cast<char>(c - 'a' + 'A');
+  for (const glyph &g : font)
+    if (g.c == c)
+      return g.rows;
+  return nullptr;
+}
+
+void put(pv_image *img, int x, int y, pv_rgba c)
+{
+  if (x >= 0 && y >= 0 && x < img->w && y < img->h)
+    img->px[static_cast<size_t>(y) * static_cast<size_t>(img->w) + static_cast<size_t>(x)] = c;
+}
+
+// Fixed point with 4 fractional bits, to whole pixels: left edges down,
+// right edges up, so the drawn span holds the true one.
+int floor16(int v) { return v >= 0 ? v / 16 : -((-v + 15) / 16); }
+int ceil16(int v) { return -floor16(-v); }
+
+struct frame_place {
+  int x, y;  // the picture's top-left corner from the origin
+  bool has_box;
+  int left, right, mirrored_left, mirrored_right;  // columns from the origin
+};
+
+frame_place place_of(const quorvel_result &r, const pv_options &o, const quorvel_frame_fact &f)
+{
+  frame_place p{};
+  if (f.position < r.positions.size()) {
+    p.x = r.positions[f.position].x;
+    p.y = r.positions[f.position].y;
+  }
+  if (f.box < r.boxes.size()) {
+    const int *v = r.boxes[f.box].values;
+    int shift = o.boxes_from_picture ? p.x : 0;
+    p.has_box = true;
+    p.left = floor16(v[0]) + shift;
+    p.right = ceil16(v[1]) + shift;
+    p.mirrored_left = floor16(v[2]) + shift;
+    p.mirrored_right = ceil16(v[3]) + shift;
+  }
+  return p;
+}
+
+void grow(int *lo, int *hi, int a, int b)
+{
+  *lo = std::min(*lo, a);
+  *hi = std::max(*hi, b);
+}
+
+std::string number(unsigned long v) { return std::to_string(v); }
+
+// A picture the sheet does not hold: its index on grey, or on red with a
+// cross when a sheet was given and it lacks the picture.
+pv_image placeholder(int w, int h, unsigned index, bool missing)
+{
+  pv_rgba fill = missing ? missing_fill : placeholder_fill;
+  pv_rgba ink = missing ? missing_ink : placeholder_ink;
+  pv_image img = pv_blank(w, h, fill);
+  for (int x = 0; x < w; x++) {
+    put(&img, x, 0, ink);
+    put(&img, x, h - 1, ink);
+  }
+  for (int y = 0; y < h; y++) {
+    put(&img, 0, y, ink);
+    put(&img, w - 1, y, ink);
+  }
+  if (missing && w > 0 && h > 0) {
+    for (int i = 0; i < std::max(w, h); i++) {
+      int x = i * w / std::max(w, h), y = i * h / std::max(w, h);
+      put(&img, x, y, ink);
+      put(&img, w - 1 - x, y, ink);
+    }
+  }
+  std::string text = number(index);
+  int tw = pv_text_width(text, 1);
+  pv_text(&img, (w - tw) / 2, (h - pv_glyph_h) / 2, text, ink, 1);
+  return img;
+}
+
+}  // namespace
+
+pv_image pv_blank(int w, int h, pv_rgba fill)
+{
+  pv_image img;
+  img.w = std::max(w, 0);
+  img.h = std::max(h, 0);
+  img.px.assign(static_cast<size_t>(img.w) * static_cast<size_t>(img.h), fill);
+  return img;
+}
+
+void pv_blit(pv_image *dst, const pv_image &src, int x, int y)
+{
+  for (int sy = 0; sy < src.h; sy++) {
+    int dy = y + sy;
+    if (dy < 0 || dy >= dst->h)
+      continue;
+    for (int sx = 0; sx < src.w; sx++) {
+      int dx = x + sx;
+      const pv_rgba &c = src.px[static_cast<size_t>(sy) * static_cast<size_t>(src.w) + static_cast<size_t>(sx)];
+      if (dx >= 0 && dx < dst->w && c.a != 0)
+        dst->px[static_cast<size_t>(dy) * static_cast<size_t>(dst->w) + static_cast<size_t>(dx)] = c;
+    }
+  }
+}
+
+void pv_rect(pv_image *dst, int x, int y, int w, int h, pv_rgba c)
+{
+  for (int j = y; j < y + h; j++)
+    for (int i = x; i < x + w; i++)
+      put(dst, i, j, c);
+}
+
+pv_image pv_scaled(const pv_image &src, int n)
+{
+  if (n <= 1)
+    return src;
+  pv_image img = pv_blank(src.w * n, src.h * n);
+  for (int y = 0; y < img.h; y++)
+    for (int x = 0; x < img.w; x++)
+      img.px[static_cast<size_t>(y) * static_cast<size_t>(img.w) + static_cast<size_t>(x)] =
+          src.px[static_cast<size_t>(y / n) * static_cast<size_t>(src.w) + static_cast<size_t>(x / n)];
+  return img;
+}
+
+int pv_text_width(const std::string &text, int scale)
+{
+  return text.empty() ? 0 : (static_cast<int>(text.size()) * (pv_glyph_w + 1) - 1) * scale;
+}
+
+void pv_text(pv_image *dst, int x, int y, const std::string &text, pv_rgba c, int scale)
+{
+  for (size_t i = 0; i < text.size(); i++) {
+    const char *rows = glyph_rows(text[i]);
+    if (rows == nullptr)
+      continue;
+    int gx = x + static_cast<int>(i) * (pv_glyph_w + 1) * scale;
+    for (int row = 0; row < pv_glyph_h; row++)
+      for (int col = 0; col < pv_glyph_w; col++)
+        if (rows[row * pv_glyph_w + col] == '#')
+          pv_rect(dst, gx + col * scale, y + row * scale, scale, scale, c);
+  }
+}
+
+pv_canvas pv_canvas_of(const quorvel_result &r, const pv_options &o)
+{
+  int x_lo = 0, x_hi = 0, y_lo = 0, y_hi = 0;  // half-open
+  bool any = false;
+  if (o.origin) {
+    x_lo = y_lo = -origin_arm;
+    x_hi = y_hi = origin_arm + 1;
+    any = true;
+  }
+  int w = static_cast<int>(r.picture_width), h = static_cast<int>(r.picture_height);
+  for (const quorvel_anim_fact &a : r.anims) {
+    for (const quorvel_frame_fact &f : a.frames) {
+      frame_place p = place_of(r, o, f);
+      if (!any) {
+        x_lo = p.x;
+        x_hi = p.x + w;
+        y_lo = p.y;
+        y_hi = p.y + h;
+        any = true;
+      }
+      grow(&x_lo, &x_hi, p.x, p.x + w);
+      grow(&y_lo, &y_hi, p.y, p.y + h);
+      if (o.boxes && p.has_box && h > 0) {
+        grow(&x_lo, &x_hi, std::min(p.left, p.right), std::max(p.left, p.right) + 1);
+        grow(&x_lo, &x_hi, std::min(p.mirrored_left, p.mirrored_right), std::max(p.mirrored_left, p.mirrored_right) + 1);
+      }
+    }
+  }
+  pv_canvas c{x_lo, y_lo, std::max(x_hi - x_lo, 1), std::max(y_hi - y_lo, 1)};
+  return c;
+}
+
+pv_image pv_draw_frame(const quorvel_result &r, const pv_pictures &pics, const pv_canvas &c, const pv_options &o,
+                       unsigned anim, unsigned frame)
+{
+  pv_image img = pv_blank(c.w, c.h);
+  if (anim >= r.anims.size() || frame >= r.anims[anim].frames.size())
+    return img;
+  const quorvel_frame_fact &f = r.anims[anim].frames[frame];
+  frame_place p = place_of(r, o, f);
+  int w = static_cast<int>(r.picture_width), h = static_cast<int>(r.picture_height);
+  int px = p.x - c.x0, py = p.y - c.y0;
+  if (pics.have_sheet && f.picture < pics.cells.size())
+    pv_blit(&img, pics.cells[f.picture], px, py);
+  else
+    pv_blit(&img, placeholder(w, h, f.picture, pics.have_sheet), px, py);
+  if (o.boxes && p.has_box) {
+    for (int y = 0; y < h; y++) {
+      put(&img, p.left - c.x0, py + y, box_colour);
+      put(&img, p.right - c.x0, py + y, box_colour);
+    }
+    // Dashed over the solid pair, so that both show where they meet.
+    for (int y = 1; y < h; y += 2) {
+      put(&img, p.mirrored_left - c.x0, py + y, mirrored_colour);
+      put(&img, p.mirrored_right - c.x0, py + y, mirrored_colour);
+    }
+  }
+  if (o.origin) {
+    for (int d = -origin_arm; d <= origin_arm; d++) {
+      put(&img, -c.x0 + d, -c.y0, origin_colour);
+      put(&img, -c.x0, -c.y0 + d, origin_colour);
+    }
+  }
+  return img;
+}
+
+void pv_count_colours(const quorvel_result &r, const pv_pictures &pics, const pv_options &o, pv_palette *p)
+{
+  // Positions move pictures, they add no colour: each picture once, and
+  // the marks drawn over them.
+  int w = static_cast<int>(r.picture_width), h = static_cast<int>(r.picture_height);
+  std::vector<bool> counted(256, false);
+  for (const quorvel_anim_fact &a : r.anims)
+    for (const quorvel_frame_fact &f : a.frames) {
+      if (f.picture >= counted.size() || counted[f.picture])
+        continue;
+      counted[f.picture] = true;
+      if (pics.have_sheet && f.picture < pics.cells.size())
+        pv_palette_count(p, pics.cells[f.picture]);
+      else
+        pv_palette_count(p, placeholder(w, h, f.picture, pics.have_sheet));
+    }
+  pv_image marks = pv_blank(3, 1);
+  if (o.boxes) {
+    marks.px[0] = box_colour;
+    marks.px[1] = mirrored_colour;
+  }
+  if (o.origin)
+    marks.px[2] = origin_colour;
+  pv_palette_count(p, marks);
+}
+
+std::vector<unsigned> pv_gif_delays(const std::vector<pv_shown> &shown, unsigned hz)
+{
+  std::vector<unsigned> delays;
+  unsigned long long ticks = 0, given = 0;
+  for (const pv_shown &f : shown) {
+    ticks += f.ticks;
+    // The end of this frame in hundredths, rounded half up.
+    unsigned long long end = (ticks * 200 + hz) / (2ull * hz);
+    unsigned long long d = end > given ? end - given : 0;
+    d = std::clamp<unsigned long long>(d, 1, 65535);
+    given += d;
+    delays.push_back(static_cast<unsigned>(d));
+  }
+  return delays;
+}
+
+bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv_canvas &c, const pv_options &o,
+                      unsigned long max_frames, long long max_pixels, pv_image *out, std::vector<pv_sheet_row> *rows,
+                      std::string *why)
+{
+  const int ts = o.scale >= 3 ? 2 : 1;  // the labels' scale
+  const int pad = 4 * ts, line = (pv_glyph_h + 2) * ts;
+  const int cw = c.w * o.scale, ch = c.h * o.scale;
+
+  // Every label first, to size the cells alike.
+  struct cell {
+    unsigned frame;
+    std::string top, bottom;
+  };
+  struct row {
+    std::string head, tail;
+    std::vector<cell> cells;
+  };
+  std::vector<row> table;
+  int label_w = 0, head_w = 0, tail_w = 0;
+  for (unsigned k = 0; k < r.anims.size(); k++) {
+    const quorvel_anim_fact &a = r.anims[k];
+    row rw;
+    rw.head = "A" + number(k);
+    unsigned long shown = std::min<unsigned long>(a.frames.size(), max_frames);
+    for (unsigned n = 0; n < shown; n++) {
+      const quorvel_frame_fact &f = a.frames[n];
+      rw.cells.push_back({n, "F" + number(n) + " D" + number(f.delay), "P" + number(f.picture) + " B" + number(f.box)});
+      label_w = std::max({label_w, pv_text_width(rw.cells.back().top, ts), pv_text_width(rw.cells.back().bottom, ts)});
+    }
+    if (shown < a.frames.size())
+      rw.tail = "+" + number(a.frames.size() - shown) + " MORE ";
+    if (a.next_anim == stop && a.next_frame == stop)
+      rw.tail += "STOP";
+    else if (a.next_anim >= r.anims.size() || a.next_frame >= r.anims[a.next_anim].frames.size())
+      rw.tail += "NEXT " + number(a.next_anim) + " " + number(a.next_frame) + " (STOPS)";
+    else
+      rw.tail += "NEXT " + number(a.next_anim) + " " + number(a.next_frame);
+    head_w = std::max(head_w, pv_text_width(rw.head, ts));
+    tail_w = std::max(tail_w, pv_text_width(rw.tail, ts));
+    table.push_back(rw);
+  }
+
+  const int cell_w = std::max(cw, label_w) + pad;
+  const int row_h = pad + ch + pad + 2 * line;
+  size_t most = 0;
+  for (const row &rw : table)
+    most = std::max(most, rw.cells.size());
+  long long width = pad + head_w + pad + static_cast<long long>(most) * cell_w + tail_w + pad;
+  long long height = static_cast<long long>(table.size()) * row_h + pad;
+  if (width * height > max_pixels || width > INT32_MAX / 4 || height > INT32_MAX / 4) {
+    *why = "the contact sheet would be " + number(static_cast<unsigned long>(width)) + "x" +
+           number(static_cast<unsigned long>(height)) + " pixels, too large; try a smaller --max-sheet-frames or --scale";
+    return false;
+  }
+  pv_image &sheet = *out;
+  sheet = pv_blank(static_cast<int>(width), static_cast<int>(height), sheet_paper);
+
+  for (size_t k = 0; k < table.size(); k++) {
+    const row &rw = table[k];
+    int y = static_cast<int>(k) * row_h + pad;
+    pv_text(&sheet, pad, y + (ch - pv_glyph_h * ts) / 2, rw.head, sheet_ink, ts);
+    int x = pad + head_w + pad;
+    for (const cell &cl : rw.cells) {
+      // A grey frame just outside the canvas, which stays transparent.
+      pv_rect(&sheet, x - 1, y - 1, cw + 2, ch + 2, sheet_frame);
+      pv_rect(&sheet, x, y, cw, ch, {0, 0, 0, 0});
+      pv_blit(&sheet, pv_scaled(pv_draw_frame(r, pics, c, o, static_cast<unsigned>(k), cl.frame), o.scale), x, y);
+      pv_text(&sheet, x, y + ch + pad, cl.top, sheet_ink, ts);
+      pv_text(&sheet, x, y + ch + pad + line, cl.bottom, sheet_ink, ts);
+      x += cell_w;
+    }
+    pv_text(&sheet, x, y + (ch - pv_glyph_h * ts) / 2, rw.tail, sheet_ink, ts);
+    if (rows != nullptr)
+      rows->push_back({y - pad, row_h, x + pv_text_width(rw.tail, ts) + pad});
+  }
+  return true;
+}

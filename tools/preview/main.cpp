@@ -1,0 +1,563 @@
+// SPDX-License-Identifier: Zlib
+// quorvel-preview: the animations of a description drawn as the game plays
+// them, into a folder of GIFs, a contact sheet and a page that shows both.
+//
+//   quorvel-preview [options] --out DIR DESCRIPTION.a
+//
+// The description is compiled once, in process; the GIFs follow the
+// reader's own player over the array's bytes, so what they show is what
+// the game shows. Everything is drawn in memory first and each file is
+// then written through a temporary renamed into place: a failed run leaves
+// no file half written under its name.
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "output_file.h"
+#include "preview.h"
+#include "quorvel_api.h"
+#include "quorvel_version.h"
+
+#ifdef QUORVEL_PREVIEW_ATLAS
+#include "sheet_json.h"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The most pixels a frame or the contact sheet may have: 256 MiB and
+// 1 GiB of RGBA. Beyond that a preview is not worth the memory.
+constexpr long long max_canvas_pixels = 1ll << 26;
+constexpr long long max_sheet_pixels = 1ll << 28;
+// The most pixels of all the GIFs' frames together, a few seconds' work.
+constexpr long long max_gif_pixels = 1ll << 28;
+
+const char usage_text[] =
+    "Usage: quorvel-preview [options] --out DIR DESCRIPTION.a\n"
+    "\n"
+    "Draws the animations of DESCRIPTION as the game's player shows them and\n"
+    "writes into DIR (created if needed), for Symbol NAME:\n"
+    "  NAME_anim<k>.gif  animation k from its first frame, for one cycle of\n"
+    "                    the player: looping when it comes back to a frame\n"
+    "                    shown before, played once when the player stops\n"
+    "  NAME_sheet.png    a row per animation: each frame with its number,\n"
+    "                    delay, picture and box, the Next pair at the end\n"
+    "  index.html        every GIF beside its row of the sheet\n"
+    "\n"
+    "  --out DIR             the folder to write into (required)\n"
+    "  --sheet SHEET.png     the pictures: a grid of PictureSizePixels cells,\n"
+    "                        numbered row by row from 0\n"
+    "  --atlas SHEET.json    the pictures' rectangles from a sprite-sheet JSON;\n"
+    "                        the PNG is its meta.image, or --sheet\n"
+    "                        (without either: numbered placeholders)\n"
+    "  --scale N             each pixel as N x N (1 to 32; default 1)\n"
+    "  --tick-rate HZ        the game's ticks a second (1 to 1000; default 60)\n"
+    "  --no-boxes            leave out the bounding boxes' edges\n"
+    "  --no-origin           leave out the mark at the sprite's origin\n"
+    "  --boxes-from WHERE    origin (default): box columns counted from the\n"
+    "                        sprite's origin; picture: from the picture's left\n"
+    "  --max-gif-frames N    at most N frames a GIF (default 2000; fewer when\n"
+    "                        the frames are large)\n"
+    "  --max-sheet-frames N  at most N frames a row of the sheet (default 100)\n"
+    "  --stamp FILE          write FILE after every successful run and remove it\n"
+    "                        on failure, for build tools that compare times\n"
+    "  --version             print the version\n"
+    "  --help                print this text\n"
+    "\n"
+    "Exit status: 0 when the files are written; the compiler's status (1 or 2)\n"
+    "when it rejects the description; 1 for a wrong command line, a sheet that\n"
+    "cannot be used or a file that cannot be written.\n";
+
+const char *stamp_file;  // --stamp: removed when the run fails
+
+[[noreturn]] void preview_exit(int status)
+{
+  if (status != 0 && stamp_file != nullptr)
+    std::remove(stamp_file);
+  fflush(stdout);
+  fflush(stderr);
+  exit(status);
+}
+
+void say(const std::string &s) { fwrite(s.data(), 1, s.size(), stderr); }
+
+[[noreturn]] void usage_error(const std::string &why)
+{
+  say("quorvel-preview: " + why + "\n");
+  say("Try 'quorvel-preview --help'.\n");
+  preview_exit(1);
+}
+
+// One line naming the file, status 1.
+[[noreturn]] void fail(const std::string &file, const std::string &why)
+{
+  say(output_file_shown(file) + ": error: " + why + "\n");
+  preview_exit(1);
+}
+
+bool parse_number(const char *s, unsigned long lo, unsigned long hi, unsigned long *v)
+{
+  if (*s < '0' || *s > '9')
+    return false;
+  errno = 0;
+  char *end = nullptr;
+  unsigned long n = strtoul(s, &end, 10);
+  if (errno != 0 || *end != '\0' || n < lo || n > hi)
+    return false;
+  *v = n;
+  return true;
+}
+
+struct options {
+  const char *description = nullptr;
+  const char *out = nullptr;
+  const char *sheet = nullptr;
+  const char *atlas = nullptr;
+  const char *stamp = nullptr;
+  unsigned long tick_rate = 60;
+  unsigned long max_gif_frames = 2000;
+  unsigned long max_sheet_frames = 100;
+  pv_options draw;
+};
+
+options parse(int argc, char **argv)
+{
+  options o;
+  bool flags = true;
+  if (argc <= 1) {
+    fputs(usage_text, stdout);
+    preview_exit(0);
+  }
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    auto value = [&](const char *what) -> const char * {
+      if (i + 1 >= argc)
+        usage_error(a + " needs " + what);
+      return argv[++i];
+    };
+    auto count = [&](unsigned long lo, unsigned long hi) {
+      const char *v = value("a number");
+      unsigned long n;
+      if (!parse_number(v, lo, hi, &n))
+        usage_error(a + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" +
+                    output_file_shown(v) + "'");
+      return n;
+    };
+    if (flags && a == "--") {
+      flags = false;
+    } else if (flags && (a == "--help" || a == "-h")) {
+      fputs(usage_text, stdout);
+      preview_exit(0);
+    } else if (flags && a == "--version") {
+      fputs("quorvel-preview " QUORVEL_VERSION_STRING "\n", stdout);
+      preview_exit(0);
+    } else if (flags && a == "--out") {
+      o.out = value("a folder");
+    } else if (flags && a == "--sheet") {
+      o.sheet = value("a PNG file");
+    } else if (flags && a == "--stamp") {
+      o.stamp = value("a file");
+    } else if (flags && a == "--atlas") {
+      o.atlas = value("a JSON file");
+    } else if (flags && a == "--scale") {
+      o.draw.scale = static_cast<int>(count(1, 32));
+    } else if (flags && a == "--tick-rate") {
+      o.tick_rate = count(1, 1000);
+    } else if (flags && a == "--max-gif-frames") {
+      o.max_gif_frames = count(1, 1000000);
+    } else if (flags && a == "--max-sheet-frames") {
+      o.max_sheet_frames = count(1, 100000);
+    } else if (flags && a == "--no-boxes") {
+      o.draw.boxes = false;
+    } else if (flags && a == "--no-origin") {
+      o.draw.origin = false;
+    } else if (flags && a == "--boxes-from") {
+      std::string w = value("origin or picture");
+      if (w != "origin" && w != "picture")
+        usage_error("--boxes-from takes origin or picture, not '" + output_file_shown(w) + "'");
+      o.draw.boxes_from_picture = w == "picture";
+    } else if (flags && a.size() > 1 && a[0] == '-') {
+      usage_error("unknown option " + output_file_shown(a));
+    } else if (o.description == nullptr) {
+      o.description = argv[i];
+    } else {
+      usage_error("one description at a time");
+    }
+  }
+  if (o.description == nullptr)
+    usage_error("no description given");
+  if (o.out == nullptr)
+    usage_error("no output folder given (--out DIR)");
+#ifndef QUORVEL_PREVIEW_ATLAS
+  if (o.atlas != nullptr)
+    usage_error("--atlas: this build has no sprite-sheet JSON reader (it needs nlohmann-json)");
+#endif
+  return o;
+}
+
+std::string file_name(const std::string &path)
+{
+  size_t i = path.find_last_of('/');
+  return i == std::string::npos ? path : path.substr(i + 1);
+}
+
+std::string dir_of(const std::string &path)
+{
+  size_t i = path.find_last_of('/');
+  return i == std::string::npos ? std::string() : path.substr(0, i + 1);
+}
+
+std::string size_text(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// The cell `x`, `y`, `w` by `h` of `sheet`, as a picture of the game's size:
+// what lies outside the cell or the sheet stays transparent.
+pv_image cut(const pv_image &sheet, int x, int y, int w, int h, int pw, int ph, int at_x, int at_y)
+{
+  pv_image cell = pv_blank(pw, ph);
+  for (int j = 0; j < h; j++)
+    for (int i = 0; i < w; i++) {
+      int sx = x + i, sy = y + j, dx = at_x + i, dy = at_y + j;
+      if (sx < 0 || sy < 0 || sx >= sheet.w || sy >= sheet.h || dx < 0 || dy < 0 || dx >= pw || dy >= ph)
+        continue;
+      cell.px[static_cast<size_t>(dy) * static_cast<size_t>(pw) + static_cast<size_t>(dx)] =
+          sheet.px[static_cast<size_t>(sy) * static_cast<size_t>(sheet.w) + static_cast<size_t>(sx)];
+    }
+  return cell;
+}
+
+pv_pictures load_grid(const char *path, const quorvel_result &r)
+{
+  pv_pictures pics;
+  pv_image sheet;
+  std::string why;
+  if (!pv_png_read(path, &sheet, &why))
+    fail(path, why);
+  int pw = static_cast<int>(r.picture_width), ph = static_cast<int>(r.picture_height);
+  if (pw == 0 || ph == 0)
+    fail(path, "the pictures are " + size_text(pw, ph) + " pixels: no cell to cut");
+  if (sheet.w < pw || sheet.h < ph)
+    fail(path, "the sheet is " + size_text(sheet.w, sheet.h) + " pixels, smaller than one " + size_text(pw, ph) +
+                   " picture");
+  if (sheet.w % pw != 0 || sheet.h % ph != 0)
+    fail(path, "the sheet is " + size_text(sheet.w, sheet.h) + " pixels, not a whole number of " + size_text(pw, ph) +
+                   " pictures");
+  pics.have_sheet = true;
+  for (int y = 0; y < sheet.h; y += ph)
+    for (int x = 0; x < sheet.w; x += pw)
+      pics.cells.push_back(cut(sheet, x, y, pw, ph, pw, ph, 0, 0));
+  return pics;
+}
+
+#ifdef QUORVEL_PREVIEW_ATLAS
+pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &r)
+{
+  quorvel_sheet s;
+  std::string why;
+  if (!quorvel_sheet_read(json, &s, &why)) {
+    say(why + "\n");
+    preview_exit(1);
+  }
+  std::string image;
+  if (png != nullptr)
+    image = png;
+  else if (!s.image.empty())
+    image = s.image[0] == '/' ? s.image : dir_of(json) + s.image;
+  else
+    fail(json, "meta.image names no PNG; give it with --sheet");
+  pv_image sheet;
+  if (!pv_png_read(image.c_str(), &sheet, &why))
+    fail(image, why);
+  int pw = static_cast<int>(r.picture_width), ph = static_cast<int>(r.picture_height);
+  pv_pictures pics;
+  pics.have_sheet = true;
+  for (size_t i = 0; i < s.frames.size(); i++) {
+    const quorvel_sheet_frame &f = s.frames[i];
+    std::string at = f.path.empty() ? "frames[" + std::to_string(i) + "]" : f.path;
+    if (f.rotated)
+      fail(json, at + ".rotated: rotated frames are not supported; export the sheet without rotation");
+    if (f.frame.x < 0 || f.frame.y < 0 || f.frame.w <= 0 || f.frame.h <= 0 || f.frame.x + f.frame.w > sheet.w ||
+        f.frame.y + f.frame.h > sheet.h)
+      fail(json, at + ".frame: the rectangle " + std::to_string(f.frame.x) + "," + std::to_string(f.frame.y) + " " +
+                     size_text(f.frame.w, f.frame.h) + " is not inside the " + size_text(sheet.w, sheet.h) +
+                     " sheet " + output_file_shown(image));
+    // A trimmed frame sits where spriteSourceSize puts it in its picture.
+    int at_x = f.trimmed ? f.sprite_source.x : 0, at_y = f.trimmed ? f.sprite_source.y : 0;
+    pics.cells.push_back(cut(sheet, f.frame.x, f.frame.y, f.frame.w, f.frame.h, pw, ph, at_x, at_y));
+  }
+  return pics;
+}
+#endif
+
+// Where each Frame statement is, in the order of the frames.
+std::vector<quorvel_place> frame_places(const quorvel_result &r)
+{
+  size_t n = 0;
+  const quorvel_statement_spec *table = quorvel_statement_table(&n);
+  int frame_keyword = -1;
+  for (size_t i = 0; i < n; i++)
+    if (strcmp(table[i].keyword, "Frame") == 0)
+      frame_keyword = static_cast<int>(i);
+  std::vector<quorvel_place> places;
+  for (const quorvel_statement &s : r.statements)
+    if (s.keyword == frame_keyword)
+      places.push_back(s.args.empty() ? s.place : s.args[0].place);
+  return places;
+}
+
+// Once for the run: the first frame whose picture the sheet lacks.
+void warn_missing(const options &o, const quorvel_result &r, const pv_pictures &pics)
+{
+  if (!pics.have_sheet)
+    return;
+  std::vector<quorvel_place> places = frame_places(r);
+  size_t i = 0, frames = 0, first = 0;
+  unsigned picture = 0;
+  for (const quorvel_anim_fact &a : r.anims)
+    for (const quorvel_frame_fact &f : a.frames) {
+      if (f.picture >= pics.cells.size()) {
+        if (frames++ == 0) {
+          first = i;
+          picture = f.picture;
+        }
+      }
+      i++;
+    }
+  if (frames == 0)
+    return;
+  std::string where = output_file_shown(o.description);
+  if (places.size() == i)
+    where += ":" + std::to_string(places[first].line) + ":" + std::to_string(places[first].column);
+  const char *from = o.atlas != nullptr ? o.atlas : o.sheet;
+  std::string more = frames > 1 ? " (" + std::to_string(frames) + " frames in all)" : "";
+  say(where + ": warning: picture " + std::to_string(picture) + " is beyond the " + std::to_string(pics.cells.size()) +
+      " pictures of " + output_file_shown(from) + ": drawn as a marked placeholder" + more + "\n");
+}
+
+std::string html_escape(const std::string &s)
+{
+  std::string e;
+  for (char c : s) {
+    switch (c) {
+    case '&': e += "&amp;"; break;
+    case '<': e += "&lt;"; break;
+    case '>': e += "&gt;"; break;
+    case '"': e += "&quot;"; break;
+    default: e += c;
+    }
+  }
+  return e;
+}
+
+// The names in the page are the files beside it, escaped for an attribute.
+std::string url_escape(const std::string &s)
+{
+  static const char hex[] = "0123456789ABCDEF";
+  std::string e;
+  for (unsigned char c : s) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.') {
+      e += static_cast<char>(c);
+    } else {
+      e += '%';
+      e += hex[c >> 4];
+      e += hex[c & 15];
+    }
+  }
+  return e;
+}
+
+std::string seconds(unsigned long long ticks, unsigned long hz)
+{
+  char buf[64];
+  snprintf(buf, sizeof buf, "%.3f s", static_cast<double>(ticks) / static_cast<double>(hz));
+  return buf;
+}
+
+struct anim_out {
+  std::string gif_name;
+  int gif_w, gif_h;
+  pv_walk walk;
+  unsigned long long ticks;  // of the frames in the GIF
+};
+
+std::string page(const options &o, const quorvel_result &r, const std::vector<anim_out> &anims,
+                 const std::string &sheet_name, const std::vector<pv_sheet_row> &rows)
+{
+  std::string name = html_escape(file_name(o.description));
+  std::string h =
+      "<!DOCTYPE html>\n"
+      "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>" + name + " \xe2\x80\x94 quorvel-preview</title>\n"
+      "<style>\n"
+      "body { font-family: sans-serif; margin: 1.5em; color: #222; background: #fff; }\n"
+      ".anim { display: flex; align-items: flex-start; gap: 1.5em; margin: 1em 0 2em; }\n"
+      ".anim img { image-rendering: pixelated; }\n"
+      ".play { background: repeating-conic-gradient(#ddd 0% 25%, #fff 0% 50%) 0 0 / 16px 16px; border: 1px solid #bbb; }\n"
+      ".row { display: block; object-fit: none; object-position: 0 0; border: 1px solid #ddd; }\n"
+      "h2 { font-size: 1.1em; margin-bottom: 0.3em; }\n"
+      "p.note { color: #555; margin: 0.2em 0; }\n"
+      "</style>\n</head>\n<body>\n"
+      "<h1>" + name + "</h1>\n"
+      "<p>Symbol <code>" + html_escape(r.symbol) + "</code>, pictures of " + std::to_string(r.picture_width) + " \xc3\x97 " +
+      std::to_string(r.picture_height) + " pixels, played at " + std::to_string(o.tick_rate) +
+      " ticks a second" + (o.draw.scale > 1 ? ", drawn " + std::to_string(o.draw.scale) + " times the size" : "") +
+      ". Each animation plays from its first frame as the game's player does.</p>\n";
+  if (o.draw.boxes)
+    h += "<p class=\"note\">Bounding box: its edges in red, the mirrored pair dashed in blue.</p>\n";
+  if (o.draw.origin)
+    h += "<p class=\"note\">The green cross marks the sprite's origin.</p>\n";
+  for (size_t k = 0; k < anims.size(); k++) {
+    const anim_out &a = anims[k];
+    const quorvel_anim_fact &f = r.anims[k];
+    h += "<section>\n<h2>Animation " + std::to_string(k) + "</h2>\n";
+    std::string how;
+    if (a.walk.total == 0)
+      how = "nothing to show: the player stops at once";
+    else
+      how = std::to_string(a.walk.total) + (a.walk.total == 1 ? " frame" : " frames") + ", " +
+            seconds(a.ticks, o.tick_rate) + (a.walk.loops ? ", then it starts over" : ", then the player stops");
+    if (a.walk.shown.size() < a.walk.total)
+      how += " (the GIF shows the first " + std::to_string(a.walk.shown.size()) + ")";
+    h += "<p class=\"note\">" + std::to_string(f.frames.size()) + (f.frames.size() == 1 ? " frame" : " frames") +
+         " of its own, Next " +
+         std::to_string(f.next_anim) + " " + std::to_string(f.next_frame) + "; one cycle: " + html_escape(how) +
+         ".</p>\n";
+    h += "<div class=\"anim\">\n";
+    h += "<img class=\"play\" src=\"" + url_escape(a.gif_name) + "\" width=\"" + std::to_string(a.gif_w) +
+         "\" height=\"" + std::to_string(a.gif_h) + "\" alt=\"animation " + std::to_string(k) + " playing\">\n";
+    const pv_sheet_row &row = rows[k];
+    h += "<img class=\"row\" src=\"" + url_escape(sheet_name) + "\" width=\"" + std::to_string(row.w) +
+         "\" height=\"" + std::to_string(row.h) + "\" style=\"object-position: 0 -" + std::to_string(row.y) +
+         "px\" alt=\"the frames of animation " + std::to_string(k) + "\">\n";
+    h += "</div>\n</section>\n";
+  }
+  h += "</body>\n</html>\n";
+  return h;
+}
+
+struct out_file {
+  std::string name, bytes;
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+#ifndef _WIN32
+  // A reader of the messages that goes away gives a write error, not a death.
+  signal(SIGPIPE, SIG_IGN);
+#endif
+  output_file_run.program = "quorvel-preview";
+  options o = parse(argc, argv);
+  stamp_file = o.stamp;
+
+  quorvel_result r;
+  quorvel_compile_file(o.description, &r);
+  if (r.status != 0) {
+    say(quorvel_error_lines(r, o.description));
+    preview_exit(r.status);
+  }
+
+  pv_pictures pics;
+#ifdef QUORVEL_PREVIEW_ATLAS
+  if (o.atlas != nullptr)
+    pics = load_atlas(o.atlas, o.sheet, r);
+  else
+#endif
+    if (o.sheet != nullptr)
+    pics = load_grid(o.sheet, r);
+  warn_missing(o, r, pics);
+
+  const pv_canvas canvas = pv_canvas_of(r, o.draw);
+  const long long gif_w = static_cast<long long>(canvas.w) * o.draw.scale;
+  const long long gif_h = static_cast<long long>(canvas.h) * o.draw.scale;
+  if (gif_w > 65535 || gif_h > 65535 || gif_w * gif_h > max_canvas_pixels)
+    fail(o.description, "the frames' canvas would be " + std::to_string(gif_w) + "x" + std::to_string(gif_h) +
+                            " pixels, too large to draw; try a smaller --scale");
+
+  // The contact sheet first: it is the one that may turn out too large.
+  std::string why, note_at = output_file_shown(o.description) + ": note: ";
+  for (unsigned k = 0; k < r.anims.size(); k++)
+    if (r.anims[k].frames.size() > o.max_sheet_frames)
+      say(note_at + "animation " + std::to_string(k) + " has " + std::to_string(r.anims[k].frames.size()) +
+          " frames; the contact sheet shows the first " + std::to_string(o.max_sheet_frames) +
+          " (--max-sheet-frames)\n");
+  std::vector<pv_sheet_row> rows;
+  pv_image sheet;
+  out_file s{r.symbol + "_sheet.png", {}};
+  if (!pv_contact_sheet(r, pics, canvas, o.draw, o.max_sheet_frames, max_sheet_pixels, &sheet, &rows, &why))
+    fail(o.description, why);
+  if (!pv_png_encode(sheet, &s.bytes, &why))
+    fail(s.name, why);
+  sheet = pv_image();
+
+  // One palette for every GIF.
+  pv_palette palette;
+  pv_count_colours(r, pics, o.draw, &palette);
+  pv_palette_make(&palette);
+
+  std::vector<out_file> files;
+  std::vector<anim_out> anims;
+  // Large frames make fewer of them fit in a GIF drawn in a few seconds.
+  const long long per_gif = max_gif_pixels / std::max<long long>(1, static_cast<long long>(r.anims.size()));
+  const unsigned long gif_frames =
+      std::min<unsigned long>(o.max_gif_frames, std::max<long long>(1, per_gif / (gif_w * gif_h)));
+  const char *gif_cap = gif_frames < o.max_gif_frames ? " (--max-gif-frames, fewer for frames this large)"
+                                                      : " (--max-gif-frames)";
+  for (unsigned k = 0; k < r.anims.size(); k++) {
+    anim_out a;
+    a.walk = pv_walk_anim(r.bytes, k, gif_frames);
+    a.gif_name = r.symbol + "_anim" + std::to_string(k) + ".gif";
+    a.gif_w = static_cast<int>(gif_w);
+    a.gif_h = static_cast<int>(gif_h);
+    a.ticks = 0;
+    for (const pv_shown &s : a.walk.shown)
+      a.ticks += s.ticks;
+    std::vector<unsigned> delays = pv_gif_delays(a.walk.shown, static_cast<unsigned>(o.tick_rate));
+    if (a.walk.shown.empty())
+      say(note_at + "animation " + std::to_string(k) + " shows no frame (no frame with a delay before the player stops)\n");
+    if (a.walk.shown.size() < a.walk.total)
+      say(note_at + "animation " + std::to_string(k) + ": one cycle shows " + std::to_string(a.walk.total) +
+          " frames; " + a.gif_name + " has the first " + std::to_string(a.walk.shown.size()) + gif_cap + "\n");
+    pv_gif g;
+    bool ok = pv_gif_begin(&g, palette, a.gif_w, a.gif_h, a.walk.loops, &why);
+    for (size_t i = 0; ok && i < a.walk.shown.size(); i++) {
+      const pv_shown &s = a.walk.shown[i];
+      ok = pv_gif_frame(&g, pv_draw_frame(r, pics, canvas, o.draw, s.anim, s.frame), o.draw.scale, delays[i], &why);
+    }
+    // Nothing is ever shown: one empty frame for a second.
+    if (ok && a.walk.shown.empty())
+      ok = pv_gif_frame(&g, pv_blank(canvas.w, canvas.h), o.draw.scale, 100, &why);
+    if (g.gif != nullptr)
+      ok = pv_gif_end(&g, &why) && ok;
+    if (!ok)
+      fail(a.gif_name, why);
+    files.push_back({a.gif_name, std::move(g.bytes)});
+    anims.push_back(std::move(a));
+  }
+
+  files.push_back({"index.html", page(o, r, anims, s.name, rows)});
+  files.push_back(std::move(s));
+
+  std::error_code ec;
+  fs::create_directories(o.out, ec);
+  if (ec)
+    fail(o.out, "cannot make the folder: " + ec.message());
+  for (const out_file &f : files) {
+    if (!output_file_replace(o.out, f.name.c_str(), f.bytes, true, &why))
+      fail(std::string(o.out) + "/" + f.name, "cannot write: " + why);
+  }
+  if (o.stamp != nullptr) {
+    std::string name = file_name(o.stamp), dir = dir_of(o.stamp);
+    if (!output_file_replace(dir.c_str(), name.c_str(), "", false, &why))
+      fail(o.stamp, "cannot write: " + why);
+  }
+  preview_exit(0);
+}

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: Zlib
+// quorvel-preview's parts: pictures in memory, the walk of an animation
+// with the reader's player, the drawing of frames and of the contact sheet,
+// and the encoders. main.cpp reads the command line and writes the files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "quorvel_api.h"
+#include "walk.h"
+
+struct GifFileType;
+
+struct pv_rgba {
+  uint8_t r, g, b, a;
+};
+
+inline bool operator==(pv_rgba x, pv_rgba y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
+
+struct pv_image {
+  int w = 0, h = 0;
+  std::vector<pv_rgba> px;  // row by row, top first
+};
+
+pv_image pv_blank(int w, int h, pv_rgba fill = {0, 0, 0, 0});
+// Copies `src` onto `dst` with its top-left corner at x, y, clipped;
+// transparent pixels of `src` leave `dst` as it is, the others replace it.
+void pv_blit(pv_image *dst, const pv_image &src, int x, int y);
+void pv_rect(pv_image *dst, int x, int y, int w, int h, pv_rgba c);
+// Each pixel as an n-by-n block.
+pv_image pv_scaled(const pv_image &src, int n);
+
+// The built-in font: 3 by 5 pixels a character, digits, capitals and a few
+// signs; lower case is drawn as capitals, anything else as a blank.
+constexpr int pv_glyph_w = 3, pv_glyph_h = 5;
+int pv_text_width(const std::string &text, int scale);
+void pv_text(pv_image *dst, int x, int y, const std::string &text, pv_rgba c, int scale);
+
+// What the drawing needs to know about the set.
+struct pv_options {
+  int scale = 1;
+  bool boxes = true, origin = true;
+  bool boxes_from_picture = false;  // box columns counted from the picture's left edge
+};
+
+// The pictures of the game: from a sheet, or none (placeholders).
+struct pv_pictures {
+  bool have_sheet = false;
+  std::vector<pv_image> cells;  // each of the picture's size
+};
+
+// Where frames are drawn: every frame of the set fits, so that a sprite
+// does not move when its picture is offset. Unscaled pixels; the origin is
+// at (-x0, -y0) of the canvas.
+struct pv_canvas {
+  int x0, y0, w, h;
+};
+
+pv_canvas pv_canvas_of(const quorvel_result &r, const pv_options &o);
+
+// One frame as drawn: picture, box edges, origin, on a transparent canvas
+// (not scaled).
+pv_image pv_draw_frame(const quorvel_result &r, const pv_pictures &pics, const pv_canvas &c, const pv_options &o,
+                       unsigned anim, unsigned frame);
+
+// GIF delays (hundredths of a second) for frames of `ticks` at `hz`: the
+// running total is rounded, not each frame, so the whole stays within half
+// a hundredth of the true time; a frame never gets less than 1.
+std::vector<unsigned> pv_gif_delays(const std::vector<pv_shown> &shown, unsigned hz);
+
+// The contact sheet: a row per animation, at most `max_frames` frames a
+// row; `rows` gets each row's top, height and width, for the page. False
+// with `*why` when it would have more than `max_pixels`.
+struct pv_sheet_row {
+  int y, h, w;
+};
+bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv_canvas &c, const pv_options &o,
+                      unsigned long max_frames, long long max_pixels, pv_image *out, std::vector<pv_sheet_row> *rows,
+                      std::string *why);
+
+// Encoders; false with `*why` set when the library fails.
+bool pv_png_read(const char *path, pv_image *img, std::string *why);
+bool pv_png_encode(const pv_image &img, std::string *bytes, std::string *why);
+// A GIF's one palette: the colours of every frame counted first (the
+// frames unscaled will do), then made: entry 0 is the transparent one; the
+// colours themselves when there are at most 255, else quantised.
+struct pv_palette {
+  std::unordered_map<uint32_t, unsigned long> counts;
+  std::vector<pv_rgba> colours;
+  std::unordered_map<uint32_t, uint8_t> index;  // opaque colour -> entry
+};
+void pv_palette_count(pv_palette *p, const pv_image &img);
+void pv_palette_make(pv_palette *p);
+
+// Counts the colours of every frame of the set into `p`.
+void pv_count_colours(const quorvel_result &r, const pv_pictures &pics, const pv_options &o, pv_palette *p);
+
+// A GIF written a frame at a time, so that a long one never holds its
+// frames in memory. `loop` plays it forever, else once.
+struct pv_gif {
+  GifFileType *gif = nullptr;
+  std::string bytes;  // the file, complete after pv_gif_end
+  int w = 0, h = 0;
+  const std::unordered_map<uint32_t, uint8_t> *index = nullptr;
+};
+bool pv_gif_begin(pv_gif *g, const pv_palette &pal, int w, int h, bool loop, std::string *why);
+// `frame` unscaled: each pixel is written as `scale` by `scale`.
+bool pv_gif_frame(pv_gif *g, const pv_image &frame, int scale, unsigned delay, std::string *why);
+bool pv_gif_end(pv_gif *g, std::string *why);
