@@ -406,7 +406,7 @@ def group_bad(opts):
         ('a rectangle outside the sheet', ['--atlas', os.path.join(work, 'outside.json'), d], 1,
          r'outside\.json: error: frames\[0\]\.frame'),
         ('the description is rejected', [os.path.join(work, 'bad.a')], 1, r'bad\.a:.*error: '),
-        ('no such description', [os.path.join(work, 'none.a')], 1, r'none\.a.*error: '),
+        ('no such description', [os.path.join(work, 'none.a')], 1, r'none\.a: No such file'),
         ('a canvas too wide for a GIF', ['--scale', '2', os.path.join(work, 'wide.a')], 1,
          r'wide\.a: error: .*canvas would be \d+x\d+ pixels, too large'),
     ]
