@@ -255,7 +255,7 @@ def group_pixels(opts):
         what = f'--scale {scale} {" ".join(flags)}'
         out = os.path.join(work, 'out')
         shutil.rmtree(out, ignore_errors=True)
-        rc, _, err = preview(opts, d, out, '--sheet', sheet, '--scale', str(scale), *flags)
+        rc, _, err = preview(opts, d, out, '--sheet', sheet, '--scale', str(scale), '--boxes-from', 'origin', *flags)
         check(rc == 0, f'{what}: status {rc}: {err}')
         # Reported once, placed at the frame's picture.
         check(err.count('warning') == 1 and re.search(r't\.a:14:7: warning: picture 9 .*4 pictures', err),

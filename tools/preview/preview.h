@@ -43,7 +43,7 @@ void pv_text(pv_image *dst, int x, int y, const std::string &text, pv_rgba c, in
 struct pv_options {
   int scale = 1;
   bool boxes = true, origin = true;
-  bool boxes_from_picture = false;  // box columns counted from the picture's left edge
+  bool boxes_from_picture = true;  // box columns counted from the picture's left edge, as the mirroring does
 };
 
 // The pictures of the game: from a sheet, or none (placeholders).
