@@ -60,9 +60,12 @@ plain() {
     [ -f "$work/$name-prefix/$f" ] || fail "$name: $f not installed"
   done
   # Whatever else is built (tests or not), the programs installed are the
-  # fast static ones.
-  for p in $programs; do
+  # fast static ones (a companion linking a shared library excepted).
+  for p in $(awk '$3 != "shared" { print $1 }' "$work/$name/quorvel_programs.txt"); do
     if readelf -lW "$work/$name-prefix/bin/$p" | grep -q INTERP; then fail "$name: $p is linked dynamically"; fi
+  done
+  for p in quorvel quorvel-set quorvel-lint; do
+    grep -q "^$p [^ ]* static$" "$work/$name/quorvel_programs.txt" || fail "$name: $p is not linked statically"
   done
 }
 plain gcc-make gcc g++ "Unix Makefiles" Release

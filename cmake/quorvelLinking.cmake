@@ -144,15 +144,15 @@ function(quorvel_link_programs)
     if(NOT _quorvel_gnu OR QUORVEL_SANITIZE OR QUORVEL_FUZZ)
       continue()
     endif()
+    # How it is linked, for the checks of the tests and the packages:
+    # static; dynamic, needing the C library only; or shared, needing
+    # shared libraries beside it.
+    _quorvel_links_shared(${program} shared)
     set(static ${_quorvel_link_static})
-    if(static)
-      _quorvel_links_shared(${program} shared)
-      if(shared)
-        set(static OFF)
-      endif()
-    endif()
-    # As linked, for the linkage test.
-    if(static)
+    if(shared)
+      set(static OFF)
+      set_target_properties(${program} PROPERTIES QUORVEL_LINKAGE shared)
+    elseif(static)
       set_target_properties(${program} PROPERTIES QUORVEL_LINKAGE static)
     else()
       set_target_properties(${program} PROPERTIES QUORVEL_LINKAGE dynamic)
