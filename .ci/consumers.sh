@@ -60,9 +60,12 @@ plain() {
     [ -f "$work/$name-prefix/$f" ] || fail "$name: $f not installed"
   done
   # Whatever else is built (tests or not), the programs installed are the
-  # fast static ones.
-  for p in $programs; do
+  # fast static ones (a companion linking a shared library excepted).
+  for p in $(awk '$3 != "shared" { print $1 }' "$work/$name/quorvel_programs.txt"); do
     if readelf -lW "$work/$name-prefix/bin/$p" | grep -q INTERP; then fail "$name: $p is linked dynamically"; fi
+  done
+  for p in quorvel quorvel-set quorvel-lint; do
+    grep -q "^$p [^ ]* static$" "$work/$name/quorvel_programs.txt" || fail "$name: $p is not linked statically"
   done
 }
 plain gcc-make gcc g++ "Unix Makefiles" Release
@@ -119,6 +122,12 @@ for v in "add_subdirectory C" "FetchContent C" "add_subdirectory CXX" "FetchCont
   # Quorvel enables no language in the game's scope: a C++ game has no C.
   if [ $2 = CXX ] && grep -q "^CMAKE_C_COMPILER:" "$b/CMakeCache.txt"; then fail "$how: C enabled in a C++ game"; fi
   grep -q "Building $2 object.*hero_set_u8" "$b.build.log" || fail "$how: the wrappers are not compiled as $2"
+  # The files quorvel-set writes are the ones quorvel_add_set's rule names
+  # (and the stamp, which Ninja need not know).
+  for f in $(ls "$b/game_quorvel/sprites/a"); do
+    [ "$f" = hero_set.stamp ] || ninja -C "$b" -t query "game_quorvel/sprites/a/$f" 2>/dev/null | grep -q "input:" ||
+      fail "$how: quorvel-set writes $f, which the build's rule does not name"
+  done
   "$b/game" > "$b.txt" || fail "$how: the game fails"
   diff -u "$consumers/subproject/expected.txt" "$b.txt" || fail "$how: other output"
   others=$(targets "$b" | grep -v -x -e game -e 'quorvel.*' || true)

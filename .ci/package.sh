@@ -78,7 +78,8 @@ tgz_dir=$tmp/tgz/$top
 # and its changelogs, the .tar.gz's as installed.
 programs=$(cut -d' ' -f1 "$build/quorvel_programs.txt")
 pages=$(cat "$build/quorvel_pages.txt")
-cmp "$build/quorvel_programs.txt" "$debbuild/quorvel_programs.txt" || fail "the two builds have other programs"
+diff <(cut -d' ' -f1,2 "$build/quorvel_programs.txt") <(cut -d' ' -f1,2 "$debbuild/quorvel_programs.txt") ||
+  fail "the two builds have other programs"
 for p in quorvel quorvel-set quorvel-lint; do
   echo "$programs" | grep -qx "$p" || fail "$p is not among the programs: $programs"
 done
@@ -95,18 +96,31 @@ diff <( (echo "$files" | tr ' ' '\n' | sed 's|^|usr/|; s|/man1/\(.*\)|/man1/\1.g
   fail "the .deb holds other files"
 diff <(echo "$files" | tr ' ' '\n' | sort) <(listing "$tgz_dir") || fail "the .tar.gz holds other files"
 
-# The .deb's programs: dynamic, needing the C library only, hardened,
-# without .comment; the .tar.gz's: static, for any Linux.
+# The .deb's programs: dynamic, needing the C library only (a companion
+# that links a shared library, "shared" in the build's list, that library
+# too, but never the C++ runtime), hardened, without .comment; the
+# .tar.gz's: static, for any Linux (a "shared" companion excepted). The
+# compiler, quorvel-set and quorvel-lint are never "shared".
+for p in quorvel quorvel-set quorvel-lint; do
+  grep -q "^$p [^ ]* static$" "$build/quorvel_programs.txt" || fail "the .tar.gz's $p is not linked statically"
+done
 for p in $programs; do
   f=$usr/bin/$p
+  linkage=$(awk -v p="$p" '$1 == p { print $3 }' "$debbuild/quorvel_programs.txt")
   needed=$(readelf -dW "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v -x -e 'libc\.so\.6' -e 'ld-linux.*\.so\.[0-9]' || true)
-  [ -z "$needed" ] || fail "the .deb's $p needs $needed"
+  case $linkage in
+    dynamic) [ -z "$needed" ] || fail "the .deb's $p needs $needed" ;;
+    shared) ! echo "$needed" | grep -q "^libstdc++\|^libgcc_s" || fail "the .deb's $p needs the C++ runtime" ;;
+    *) fail "the .deb's $p is linked $linkage" ;;
+  esac
   readelf -dW "$f" | grep -q "(FLAGS_1).*NOW.*PIE" || fail "the .deb's $p is not PIE with bind-now"
   readelf -lW "$f" | grep -q GNU_RELRO || fail "the .deb's $p has no RELRO"
   nm -D "$f" | grep -q "__stack_chk_fail" || fail "the .deb's $p has no stack protector"
   nm -D "$f" | grep -q "_chk@" || fail "the .deb's $p calls no fortified function"
   ! readelf -SW "$f" | grep -q "\.comment" || fail "the .deb's $p has .comment"
-  ! readelf -lW "$tgz_dir/bin/$p" | grep -q INTERP || fail "the .tar.gz's $p is not static"
+  if [ "$(awk -v p="$p" '$1 == p { print $3 }' "$build/quorvel_programs.txt")" = static ]; then
+    ! readelf -lW "$tgz_dir/bin/$p" | grep -q INTERP || fail "the .tar.gz's $p is not static"
+  fi
 done
 changelog=$(zcat "$usr/share/doc/quorvel/changelog.Debian.gz" | head -n 1)
 [ "$changelog" = "quorvel ($(dpkg-deb --field "$deb" Version)) unstable; urgency=medium" ] ||
@@ -227,7 +241,7 @@ cmake -S "$tmp/probe" -B "$tmp/probe/build" -DCMAKE_PREFIX_PATH="$usr" >"$tmp/pr
   { cat "$tmp/probe.log"; fail "find_package(quorvel $version EXACT) fails on the unpacked package"; }
 (echo "$version"; printf "$usr/bin/%s\n" $programs; printf '%s\n' "$usr/include" "$usr/share/cmake/quorvel") |
   diff - "$tmp/probe/build/found.txt" || fail "the CMake package names other paths"
-grep -q "^quorvel-lint quorvel::lint$" "$build/quorvel_programs.txt" || fail "quorvel-lint is not exported as quorvel::lint"
+grep -q "^quorvel-lint quorvel::lint " "$build/quorvel_programs.txt" || fail "quorvel-lint is not exported as quorvel::lint"
 
 # A game built against the unpacked package, as the consumer example is.
 cmake -S examples/consumer -B "$tmp/consumer" -DCMAKE_PREFIX_PATH="$usr" >"$tmp/consumer.log" 2>&1 &&

@@ -274,6 +274,7 @@ function(_quorvel_symbol_check target out_root outputs checked)
     COMMAND "${CMAKE_COMMAND}" "-DQUORVEL_CHECK_SYMBOLS=${out_root}/symbols.list"
             "-DQUORVEL_CHECK_OUTPUT=${check}" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
     DEPENDS ${outputs} "${out_root}/symbols.list"
+    COMMENT "Quorvel: the Symbols of ${target}'s sets"
     VERBATIM)
   target_sources("${target}" PRIVATE "${check}")
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _quorvel_write_symbol_list [[${target}]] [[${out_root}]])")

@@ -7,7 +7,9 @@
 # The programs are those of QUORVEL_PROGRAMS (CMakeLists.txt) that this build
 # has, each with its manual page doc/<program>.1 where there is one. The
 # lists of what is installed are written beside, for the checks of the
-# packages (.ci/package.sh).
+# packages (.ci/package.sh): quorvel_programs.txt, a line a program
+# (file name, exported target, linkage: static, dynamic or shared, see
+# cmake/quorvelLinking.cmake), and quorvel_pages.txt.
 set(_quorvel_installed_programs "")
 set(_quorvel_installed_pages "")
 foreach(program IN LISTS QUORVEL_PROGRAMS)
@@ -23,7 +25,11 @@ foreach(program IN LISTS QUORVEL_PROGRAMS)
   if(NOT export_name)
     set(export_name ${program})
   endif()
-  string(APPEND _quorvel_installed_programs "${name} quorvel::${export_name}\n")
+  get_target_property(linkage ${program} QUORVEL_LINKAGE)
+  if(NOT linkage)
+    set(linkage unknown)
+  endif()
+  string(APPEND _quorvel_installed_programs "${name} quorvel::${export_name} ${linkage}\n")
   if(EXISTS ${PROJECT_SOURCE_DIR}/doc/${name}.1)
     install(FILES doc/${name}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     string(APPEND _quorvel_installed_pages "${name}.1\n")

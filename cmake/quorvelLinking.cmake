@@ -37,6 +37,14 @@ if(_quorvel_gnu AND NOT QUORVEL_SANITIZE AND NOT QUORVEL_FUZZ)
   unset(CMAKE_REQUIRED_LINK_OPTIONS)
 endif()
 
+# A build folder configured before this rule holds QUORVEL_STATIC=OFF as
+# the old default of a build with tests: that value was never chosen.
+get_property(_quorvel_static_help CACHE QUORVEL_STATIC PROPERTY HELPSTRING)
+if(_quorvel_static_help STREQUAL "Link the quorvel executable statically (the tests need it dynamic)")
+  unset(QUORVEL_STATIC CACHE)
+  message(STATUS "Quorvel: the cached QUORVEL_STATIC=OFF was the old default of a build with tests; "
+    "the programs are now linked by the one rule (-DQUORVEL_STATIC=OFF to keep them dynamic)")
+endif()
 option(QUORVEL_STATIC "Link the programs statically (ON where the platform allows it); OFF: dynamically, needing only the C library" ${QUORVEL_LINKS_STATIC})
 option(QUORVEL_HARDENING "Harden the dynamically linked programs (PIE, RELRO, bind-now, fortify, stack protector)" ON)
 
@@ -144,15 +152,15 @@ function(quorvel_link_programs)
     if(NOT _quorvel_gnu OR QUORVEL_SANITIZE OR QUORVEL_FUZZ)
       continue()
     endif()
+    # How it is linked, for the checks of the tests and the packages:
+    # static; dynamic, needing the C library only; or shared, needing
+    # shared libraries beside it.
+    _quorvel_links_shared(${program} shared)
     set(static ${_quorvel_link_static})
-    if(static)
-      _quorvel_links_shared(${program} shared)
-      if(shared)
-        set(static OFF)
-      endif()
-    endif()
-    # As linked, for the linkage test.
-    if(static)
+    if(shared)
+      set(static OFF)
+      set_target_properties(${program} PROPERTIES QUORVEL_LINKAGE shared)
+    elseif(static)
       set_target_properties(${program} PROPERTIES QUORVEL_LINKAGE static)
     else()
       set_target_properties(${program} PROPERTIES QUORVEL_LINKAGE dynamic)

@@ -1,12 +1,12 @@
 # SPDX-License-Identifier: Zlib
 # The programs are linked by the one rule of cmake/quorvelLinking.cmake,
 # whatever else the build holds: a static one has no program interpreter;
-# a dynamic one needs the C library only (and its loader), and with
-# HARDENED on is PIE, bind-now and RELRO.
-# A companion that links libraries of the system names them in its target
-# property QUORVEL_LIBRARIES (sonames' stems, "libpng16|libgif"): those
-# are allowed too.
-#   cmake -DREADELF=<readelf> -DHARDENED=<on|off> -DPROGRAMS=<static|dynamic>:<libraries>:<path>;... -P linkage_check.cmake
+# a dynamic one needs the C library only (and its loader); a shared one
+# (linking a shared library) not the C++ runtime; and with HARDENED on
+# both are PIE, bind-now and RELRO. A companion that links libraries of
+# the system names them in its target property QUORVEL_LIBRARIES (sonames'
+# stems, "libpng16|libgif"): those are allowed too.
+#   cmake -DREADELF=<readelf> -DHARDENED=<on|off> -DPROGRAMS=<static|dynamic|shared>:<libraries>:<path>;... -P linkage_check.cmake
 set(failed 0)
 foreach(entry IN LISTS PROGRAMS)
   string(REGEX REPLACE "^([a-z]*):.*" "\\1" linkage "${entry}")
@@ -30,9 +30,12 @@ foreach(entry IN LISTS PROGRAMS)
   string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]*\\]" needed "${dynamic}")
   foreach(n IN LISTS needed)
     string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" n "${n}")
-    if(NOT n MATCHES "^(libc\\.so\\.[0-9]+|ld-linux.*\\.so\\.[0-9]+)$" AND
+    if(linkage STREQUAL "dynamic" AND NOT n MATCHES "^(libc\\.so\\.[0-9]+|ld-linux.*\\.so\\.[0-9]+)$" AND
        NOT (libraries AND n MATCHES "^(${libraries})\\.so\\.[0-9]+$"))
       message(SEND_ERROR "${name} needs ${n}; it should need the C library only")
+      set(failed 1)
+    elseif(n MATCHES "^(libstdc\\+\\+|libgcc_s)")
+      message(SEND_ERROR "${name} needs ${n}; the C++ runtime is linked in")
       set(failed 1)
     endif()
   endforeach()
