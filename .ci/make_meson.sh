@@ -26,4 +26,13 @@ for tool in make meson; do
   echo "== $tool"
   tests/build_step_check.sh "$tool" "$work/prefix" "$src" "$work/$tool"
 done
+# The previews, where the package has quorvel-preview (built with libpng
+# and giflib): every set of each example, the sheet's from its import.
+if [ -x "$work/prefix/bin/quorvel-preview" ]; then
+  make -C "$work/make/make" preview > "$work/make-preview.log" 2>&1 || { cat "$work/make-preview.log"; fail "make preview"; }
+  meson compile -C "$work/meson/meson/build" preview > "$work/meson-preview.log" 2>&1 || { cat "$work/meson-preview.log"; fail "meson compile preview"; }
+  for p in make/make/build/hero make/make/build/walker make/make/build/moth meson/meson/build/hero meson/meson/build/walker; do
+    [ -f "$work/${p}_preview/index.html" ] || fail "no preview in $work/${p}_preview"
+  done
+fi
 echo "the Make and Meson examples build, run and fail safely"
