@@ -150,8 +150,10 @@ std::string frame_list(const std::vector<int> &frames)
     if (i > 0)
       out += ", ";
     out += std::to_string(frames[i]);
-    if (j > i)
-      out += (j == i + 1 ? ", " : "-") + std::to_string(frames[j]);
+    if (j > i) {  // appended one by one: g++ 12 warns falsely on "-" + string here
+      out += j == i + 1 ? ", " : "-";
+      out += std::to_string(frames[j]);
+    }
     i = j + 1;
   }
   return out;
