@@ -8,10 +8,13 @@
 #   colours    a sheet of more than 255 colours, quantised
 #   bad        bad input: one line naming the file, status 1, no output
 #   examples   every example previews without a word
+#   atlas      an editor's sheet imported, shown as the editor shows it
+#              (--import QUORVEL_IMPORT)
 #   big        a 240,000-frame description (--gen GEN_DESCRIPTION)
 #   doc        the README's GIF is what the build makes (--made, --doc)
 #   page       index.html in headless Chromium (--chromium BIN)
 import argparse
+import json
 import os
 import re
 import shutil
@@ -466,6 +469,186 @@ def group_examples(opts):
             check(rc == 0 and f.read() == g.read(), f'bat.json: the same pictures as bat.png ({err})')
 
 
+# ---------------------------------------------------------------------------
+# An editor's sheet imported and previewed with its own JSON: each tag's GIF
+# shows the pictures the editor shows, in its order and at its times. The
+# pictures are told apart by their pixels at the place their pivot gives.
+AW, AH = 6, 5
+ATLAS_MS = [70, 45, 110, 35, 90, 130, 55, 5000]  # none a whole number of ticks; 5000 is over 255 at 60 Hz
+# The origin slice's keys: from frame, bounds x and y, pivot x and y.
+ATLAS_ORIGIN = [(0, 1, 0, 2, 4), (3, 0, 1, 2, 2), (6, 2, 0, 1, 5)]
+ATLAS_TAGS = [  # name, from, to, direction, repeat (as the editor writes it, or a number)
+    ('walk', 0, 3, 'forward', None),
+    ('back', 2, 6, 'reverse', None),
+    ('bounce', 1, 4, 'pingpong', None),
+    ('hit', 5, 6, 'reverse', '2'),
+    ('land', 0, 2, 'pingpong_reverse', 3),
+    ('rest', 7, 7, 'forward', None),
+    ('once', 3, 4, 'forward', '0'),  # 0 loops
+]
+# Where each frame's rectangle lies in the PNG: its slot, frames out of
+# order, one pixel of opaque filler between slots.
+ATLAS_LAYOUTS = {'array': (8, [3, 0, 6, 1, 7, 2, 5, 4]), 'hash': (3, [4, 7, 0, 2, 5, 1, 6, 3])}
+FILLER = (255, 0, 255, 255)
+
+
+def atlas_cell(n):
+    """Picture n: its own colours and its own holes."""
+    px = {}
+    for y in range(AH):
+        for x in range(AW):
+            hole = (x + 2 * y + n) % 5 == 0 or (n == x and y == 0)
+            px[(x, y)] = (0, 0, 0, 0) if hole else (20 + 29 * n, 60 + 40 * (x % 3), 40 + 50 * (y % 4), 255)
+    return px
+
+
+def editor_sequence(first, last, direction, repeat):
+    """The sheet frames the editor shows for a tag: once through when it
+    repeats n times, else one round of its loop."""
+    up = list(range(first, last + 1))
+    sweep = up[::-1] if direction in ('reverse', 'pingpong_reverse') else up
+    n = int(repeat or 0)
+    if direction.startswith('pingpong'):
+        if not n:
+            return sweep + sweep[-2:0:-1]
+        seq = list(sweep)
+        for i in range(1, n):
+            seq += (sweep[::-1] if i % 2 else sweep)[1:]
+        return seq
+    return sweep * max(n, 1)
+
+
+def atlas_place(n):
+    """Picture n's top-left corner from the origin: minus the pivot of the
+    key in effect at frame n."""
+    key = [k for k in ATLAS_ORIGIN if k[0] <= n][-1]
+    return -(key[1] + key[3]), -(key[2] + key[4])
+
+
+def write_atlas(work, form):
+    cols, slots = ATLAS_LAYOUTS[form]
+    rows = (len(slots) + cols - 1) // cols
+    png = Image.new('RGBA', (cols * (AW + 1) + 1, rows * (AH + 1) + 1), FILLER)
+    frames = []
+    for n, slot in enumerate(slots):
+        x0, y0 = 1 + (slot % cols) * (AW + 1), 1 + (slot // cols) * (AH + 1)
+        for (x, y), c in atlas_cell(n).items():
+            png.putpixel((x0 + x, y0 + y), c)
+        frames.append({'frame': {'x': x0, 'y': y0, 'w': AW, 'h': AH}, 'rotated': False, 'trimmed': False,
+                       'spriteSourceSize': {'x': 0, 'y': 0, 'w': AW, 'h': AH}, 'sourceSize': {'w': AW, 'h': AH},
+                       'duration': ATLAS_MS[n]})
+    png.save(os.path.join(work, form + '.png'))
+    if form == 'hash':  # keyed by names whose sorted order is not the frames' order
+        frames = {f'{chr(ord("z") - n)} {n}.png': f for n, f in enumerate(frames)}
+    else:
+        for n, f in enumerate(frames):
+            f['filename'] = f'sprite {n}.ase'
+    tags = []
+    for name, first, last, direction, repeat in ATLAS_TAGS:
+        tags.append({'name': name, 'from': first, 'to': last, 'direction': direction, 'color': '#000000ff'})
+        if repeat is not None:
+            tags[-1]['repeat'] = repeat
+    keys = [{'frame': f, 'bounds': {'x': bx, 'y': by, 'w': 3, 'h': 3}, 'pivot': {'x': px, 'y': py}}
+            for f, bx, by, px, py in ATLAS_ORIGIN]
+    meta = {'app': 'a pixel-art editor', 'image': form + '.png', 'format': 'RGBA8888',
+            'size': {'w': png.size[0], 'h': png.size[1]}, 'frameTags': tags,
+            'slices': [{'name': 'origin', 'color': '#0000ffff', 'keys': keys}]}
+    return write(os.path.join(work, form + '.json'), json.dumps({'frames': frames, 'meta': meta}, indent=1))
+
+
+def shown_picture(frame, canvas_x, canvas_y):
+    """The pictures whose pixels stand, alone, at their place in a GIF frame."""
+    px = frame.load()
+    found = []
+    for n in range(len(ATLAS_MS)):
+        left, top = atlas_place(n)
+        left -= canvas_x
+        top -= canvas_y
+        cell = atlas_cell(n)
+        ok = True
+        for y in range(frame.size[1]):
+            for x in range(frame.size[0]):
+                want = cell.get((x - left, y - top), (0, 0, 0, 0))
+                got = px[x, y]
+                if (want[3] == 0 and got[3] != 0) or (want[3] != 0 and got != want):
+                    ok = False
+                    break
+            if not ok:
+                break
+        if ok:
+            found.append(n)
+    return found
+
+
+def merged(timeline):
+    """(picture, ms) with a picture held over several frames made one."""
+    out = []
+    for n, ms in timeline:
+        if out and out[-1][0] == n:
+            out[-1] = (n, out[-1][1] + ms)
+        else:
+            out.append((n, ms))
+    return out
+
+
+def group_atlas(opts):
+    work = opts.work
+    places = [atlas_place(n) for n in range(len(ATLAS_MS))]
+    canvas_x, canvas_y = min(p[0] for p in places), min(p[1] for p in places)
+    canvas = (max(p[0] for p in places) + AW - canvas_x, max(p[1] for p in places) + AH - canvas_y)
+    for form in ATLAS_LAYOUTS:
+        sheet = write_atlas(work, form)
+        for hz in (60, 50, 30):
+            what = f'{form} form at {hz} Hz'
+            d = os.path.join(work, f'{form}_{hz}.a')
+            out = os.path.join(work, f'{form}_{hz}')
+            rc, _, err = run([opts.importer, '--tick-rate', str(hz), '--symbol', 't', '-o', d, sheet])
+            if not check(rc == 0 and err == '', f'{what}: quorvel-import status {rc}, {err!r}'):
+                continue
+            rc, _, err = preview(opts, d, out, '--tick-rate', str(hz), '--atlas', sheet, '--no-boxes', '--no-origin')
+            if not check(rc == 0 and err == '', f'{what}: quorvel-preview status {rc}, {err!r}'):
+                continue
+            # One GIF for each tag, in the tags' order.
+            gifs = sorted(n for n in os.listdir(out) if n.endswith('.gif'))
+            check(len(gifs) == len(ATLAS_TAGS), f'{what}: {len(gifs)} GIFs for {len(ATLAS_TAGS)} tags')
+            seen = 0
+            for k, (tag, first, last, direction, repeat) in enumerate(ATLAS_TAGS):
+                name = f'{what}, tag {tag!r} ({direction}, repeat {repeat})'
+                gif = os.path.join(out, f't_anim{k}.gif')
+                if not check(os.path.exists(gif), f'{name}: no {gif}'):
+                    continue
+                frames, delays, _ = gif_frames(gif)
+                loop = Image.open(gif).info.get('loop')
+                shown = []
+                for i, f in enumerate(frames):
+                    if not check(f.size == canvas, f'{name}: GIF frame {i} is {f.size}, not {canvas}'):
+                        break
+                    found = shown_picture(f, canvas_x, canvas_y)
+                    if not check(len(found) == 1, f'{name}: GIF frame {i} shows no one picture of the sheet ({found})'):
+                        break
+                    shown.append((found[0], 10 * delays[i]))
+                    seen += 1
+                else:
+                    want = merged([(n, ATLAS_MS[n]) for n in editor_sequence(first, last, direction, repeat)])
+                    got = merged(shown)
+                    check([n for n, _ in got] == [n for n, _ in want],
+                          f'{name}: pictures {[n for n, _ in got]}, the editor shows {[n for n, _ in want]}')
+                    # Each picture's start, and the end, within half a tick of
+                    # the import and half a hundredth of the GIF.
+                    slack = 500 / hz + 5 + 1e-6
+                    t_got = t_want = 0
+                    for i, ((_, ms_got), (_, ms_want)) in enumerate(zip(got, want)):
+                        t_got += ms_got
+                        t_want += ms_want
+                        check(abs(t_got - t_want) <= slack,
+                              f'{name}: picture {i} ends at {t_got} ms, in the editor at {t_want} ms')
+                    # Played n times and stopped, or round and round.
+                    once = int(repeat or 0) > 0
+                    check(loop is None if once else loop == 0,
+                          f'{name}: GIF loop count {loop}, {"played once" if once else "looping"} in the editor')
+            print(f'{what}: {seen} GIF frames matched to the sheet')
+
+
 def group_big(opts):
     d = os.path.join(opts.work, 'big.a')
     with open(d, 'w') as f:
@@ -566,6 +749,7 @@ def main():
     p.add_argument('--src', required=True)
     p.add_argument('--work', required=True)
     p.add_argument('--gen')
+    p.add_argument('--import', dest='importer')
     p.add_argument('--made')
     p.add_argument('--doc')
     p.add_argument('--chromium')
