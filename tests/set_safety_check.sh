@@ -26,9 +26,11 @@ reader() {  # reader DIR: counts what it reads until ./stop appears
   local reads=0 partial=0 f
   while [ ! -e stop ]; do
     for f in $outputs; do
-      [ -e "$1/$f" ] || continue
+      # One read of the file, compared twice: two reads could each see
+      # another complete version.
+      cp "$1/$f" seen 2> /dev/null || continue
       reads=$((reads + 1))
-      cmp -s "$1/$f" "ref/$f" || cmp -s "$1/$f" "old/o/$f" || partial=$((partial + 1))
+      cmp -s seen "ref/$f" || cmp -s seen "old/o/$f" || partial=$((partial + 1))
     done
   done
   echo "$reads $partial" > reader.txt
