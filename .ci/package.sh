@@ -115,8 +115,11 @@ for p in $programs; do
   esac
   readelf -dW "$f" | grep -q "(FLAGS_1).*NOW.*PIE" || fail "the .deb's $p is not PIE with bind-now"
   readelf -lW "$f" | grep -q GNU_RELRO || fail "the .deb's $p has no RELRO"
-  nm -D "$f" | grep -q "__stack_chk_fail" || fail "the .deb's $p has no stack protector"
-  nm -D "$f" | grep -q "_chk@" || fail "the .deb's $p calls no fortified function"
+  # Read whole first: grep -q stops early, and a writer cut off by it
+  # fails the pipe under pipefail.
+  symbols=$(nm -D "$f")
+  grep -q "__stack_chk_fail" <<< "$symbols" || fail "the .deb's $p has no stack protector"
+  grep -q "_chk@" <<< "$symbols" || fail "the .deb's $p calls no fortified function"
   ! readelf -SW "$f" | grep -q "\.comment" || fail "the .deb's $p has .comment"
   if [ "$(awk -v p="$p" '$1 == p { print $3 }' "$build/quorvel_programs.txt")" = static ]; then
     ! readelf -lW "$tgz_dir/bin/$p" | grep -q INTERP || fail "the .tar.gz's $p is not static"
