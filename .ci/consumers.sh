@@ -122,10 +122,12 @@ for v in "add_subdirectory C" "FetchContent C" "add_subdirectory CXX" "FetchCont
   # Quorvel enables no language in the game's scope: a C++ game has no C.
   if [ $2 = CXX ] && grep -q "^CMAKE_C_COMPILER:" "$b/CMakeCache.txt"; then fail "$how: C enabled in a C++ game"; fi
   grep -q "Building $2 object.*hero_set_u8" "$b.build.log" || fail "$how: the wrappers are not compiled as $2"
-  # The files quorvel-set writes are the ones quorvel_add_set's rule names
-  # (and the stamp, which Ninja need not know).
+  # The files quorvel-set writes are the ones quorvel_add_set's rule names,
+  # but for the stamp and the text, which no step of Ninja's reads (the
+  # wrapper holds the text).
   for f in $(ls "$b/game_quorvel/sprites/a"); do
-    [ "$f" = hero_set.stamp ] || ninja -C "$b" -t query "game_quorvel/sprites/a/$f" 2>/dev/null | grep -q "input:" ||
+    case $f in hero_set.stamp | hero_set.c) continue ;; esac
+    ninja -C "$b" -t query "game_quorvel/sprites/a/$f" 2>/dev/null | grep -q "input:" ||
       fail "$how: quorvel-set writes $f, which the build's rule does not name"
   done
   "$b/game" > "$b.txt" || fail "$how: the game fails"

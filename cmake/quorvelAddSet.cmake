@@ -150,8 +150,12 @@ function(quorvel_add_set target)
 
   # The rule's output: under Ninja the wrapper itself, as Ninja remembers a
   # run that left its outputs as they were (restat); Make compares times
-  # only, so there a stamp, written at every run, is the output. Each file
-  # is named once, as Ninja checks every name at every build.
+  # only, so there a stamp, written at every run, is the output. Ninja
+  # checks every name it is given at every build, each of them twice (the
+  # generator adds every output's absolute path), so there the rule names
+  # only what a compile reads: the wrapper, which holds the text itself and
+  # so changes whenever the set does, and the header. The text alone is
+  # read by no step; `clean` removes it all the same.
   set(ninja OFF)
   if(CMAKE_GENERATOR MATCHES "Ninja")
     set(ninja ON)
@@ -169,6 +173,7 @@ function(quorvel_add_set target)
   set(out_root "${CMAKE_CURRENT_BINARY_DIR}/${target}_quorvel")
   set(include_dirs "${out_root}")
   set(outputs "")
+  set(unlisted "")
   set(checked "")
   foreach(description IN LISTS arg_UNPARSED_ARGUMENTS)
     cmake_path(ABSOLUTE_PATH description BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
@@ -214,7 +219,8 @@ function(quorvel_add_set target)
     # the symbol check.
     if(ninja)
       set(output "${base}_set_u8.c")
-      set(byproducts "${base}_set.c" "${base}_set.h")
+      set(byproducts "${base}_set.h")
+      list(APPEND unlisted "${base}_set.c")
     else()
       set(output "${base}_set.stamp")
       set(byproducts "${base}_set.c" "${base}_set.h" "${base}_set_u8.c")
@@ -253,6 +259,9 @@ function(quorvel_add_set target)
     string(APPEND checked "${base}_set.stamp\n${path}\n")
   endforeach()
   target_include_directories("${target}" PRIVATE ${include_dirs})
+  if(unlisted)
+    set_property(TARGET "${target}" APPEND PROPERTY ADDITIONAL_CLEAN_FILES ${unlisted})
+  endif()
   if(outputs)
     _quorvel_symbol_check("${target}" "${out_root}" "${outputs}" "${checked}")
   endif()

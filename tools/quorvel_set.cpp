@@ -150,7 +150,6 @@ void fill_files(const set_options &o, set_files *f, std::string text)
   f->path[0] = in_dir(o.out_dir, f->name + "_set.c");
   f->path[1] = in_dir(o.out_dir, f->name + "_set.h");
   f->path[2] = in_dir(o.out_dir, f->name + "_set_u8.c");
-  f->text[0] = std::move(text);
   f->text[1] =
       "/* Written by quorvel-set from " + from + ": the array of " + f->name + "_set.c and its\n"
       "   size in bytes, for C and C++. It needs no type from the program. */\n"
@@ -166,10 +165,12 @@ void fill_files(const set_options &o, set_files *f, std::string text)
       "#endif\n"
       "#endif\n";
   f->text[2] =
-      "/* Written by quorvel-set: compiles " + f->name + "_set.c, generated from " + from + ",\n"
-      "   in a translation unit of its own with the type u8 its text needs, and\n"
-      "   defines the array's size. The header comes first, so that the array\n"
-      "   has its declaration (and C linkage in C++). */\n"
+      "/* Written by quorvel-set: the text of " + f->name + "_set.c, generated from " + from + ",\n"
+      "   in a translation unit of its own with the type u8 it needs, and the\n"
+      "   array's size. The text is here itself rather than included, so that\n"
+      "   this file changes whenever the set does: a build need watch no other\n"
+      "   file to know when to compile it again. The header comes first, so\n"
+      "   that the array has its declaration (and C linkage in C++). */\n"
       "#include \"" + f->name + "_set.h\"\n"
       "typedef unsigned char u8;\n"
       "/* The text writes positions as signed decimals into the u8 array, as\n"
@@ -190,12 +191,16 @@ void fill_files(const set_options &o, set_files *f, std::string text)
       "#pragma GCC diagnostic ignored \"-Wnarrowing\"\n"
       "#endif\n"
       "#endif\n"
-      "#endif\n"
-      "#include \"" + f->name + "_set.c\"\n"
+      "#endif\n";
+  f->text[2] += text;
+  if (!text.empty() && text.back() != '\n')
+    f->text[2] += '\n';
+  f->text[2] +=
       "#if defined __GNUC__\n"
       "#pragma GCC diagnostic pop\n"
       "#endif\n"
       "const unsigned long " + a + "_size = sizeof " + a + ";\n";
+  f->text[0] = std::move(text);
 }
 
 // The stamp, written on every run: a reader never sees it half written.
