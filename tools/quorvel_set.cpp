@@ -192,7 +192,12 @@ void fill_files(const set_options &o, set_files *f, std::string text)
       "#endif\n"
       "#endif\n"
       "#endif\n";
-  f->text[2] += text;
+  // A byte-order mark, which compilers skip at the start of a file only,
+  // is left out here, inside this one.
+  std::string_view body = text;
+  if (body.substr(0, 3) == "\xef\xbb\xbf")
+    body.remove_prefix(3);
+  f->text[2] += body;
   if (!text.empty() && text.back() != '\n')
     f->text[2] += '\n';
   f->text[2] +=
