@@ -150,11 +150,7 @@ void fill_files(const set_options &o, set_files *f, std::string text)
   f->path[0] = in_dir(o.out_dir, f->name + "_set.c");
   f->path[1] = in_dir(o.out_dir, f->name + "_set.h");
   f->path[2] = in_dir(o.out_dir, f->name + "_set_u8.c");
-  f->text[1] =
-      "/* Written by quorvel-set from " + from + ": the array of " + f->name + "_set.c and its\n"
-      "   size in bytes, for C and C++. It needs no type from the program. */\n"
-      "#ifndef QUORVEL_SET_H_" + a + "\n"
-      "#define QUORVEL_SET_H_" + a + "\n"
+  const std::string declarations =
       "#ifdef __cplusplus\n"
       "extern \"C\" {\n"
       "#endif\n"
@@ -162,16 +158,20 @@ void fill_files(const set_options &o, set_files *f, std::string text)
       "extern const unsigned long " + a + "_size;\n"
       "#ifdef __cplusplus\n"
       "}\n"
-      "#endif\n"
       "#endif\n";
+  f->text[1] =
+      "/* Written by quorvel-set from " + from + ": the array of " + f->name + "_set.c and its\n"
+      "   size in bytes, for C and C++. It needs no type from the program. */\n"
+      "#ifndef QUORVEL_SET_H_" + a + "\n"
+      "#define QUORVEL_SET_H_" + a + "\n" + declarations + "#endif\n";
   f->text[2] =
       "/* Written by quorvel-set: the text of " + f->name + "_set.c, generated from " + from + ",\n"
       "   in a translation unit of its own with the type u8 it needs, and the\n"
-      "   array's size. The text is here itself rather than included, so that\n"
-      "   this file changes whenever the set does: a build need watch no other\n"
-      "   file to know when to compile it again. The header comes first, so\n"
-      "   that the array has its declaration (and C linkage in C++). */\n"
-      "#include \"" + f->name + "_set.h\"\n"
+      "   array's size. It reads no other file: it holds the text itself and\n"
+      "   the declarations of " + f->name + "_set.h (first, so that the array has C\n"
+      "   linkage in C++), so it changes whenever the set does, and a build\n"
+      "   need watch no other file to know when to compile it again. */\n" +
+      declarations +
       "typedef unsigned char u8;\n"
       "/* The text writes positions as signed decimals into the u8 array, as\n"
       "   its format defines; they are meant to wrap. */\n"
