@@ -6,8 +6,8 @@
 #
 #   walker_set.c     the compiler's text (not compiled by itself)
 #   walker_set.h     declares the array and its size, for C and C++
-#   walker_set_u8.c  compiled into <target>: the text with the type u8 it
-#                    needs, and the size (as C++ in a game without C)
+#   walker_set_u8.c  compiled into <target>: the same text with the type
+#                    u8 it needs, and the size (as C++ in a game without C)
 #
 # That folder is on the target's include path, so its code writes
 #
@@ -48,7 +48,12 @@
 # Without PREVIEW nothing more runs.
 #
 # Configuring costs about what one add_custom_command per set costs: no
-# search in lists that grow with the sets, each file named once.
+# search in lists that grow with the sets, each file named once. So does
+# a build with nothing to do under Ninja, where the rule names only the
+# wrapper: the target's own sources (those it has when the directory's
+# CMakeLists.txt ends) are compiled again when a header they may include
+# changed, through one file per target and directory that changes with
+# the arrays' names.
 
 # Run as a script, this file is the symbol check of one target: every
 # stamp quorvel-set wrote holds the set's array name, and so does the
