@@ -20,7 +20,7 @@ set -euo pipefail
 tool=$1 prefix=$2 src=$3 work=$4
 fail() { echo "FAIL: $tool: $*"; exit 1; }
 rm -rf "$work" && mkdir -p "$work"
-cp -r "$src"/examples/{consumer,make,meson,hero.a,walker.a} "$work/"
+cp -r "$src"/examples/{consumer,make,meson,hero.a,walker.a,moth.json,moth.png} "$work/"
 export PKG_CONFIG_PATH=$prefix/share/pkgconfig PATH=$prefix/bin:$PATH
 
 # Per tool: the project, where the set's files go, the folder the step's
