@@ -122,12 +122,6 @@ for v in "add_subdirectory C" "FetchContent C" "add_subdirectory CXX" "FetchCont
   # Quorvel enables no language in the game's scope: a C++ game has no C.
   if [ $2 = CXX ] && grep -q "^CMAKE_C_COMPILER:" "$b/CMakeCache.txt"; then fail "$how: C enabled in a C++ game"; fi
   grep -q "Building $2 object.*hero_set_u8" "$b.build.log" || fail "$how: the wrappers are not compiled as $2"
-  # The files quorvel-set writes are the ones quorvel_add_set's rule names
-  # (and the stamp, which Ninja need not know).
-  for f in $(ls "$b/game_quorvel/sprites/a"); do
-    [ "$f" = hero_set.stamp ] || ninja -C "$b" -t query "game_quorvel/sprites/a/$f" 2>/dev/null | grep -q "input:" ||
-      fail "$how: quorvel-set writes $f, which the build's rule does not name"
-  done
   "$b/game" > "$b.txt" || fail "$how: the game fails"
   diff -u "$consumers/subproject/expected.txt" "$b.txt" || fail "$how: other output"
   others=$(targets "$b" | grep -v -x -e game -e 'quorvel.*' || true)
@@ -135,6 +129,11 @@ for v in "add_subdirectory C" "FetchContent C" "add_subdirectory CXX" "FetchCont
   [ "$(ctest --test-dir "$b" -N | sed -n 's/^Total Tests: //p')" = 1 ] || fail "$how: tests other than the game's"
   logged "$b.install.log" cmake --install "$b" --prefix "$b-prefix" || fail "$how: install"
   [ "$(cd "$b-prefix" && find . -type f)" = ./bin/game ] || fail "$how: installs more than the game"
+  # Ninja's rule names the wrapper alone; `clean` removes every file
+  # quorvel-set wrote all the same.
+  logged "$b.clean.log" cmake --build "$b" --target clean || fail "$how: clean"
+  left=$(find "$b/game_quorvel/sprites" -type f)
+  [ -z "$left" ] || fail "$how: clean leaves $left"
 done
 
 # Two sets with one Symbol: the build stops once both are generated, with
@@ -152,6 +151,21 @@ grep -q "^$work/clash-src/sprites/[ab]/hero.a:[0-9]*:1: error: Symbol hero_a is 
 if grep -q "multiple definition\|Linking C executable game" "$work/clash.build.log"; then fail "clash: reached the linker"; fi
 sed -i '1s/^Symbol hero_a$/Symbol hero_b/' "$work/clash-src/sprites/b/hero.a"
 logged "$work/clash.rebuild.log" cmake --build "$work/clash" || fail "clash: mended, the build still fails"
+# Another Symbol for a set: its header changes, and the game's code that
+# includes it compiles again in the same build (the old name is gone from
+# the header, so it fails there, before the linker), and once it uses the
+# new name it builds. A new frame changes the set alone: the game's code
+# is not compiled again.
+echo "== a set's Symbol renamed"
+sleep 1 && sed -i '1s/^Symbol hero_b$/Symbol hero_c/' "$work/clash-src/sprites/b/hero.a"
+if cmake --build "$work/clash" > "$work/rename.log" 2>&1; then fail "rename: the game built against the old name"; fi
+grep -q "main.c:.*hero_b_set" "$work/rename.log" || { cat "$work/rename.log"; fail "rename: main.c not compiled again"; }
+sed -i 's/hero_b_set/hero_c_set/g' "$work/clash-src/main.c"
+logged "$work/rename.fixed.log" cmake --build "$work/clash" || fail "rename: the game's new name does not build"
+sleep 1 && sed -i '0,/^\( *Frame [0-9]*\) \([0-9]*\)/s//\1 9\2/' "$work/clash-src/sprites/b/hero.a"
+logged "$work/reframe.log" cmake --build "$work/clash" -v || fail "reframe: the build fails"
+grep -q "hero_set_u8.c.o" "$work/reframe.log" || fail "reframe: the wrapper was not compiled again"
+if grep -q -- "-o CMakeFiles/game.dir/main.c.o" "$work/reframe.log"; then fail "reframe: main.c compiled again"; fi
 
 # The cross compiled game; its array checked in the device's executable.
 cross=(-DCMAKE_TOOLCHAIN_FILE="$consumers/cross/arm-none-eabi.cmake")

@@ -160,11 +160,16 @@ for p in many base; do
 done
 i_noop_many=$("$src/bench/instructions" ninja -C "$work/b-many")
 i_noop_base=$("$src/bench/instructions" ninja -C "$work/b-base")
+# The files Ninja looks at in that no-op build.
+stats() { ninja -C "$1" -d stats | awk '$1 == "node" && $2 == "stat" { print $3; exit }'; }
+s_noop_many=$(stats "$work/b-many")
+s_noop_base=$(stats "$work/b-base")
 awk -v m="$m" -v runs="$runs" -v cm="$(median < "$work/c-many")" -v cb="$(median < "$work/c-base")" \
     -v fm="$(median < "$work/f-many")" -v fb="$(median < "$work/f-base")" \
-    -v nm="$i_noop_many" -v nb="$i_noop_base" 'BEGIN {
+    -v nm="$i_noop_many" -v nb="$i_noop_base" -v sm="$s_noop_many" -v sb="$s_noop_base" 'BEGIN {
   printf "%d sets, against a plain add_custom_command per set that runs the compiler (Ninja):\n", m
   printf "  configure again, seconds (median of %d):  quorvel_add_set %.3f, baseline %.3f  (%.2f times)\n", runs, cm, cb, cm / cb
   printf "  configure anew, seconds (median of %d):   quorvel_add_set %.3f, baseline %.3f  (%.2f times)\n", runs, fm, fb, fm / fb
   printf "  no-op ninja, instructions:               quorvel_add_set %d, baseline %d  (%.2f times)\n", nm, nb, nm / nb
+  printf "  no-op ninja, files looked at:            quorvel_add_set %d, baseline %d  (%.2f times)\n", sm, sb, sm / sb
 }'

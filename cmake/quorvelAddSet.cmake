@@ -6,8 +6,8 @@
 #
 #   walker_set.c     the compiler's text (not compiled by itself)
 #   walker_set.h     declares the array and its size, for C and C++
-#   walker_set_u8.c  compiled into <target>: the text with the type u8 it
-#                    needs, and the size (as C++ in a game without C)
+#   walker_set_u8.c  compiled into <target>: the same text with the type
+#                    u8 it needs, and the size (as C++ in a game without C)
 #
 # That folder is on the target's include path, so its code writes
 #
@@ -48,22 +48,36 @@
 # Without PREVIEW nothing more runs.
 #
 # Configuring costs about what one add_custom_command per set costs: no
-# search in lists that grow with the sets, each file named once.
+# search in lists that grow with the sets, each file named once. So does
+# a build with nothing to do under Ninja, where the rule names only the
+# wrapper: the target's own sources (those it has when the directory's
+# CMakeLists.txt ends) are compiled again when a header they may include
+# changed, through one file per target and directory that changes with
+# the arrays' names.
 
 # Run as a script, this file is the symbol check of one target: every
-# stamp quorvel-set wrote holds the set's array name.
-#   cmake -DQUORVEL_CHECK_SYMBOLS=<list> -DQUORVEL_CHECK_OUTPUT=<file> -P quorvelAddSet.cmake
-# <list> holds two lines per set: its stamp and its description.
+# stamp quorvel-set wrote holds the set's array name, and so does the
+# guard of every header.
+#   cmake -DQUORVEL_CHECK_SYMBOLS=<list> -DQUORVEL_CHECK_OUTPUT=<file> [-DQUORVEL_CHECK_NAMES=<file>] -P quorvelAddSet.cmake
+# <list> holds two lines per set: its stamp (its header under Ninja) and
+# its description.
 if(CMAKE_SCRIPT_MODE_FILE AND DEFINED QUORVEL_CHECK_SYMBOLS)
   file(STRINGS "${QUORVEL_CHECK_SYMBOLS}" lines)
   list(LENGTH lines n)
   math(EXPR last "${n} - 1")
   set(clashes 0)
+  set(names "")
   foreach(i RANGE 0 ${last} 2)
     math(EXPR j "${i} + 1")
     list(GET lines ${i} stamp)
     list(GET lines ${j} description)
-    file(STRINGS "${stamp}" array LIMIT_COUNT 1)
+    if(stamp MATCHES "\\.h$")
+      file(STRINGS "${stamp}" array REGEX "^#define QUORVEL_SET_H_" LIMIT_COUNT 1)
+      string(REPLACE "#define QUORVEL_SET_H_" "" array "${array}")
+    else()
+      file(STRINGS "${stamp}" array LIMIT_COUNT 1)
+    endif()
+    string(APPEND names "${array}\n")
     if(DEFINED "_seen_${array}")
       # The place of the Symbol line, for an editor to jump to.
       file(STRINGS "${description}" text)
@@ -85,6 +99,19 @@ if(CMAKE_SCRIPT_MODE_FILE AND DEFINED QUORVEL_CHECK_SYMBOLS)
   if(clashes)
     file(REMOVE "${QUORVEL_CHECK_OUTPUT}")
     message(FATAL_ERROR "quorvel_add_set: two sets of one target share a Symbol")
+  endif()
+  # The arrays' names, replaced only when one changed: the headers change
+  # with them, and the target's own sources, which include the headers,
+  # depend on this file (under Ninja, where the headers are not outputs of
+  # the rules).
+  if(DEFINED QUORVEL_CHECK_NAMES)
+    set(old "")
+    if(EXISTS "${QUORVEL_CHECK_NAMES}")
+      file(READ "${QUORVEL_CHECK_NAMES}" old)
+    endif()
+    if(NOT old STREQUAL names)
+      file(WRITE "${QUORVEL_CHECK_NAMES}" "${names}")
+    endif()
   endif()
   file(TOUCH "${QUORVEL_CHECK_OUTPUT}")
   return()
@@ -150,8 +177,15 @@ function(quorvel_add_set target)
 
   # The rule's output: under Ninja the wrapper itself, as Ninja remembers a
   # run that left its outputs as they were (restat); Make compares times
-  # only, so there a stamp, written at every run, is the output. Each file
-  # is named once, as Ninja checks every name at every build.
+  # only, so there a stamp, written at every run, is the output, and the
+  # three files are its byproducts. Ninja checks every name it is given at
+  # every build, each twice (the generator adds every output's absolute
+  # path), so there the rule names the wrapper alone: it holds the text
+  # itself, so it changes whenever the text or the header does. The header
+  # changes only with the array's name; the symbol check keeps the names
+  # of the target's arrays in a file replaced only when one of them
+  # changed, and the target's own sources depend on it. `clean` removes
+  # the text and the header all the same.
   set(ninja OFF)
   if(CMAKE_GENERATOR MATCHES "Ninja")
     set(ninja ON)
@@ -169,6 +203,7 @@ function(quorvel_add_set target)
   set(out_root "${CMAKE_CURRENT_BINARY_DIR}/${target}_quorvel")
   set(include_dirs "${out_root}")
   set(outputs "")
+  set(unlisted "")
   set(checked "")
   foreach(description IN LISTS arg_UNPARSED_ARGUMENTS)
     cmake_path(ABSOLUTE_PATH description BASE_DIRECTORY "${source_dir}" NORMALIZE OUTPUT_VARIABLE path)
@@ -205,6 +240,13 @@ function(quorvel_add_set target)
       endif()
     endif()
     set(base "${out_dir}/${name}")
+    # Under Ninja the check reads the header: no stamp to write.
+    set(stamp --stamp "${base}_set.stamp")
+    set(check_file "${base}_set.stamp")
+    if(ninja)
+      set(stamp "")
+      set(check_file "${base}_set.h")
+    endif()
     set(comment "")
     if(say_comment)
       set(comment "Quorvel: ${relative} -> ${name}_set.c")
@@ -214,7 +256,8 @@ function(quorvel_add_set target)
     # the symbol check.
     if(ninja)
       set(output "${base}_set_u8.c")
-      set(byproducts "${base}_set.c" "${base}_set.h")
+      set(byproducts "")
+      list(APPEND unlisted "${base}_set.c" "${base}_set.h")
     else()
       set(output "${base}_set.stamp")
       set(byproducts "${base}_set.c" "${base}_set.h" "${base}_set_u8.c")
@@ -237,7 +280,7 @@ function(quorvel_add_set target)
     add_custom_command(
       OUTPUT ${preview_stamp} "${output}"
       BYPRODUCTS ${byproducts}
-      COMMAND ${run} "$<TARGET_FILE:quorvel::set>" -C "${source_dir}" --stamp "${base}_set.stamp" ${lint}
+      COMMAND ${run} "$<TARGET_FILE:quorvel::set>" -C "${source_dir}" ${stamp} ${lint}
               "${relative}" "${out_dir}"
       ${preview_command}
       DEPENDS "${path}" "$<TARGET_FILE:quorvel::set>" ${preview_depends}
@@ -246,13 +289,16 @@ function(quorvel_add_set target)
     if(as_cxx)
       set_source_files_properties("${base}_set_u8.c" PROPERTIES LANGUAGE CXX)
     endif()
-    # Only the wrapper is compiled; the text and the header are its
-    # includes, which the compiler's dependency file names.
+    # Only the wrapper is compiled; it holds the text and includes the
+    # header, which changes only with the text.
     target_sources("${target}" PRIVATE "${base}_set_u8.c")
     list(APPEND outputs "${output}")
-    string(APPEND checked "${base}_set.stamp\n${path}\n")
+    string(APPEND checked "${check_file}\n${path}\n")
   endforeach()
   target_include_directories("${target}" PRIVATE ${include_dirs})
+  if(unlisted)
+    set_property(TARGET "${target}" APPEND PROPERTY ADDITIONAL_CLEAN_FILES ${unlisted})
+  endif()
   if(outputs)
     _quorvel_symbol_check("${target}" "${out_root}" "${outputs}" "${checked}")
   endif()
@@ -263,6 +309,12 @@ endfunction()
 # target is compiled. Its list is written once, when the directory is done.
 function(_quorvel_symbol_check target out_root outputs checked)
   set(check "${out_root}/symbols.check")
+  set(names "")
+  set(names_option "")
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(names "${out_root}/symbols.names")
+    set(names_option "-DQUORVEL_CHECK_NAMES=${names}")
+  endif()
   get_property(started DIRECTORY PROPERTY "QUORVEL_CHECK ${target}" SET)
   set_property(DIRECTORY APPEND_STRING PROPERTY "QUORVEL_CHECK ${target}" "${checked}")
   if(started)
@@ -271,17 +323,35 @@ function(_quorvel_symbol_check target out_root outputs checked)
   endif()
   add_custom_command(
     OUTPUT "${check}"
+    BYPRODUCTS ${names}
     COMMAND "${CMAKE_COMMAND}" "-DQUORVEL_CHECK_SYMBOLS=${out_root}/symbols.list"
-            "-DQUORVEL_CHECK_OUTPUT=${check}" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+            "-DQUORVEL_CHECK_OUTPUT=${check}" ${names_option} -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
     DEPENDS ${outputs} "${out_root}/symbols.list"
     COMMENT "Quorvel: the Symbols of ${target}'s sets"
     VERBATIM)
   target_sources("${target}" PRIVATE "${check}")
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL _quorvel_write_symbol_list [[${target}]] [[${out_root}]])")
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _quorvel_write_symbol_list [[${target}]] [[${out_root}]] [[${names}]])")
 endfunction()
 
-function(_quorvel_write_symbol_list target out_root)
+function(_quorvel_write_symbol_list target out_root names)
   get_property(checked DIRECTORY PROPERTY "QUORVEL_CHECK ${target}")
   # Written at generate time, and only when it changed.
   file(GENERATE OUTPUT "${out_root}/symbols.list" CONTENT "${checked}")
+  if(names STREQUAL "")
+    return()
+  endif()
+  # The target's own sources, as the directory leaves them, are compiled
+  # again when an array's name, and so a header they may include, changed.
+  get_target_property(sources "${target}" SOURCES)
+  get_target_property(dir "${target}" SOURCE_DIR)
+  string(REGEX REPLACE "([][+.*?()^$|\\])" "\\\\\\1" generated "${out_root}/")
+  list(FILTER sources EXCLUDE REGEX "^(${generated}|\\$<)")
+  set(own "")
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${dir}")
+    list(APPEND own "${source}")
+  endforeach()
+  if(own)
+    set_property(SOURCE ${own} TARGET_DIRECTORY "${target}" APPEND PROPERTY OBJECT_DEPENDS "${names}")
+  endif()
 endfunction()

@@ -34,6 +34,10 @@ if grep -q "outside any token" "$work/one.log"; then cat "$work/one.log"; fail "
 
 # The scenario every build tool goes through.
 "$src/tests/build_step_check.sh" cmake "$work/prefix" "$src" "$work/steps"
+# Under Ninja, too, where the rule names the wrapper alone.
+if command -v ninja > /dev/null; then
+  CMAKE_GENERATOR=Ninja "$src/tests/build_step_check.sh" cmake "$work/prefix" "$src" "$work/steps-ninja"
+fi
 
 # A copy of the examples, built, then given a form feed: it belongs to no
 # token of the description and is white space in C, so the set still

@@ -26,6 +26,12 @@ good_files() {  # good_files: the three files, the text as quorvel writes it
   cmp -s expected.c o/w_set.c || bad "the text differs from quorvel's"
   grep -q "extern const unsigned char $1\[\];" o/w_set.h || bad "no declaration of $1 in the header"
   grep -q "^const unsigned long $1_size = sizeof $1;" o/w_set_u8.c || bad "no size in the wrapper"
+  # The wrapper holds the text itself, so that it changes with the set: a
+  # build watches it alone.
+  local wrapper text
+  wrapper=$(cat o/w_set_u8.c) text=$(cat expected.c)
+  [[ $wrapper == *"$text"* ]] || bad "the wrapper does not hold the text"
+  ! grep -q '#include "w_set.c"' o/w_set_u8.c || bad "the wrapper includes the text"
   [ -f o/stamp ] || bad "no stamp"
 }
 
@@ -60,7 +66,8 @@ EOF
 rm -rf o
 
 # Unchanged text keeps the files' times (nothing to compile); the stamp is
-# written on every run; a changed set replaces only the changed files.
+# written on every run; a changed set replaces only the changed files (the
+# wrapper, which holds the text, with it).
 case=unchanged
 printf '%s\n' "$walker" > w.a
 run --stamp o/stamp w.a o
@@ -71,7 +78,7 @@ run --stamp o/stamp w.a o
 case=changed
 printf '%s\n' "$walker" | sed 's/Frame 0 30/Frame 0 31/' > w.a
 run --stamp o/stamp w.a o
-[ "$(find o -newermt 2002-01-01 -type f | sort | tr '\n' ' ')" = "o/stamp o/w_set.c " ] || bad "replaced: $(find o -newermt 2002-01-01 -type f)"
+[ "$(find o -newermt 2002-01-01 -type f | sort | tr '\n' ' ')" = "o/stamp o/w_set.c o/w_set_u8.c " ] || bad "replaced: $(find o -newermt 2002-01-01 -type f)"
 
 # Failures, after a good run: status, the compiler's messages (also those
 # of its standard output) on the error stream, then one line naming the

@@ -150,12 +150,7 @@ void fill_files(const set_options &o, set_files *f, std::string text)
   f->path[0] = in_dir(o.out_dir, f->name + "_set.c");
   f->path[1] = in_dir(o.out_dir, f->name + "_set.h");
   f->path[2] = in_dir(o.out_dir, f->name + "_set_u8.c");
-  f->text[0] = std::move(text);
-  f->text[1] =
-      "/* Written by quorvel-set from " + from + ": the array of " + f->name + "_set.c and its\n"
-      "   size in bytes, for C and C++. It needs no type from the program. */\n"
-      "#ifndef QUORVEL_SET_H_" + a + "\n"
-      "#define QUORVEL_SET_H_" + a + "\n"
+  const std::string declarations =
       "#ifdef __cplusplus\n"
       "extern \"C\" {\n"
       "#endif\n"
@@ -163,14 +158,20 @@ void fill_files(const set_options &o, set_files *f, std::string text)
       "extern const unsigned long " + a + "_size;\n"
       "#ifdef __cplusplus\n"
       "}\n"
-      "#endif\n"
       "#endif\n";
+  f->text[1] =
+      "/* Written by quorvel-set from " + from + ": the array of " + f->name + "_set.c and its\n"
+      "   size in bytes, for C and C++. It needs no type from the program. */\n"
+      "#ifndef QUORVEL_SET_H_" + a + "\n"
+      "#define QUORVEL_SET_H_" + a + "\n" + declarations + "#endif\n";
   f->text[2] =
-      "/* Written by quorvel-set: compiles " + f->name + "_set.c, generated from " + from + ",\n"
-      "   in a translation unit of its own with the type u8 its text needs, and\n"
-      "   defines the array's size. The header comes first, so that the array\n"
-      "   has its declaration (and C linkage in C++). */\n"
-      "#include \"" + f->name + "_set.h\"\n"
+      "/* Written by quorvel-set: the text of " + f->name + "_set.c, generated from " + from + ",\n"
+      "   in a translation unit of its own with the type u8 it needs, and the\n"
+      "   array's size. It reads no other file: it holds the text itself and\n"
+      "   the declarations of " + f->name + "_set.h (first, so that the array has C\n"
+      "   linkage in C++), so it changes whenever the set does, and a build\n"
+      "   need watch no other file to know when to compile it again. */\n" +
+      declarations +
       "typedef unsigned char u8;\n"
       "/* The text writes positions as signed decimals into the u8 array, as\n"
       "   its format defines; they are meant to wrap. */\n"
@@ -190,12 +191,21 @@ void fill_files(const set_options &o, set_files *f, std::string text)
       "#pragma GCC diagnostic ignored \"-Wnarrowing\"\n"
       "#endif\n"
       "#endif\n"
-      "#endif\n"
-      "#include \"" + f->name + "_set.c\"\n"
+      "#endif\n";
+  // A byte-order mark, which compilers skip at the start of a file only,
+  // is left out here, inside this one.
+  std::string_view body = text;
+  if (body.substr(0, 3) == "\xef\xbb\xbf")
+    body.remove_prefix(3);
+  f->text[2] += body;
+  if (!text.empty() && text.back() != '\n')
+    f->text[2] += '\n';
+  f->text[2] +=
       "#if defined __GNUC__\n"
       "#pragma GCC diagnostic pop\n"
       "#endif\n"
       "const unsigned long " + a + "_size = sizeof " + a + ";\n";
+  f->text[0] = std::move(text);
 }
 
 // The stamp, written on every run: a reader never sees it half written.
