@@ -80,7 +80,13 @@ typedef struct {
 
 extern t_anim_set anim_set;
 extern t_anim *anim_current;  // the animation Frame and Next apply to
-extern FILE *yyin;
+#ifdef _WIN32
+extern FILE *yyin;  // opened in text mode: the runtime reads CRLF as LF
+#else
+// The input as a file descriptor, -1 while none is open: reading it needs
+// neither a stream nor memory for one.
+extern int yyin;
+#endif
 extern int encode_shift_v;  // indentation of the array body, in blanks
 
 // Exit statuses of a run.
@@ -99,7 +105,8 @@ void quorvel_init(t_anim_set *a, const char *source_file_name);
 #else
 #define QUORVEL_PRINTF_LIKE(f, a)
 #endif
-// Diagnostics: one line on the error stream, formatted as by printf.
+// Diagnostics: one line on the error stream, formatted as by printf, of
+// which only %s, %d and %% are used.
 void quorvel_error(const char *format, ...) QUORVEL_PRINTF_LIKE(1, 2);
 // The same, then the run ends with exit_error.
 [[noreturn]] void quorvel_fatal(const char *format, ...) QUORVEL_PRINTF_LIKE(1, 2);

@@ -20,6 +20,9 @@
 // run of characters at the end without a bounds check; a NUL before the
 // end is an ordinary character.
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 #if defined(_WIN32) && !defined(S_ISREG)  // the MSVC runtime has only the mask
 #define S_ISREG(m) (((m) & _S_IFMT) == _S_IFREG)
 #endif
@@ -155,22 +158,39 @@ void failed_at(t_failure_kind kind, const char *at)
   quorvel_fail(exit_failure, no_line, "%s: %s", quorvel_path_text(input_name(), false), strerror(err));
 }
 
-void *grow(void *b, size_t cap)
+// A small input is held in static storage, so that a small run needs no
+// allocation at all.
+alignas(16) char small_input[1 << 16];
+
+void release_buffer()
 {
-  void *n = realloc(b, cap);
+  if (sc.buf != small_input)
+    free(sc.buf);
+  sc.buf = nullptr;
+}
+
+// The buffer with room for `cap` bytes, its first `len` kept. Without
+// realloc, which would cost every start its import: this happens only for
+// input that is not a regular file (its size is known beforehand).
+char *grow(size_t len, size_t cap)
+{
+  char *n = static_cast<char *>(malloc(cap));
   if (n == nullptr)
     quorvel_out_of_memory();
-  return n;
+  if (len != 0)
+    memcpy(n, sc.buf, len);
+  release_buffer();
+  return sc.buf = n;
 }
 
 // The input buffer belongs to the state from its first byte on, so that a
 // run that ends while it is being filled leaves nothing behind.
 char *new_buffer(size_t cap)
 {
-  free(sc.buf);
-  sc.buf = nullptr;
-  sc.buf = static_cast<char *>(grow(nullptr, cap));
-  return sc.buf;
+  release_buffer();
+  if (cap <= sizeof small_input)
+    return sc.buf = small_input;
+  return grow(0, cap);
 }
 
 // The first `len` bytes of the buffer are the input.
@@ -183,6 +203,7 @@ void input_loaded(size_t len)
 }
 
 // Reads yyin to its end.
+#ifdef _WIN32
 [[gnu::noinline]] void load_input()
 {
   // The whole text goes straight into one buffer: the stream needs none of
@@ -197,7 +218,7 @@ void input_loaded(size_t len)
   size_t len = 0;
   while (yyin != nullptr) {
     if (cap - len < tail_room + 1)
-      sc.buf = static_cast<char *>(grow(sc.buf, cap *= 2));
+      grow(len, cap *= 2);
     size_t n = fread(sc.buf + len, 1, cap - tail_room - len, yyin);
     len += n;
     if (n == 0) {
@@ -208,6 +229,31 @@ void input_loaded(size_t len)
   }
   input_loaded(len);
 }
+#else
+[[gnu::noinline]] void load_input()
+{
+  size_t cap = 1 << 16;
+  struct stat st;
+  if (yyin >= 0 && fstat(yyin, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    cap = static_cast<size_t>(st.st_size) + 1 + tail_room;  // the text, room to see the end, the tail
+  new_buffer(cap);
+  size_t len = 0;
+  while (yyin >= 0) {
+    if (cap - len < tail_room + 1)
+      grow(len, cap *= 2);
+    ssize_t n = read(yyin, sc.buf + len, cap - tail_room - len);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      read_failed(errno);
+    }
+    if (n == 0)
+      break;
+    len += static_cast<size_t>(n);
+  }
+  input_loaded(len);
+}
+#endif
 
 [[noreturn, gnu::noinline]] void too_long(const char *what, const char *at)
 {
@@ -383,7 +429,7 @@ void yylex_set_line(int64_t line) { set_line(line); }
 
 void yylex_reset(void)
 {
-  free(sc.buf);
+  release_buffer();
   sc = scanner_state{};
   set_line(sc.line);
   yytext = {};
