@@ -187,6 +187,14 @@ void *quorvel_alloc_from_new_block(size_t size)
   return start;
 }
 
+size_t quorvel_text_length(const char *s)
+{
+  size_t n = 0;
+  while (s[n] != '\0')
+    n++;
+  return n;
+}
+
 char *quorvel_strndup(const char *s, size_t n)
 {
   char *r = static_cast<char *>(quorvel_alloc(n + 1));
@@ -340,7 +348,7 @@ size_t format_message(char *out, size_t cap, int64_t line, const char *format, v
       const char *text = va_arg(ap, const char *);
       if (text == nullptr)
         text = "(null)";
-      message_put(&m, text, strlen(text));
+      message_put(&m, text, quorvel_text_length(text));
       break;
     }
     case 'd':
@@ -410,7 +418,7 @@ void quorvel_fail(t_exit_status status, int64_t line, const char *format, ...)
 char *quorvel_path_text(const char *path, bool in_comment)
 {
   // Every character takes at most two.
-  char *text = static_cast<char *>(quorvel_alloc(2 * strlen(path) + 1));
+  char *text = static_cast<char *>(quorvel_alloc(2 * quorvel_text_length(path) + 1));
   char *q = text;
   for (const char *s = path; *s != '\0'; s++) {
     bool pair = s != path && ((s[-1] == '*' && s[0] == '/') || (s[-1] == '/' && s[0] == '*'));
@@ -447,7 +455,7 @@ size_t quorvel_show_byte(unsigned char c, char quote, char out[4])
 void quorvel_init(t_anim_set *a, const char *source_file_name)
 {
   *a = t_anim_set{};
-  a->source_file_name = quorvel_strndup(source_file_name, strlen(source_file_name));
+  a->source_file_name = quorvel_strndup(source_file_name, quorvel_text_length(source_file_name));
   anim_current = nullptr;
 }
 
@@ -583,7 +591,15 @@ inline char *put(char *q, std::string_view s)
   return q + s.size();
 }
 
-inline char *put_int(char *q, long v) { return std::to_chars(q, q + 24, v).ptr; }
+// Most numbers of a small set are single digits.
+inline char *put_int(char *q, long v)
+{
+  if (static_cast<unsigned long>(v) < 10) {
+    *q = static_cast<char>('0' + v);
+    return q + 1;
+  }
+  return std::to_chars(q, q + 24, v).ptr;
+}
 
 // Blanks sixteen at a time, whole copies of a fixed size (the line has
 // the room): inline moves, where a memset of `n` would cost every start
@@ -887,9 +903,9 @@ int quorvel_print(t_anim_set *a)
   // no part of the text behind.
   const char *path = quorvel_path_text(a->source_file_name, true);
   out_text("/*\n** Animation Data\n** Generated from \"");
-  out_text(path);
+  out_write(path, quorvel_text_length(path));
   out_text("\" by Quorvel\n*/\n\nconst u8\t\t");
-  out_text(a->symbol_name);
+  out_write(a->symbol_name, quorvel_text_length(a->symbol_name));
   out_text("_set[] __attribute__((aligned(4))) =\n{\n");
 
   // The check has made sure that every value fits.
@@ -1041,7 +1057,7 @@ int quorvel_main(int argc, char **argv)
   if (argc <= 1) {
     const char *name = argc == 1 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "quorvel";
     out_text("Syntax: ");
-    out_text(name);
+    out_write(name, quorvel_text_length(name));
     out_text(" <file.a>\n");
     quorvel_exit(exit_ok);
   }

@@ -159,6 +159,13 @@ void quorvel_box_values(const t_boundingbox *b, u16 picture_size_pixels_x, s16 o
 inline void *quorvel_alloc(size_t size);
 [[noreturn]] void quorvel_out_of_memory(void);
 char *quorvel_strndup(const char *s, size_t n);
+// The length of a text that is not hot (a path, a name, a message part):
+// in place of strlen, whose import would cost every start more. GCC would
+// turn the loop back into the call.
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-tree-loop-distribute-patterns"), gnu::noinline]]
+#endif
+size_t quorvel_text_length(const char *s);
 
 // The free part of the heap's current block, [next, end).
 struct t_heap_room {

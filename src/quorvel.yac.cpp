@@ -101,7 +101,7 @@ void failed_at_keyword(t_failure_kind kind)
   char msg[128];
   size_t len = 0;
   for (size_t i = 0; i < n_parts; i++) {
-    size_t n = std::min(strlen(parts[i]), sizeof msg - 1 - len);
+    size_t n = std::min(quorvel_text_length(parts[i]), sizeof msg - 1 - len);
     memcpy(msg + len, parts[i], n);
     len += n;
   }
