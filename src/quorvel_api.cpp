@@ -18,7 +18,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // The statement table, as the grammar module has it
 
-quorvel_arg_width width_of(const t_arg_entry &a)
+constexpr quorvel_arg_width width_of(const t_arg_entry &a)
 {
   switch (a.use) {
   case arg_identifier:
@@ -35,7 +35,7 @@ quorvel_arg_width width_of(const t_arg_entry &a)
   return a.bits == 16 ? quorvel_arg_u16 : quorvel_arg_kept;
 }
 
-std::array<quorvel_statement_spec, statement_count> public_table()
+constexpr std::array<quorvel_statement_spec, statement_count> public_table()
 {
   std::array<quorvel_statement_spec, statement_count> t{};
   for (size_t k = 0; k < statement_count; k++) {
@@ -49,11 +49,11 @@ std::array<quorvel_statement_spec, statement_count> public_table()
   return t;
 }
 
-const std::array<quorvel_statement_spec, statement_count> &table()
-{
-  static const std::array<quorvel_statement_spec, statement_count> t = public_table();
-  return t;
-}
+// Made at compile time: no guarded first call, and ready for other
+// translation units' start-up.
+constexpr std::array<quorvel_statement_spec, statement_count> public_statements = public_table();
+
+const std::array<quorvel_statement_spec, statement_count> &table() { return public_statements; }
 
 // ---------------------------------------------------------------------------
 // Places
