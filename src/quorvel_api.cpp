@@ -361,7 +361,11 @@ std::string token_text(const quorvel_result &r, size_t offset)
   const std::string &in = r.input;
   if (end < in.size() && in[end] == '-')
     end++;
-  while (end < in.size() && (isalnum(static_cast<unsigned char>(in[end])) || in[end] == '_') && end - offset < 40)
+  // The scanner's classes (ASCII letters, digits, '_'): no locale.
+  auto word = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  while (end < in.size() && word(in[end]) && end - offset < 40)
     end++;
   std::string s;
   for (size_t i = offset; i < end; i++)

@@ -84,16 +84,17 @@ int main(int argc, char **argv)
   const char *path = nullptr;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
-    if (options && strcmp(a, "--") == 0) {
+    std::string_view arg = a;
+    if (options && arg == "--") {
       options = false;
-    } else if (options && strcmp(a, "--graph") == 0) {
+    } else if (options && arg == "--graph") {
       graph = true;
-    } else if (options && strcmp(a, "--werror") == 0) {
+    } else if (options && arg == "--werror") {
       werror = true;
-    } else if (options && strcmp(a, "--version") == 0) {
+    } else if (options && arg == "--version") {
       quorvel_write_out("quorvel-lint " QUORVEL_VERSION_STRING "\n");
       quorvel_exit(0);
-    } else if (options && (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0)) {
+    } else if (options && (arg == "--help" || arg == "-h")) {
       quorvel_write_out(usage_line(program));
       quorvel_exit(0);
     } else if (options && a[0] == '-' && a[1] != '\0') {
