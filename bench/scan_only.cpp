@@ -4,6 +4,9 @@
 // the scanner in line in the parser, where no function is left to count.
 //   scan_only FILE
 #include <cstdio>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
 #include "quorvel.yac.h"
 
@@ -13,8 +16,13 @@ int main(int argc, char **argv)
     fprintf(stderr, "usage: scan_only FILE\n");
     return 2;
   }
+#ifdef _WIN32
   yyin = fopen(argv[1], "rb");
   if (yyin == nullptr) {
+#else
+  yyin = open(argv[1], O_RDONLY);
+  if (yyin < 0) {
+#endif
     perror(argv[1]);
     return 2;
   }

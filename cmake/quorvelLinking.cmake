@@ -58,7 +58,9 @@ endif()
 set(_quorvel_harden OFF)
 if(_quorvel_gnu AND NOT WIN32 AND QUORVEL_HARDENING AND NOT _quorvel_link_static AND NOT QUORVEL_SANITIZE AND NOT QUORVEL_FUZZ)
   set(_quorvel_harden ON)
-  add_compile_options(-fstack-protector-strong)
+  # Calls into the C library straight through the table bind-now fills,
+  # not through a stub each.
+  add_compile_options(-fstack-protector-strong -fno-plt)
   # Fortified calls need the optimiser; a packager's own setting wins.
   if(NOT "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_CPPFLAGS}" MATCHES "_FORTIFY_SOURCE")
     add_compile_options("$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>")

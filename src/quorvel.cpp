@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cinttypes>
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
@@ -60,35 +59,42 @@ void quorvel_prepare_streams(void)
   _setmode(STDERR_FILENO, _O_BINARY);
 }
 #else
-#include <sys/uio.h>
+#include <climits>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 long sys_write(int fd, const char *s, size_t n) { return write(fd, s, n); }
 
-// The text and its newline in one write, so that the line stays whole and
-// saying that memory ran out needs no memory.
+// The text and its newline in one write where they fit the size a pipe
+// takes whole (PIPE_BUF), so that the line stays whole; longer ones in two.
+// Neither needs memory, so saying that memory ran out can too.
 void write_line(int fd, const char *s, size_t n)
 {
-  iovec parts[2] = {{const_cast<char *>(s), n}, {const_cast<char *>("\n"), 1}};
-  iovec *v = parts;
+  char line[PIPE_BUF];
+  const char *parts[2] = {s, "\n"};
+  size_t sizes[2] = {n, 1};
   int count = 2;
-  while (count > 0) {
-    ssize_t w = writev(fd, v, count);
-    if (w < 0) {
-      if (errno == EINTR)
-        continue;
-      return;
-    }
-    size_t done = static_cast<size_t>(w);
-    for (; count > 0 && done >= v->iov_len; v++, count--)
-      done -= v->iov_len;
-    if (count > 0) {
-      v->iov_base = static_cast<char *>(v->iov_base) + done;
-      v->iov_len -= done;
-    }
+  if (n < sizeof line) {
+    if (n != 0)
+      memcpy(line, s, n);
+    line[n] = '\n';
+    parts[0] = line;
+    sizes[0] = n + 1;
+    count = 1;
   }
+  for (int i = 0; i < count; i++)
+    while (sizes[i] > 0) {
+      long w = sys_write(fd, parts[i], sizes[i]);
+      if (w < 0) {
+        if (errno == EINTR)
+          continue;
+        return;
+      }
+      parts[i] += w;
+      sizes[i] -= static_cast<size_t>(w);
+    }
 }
 
 }  // namespace
@@ -100,7 +106,11 @@ void quorvel_prepare_streams(void) { signal(SIGPIPE, SIG_IGN); }
 
 t_anim_set anim_set;
 t_anim *anim_current;
+#ifdef _WIN32
 FILE *yyin;
+#else
+int yyin = -1;
+#endif
 int encode_shift_v;
 
 jmp_buf *quorvel_exit_trap;
@@ -114,9 +124,12 @@ bool buffer_append(t_buffer *b, const void *s, size_t n)
     size_t cap = b->cap != 0 ? b->cap : 256;
     while (cap - b->len < n)
       cap *= 2;
-    char *d = static_cast<char *>(realloc(b->data, cap));
+    char *d = static_cast<char *>(malloc(cap));  // not realloc: one import less for every start
     if (d == nullptr)
       return false;
+    if (b->len != 0)
+      memcpy(d, b->data, b->len);
+    free(b->data);
     b->data = d;
     b->cap = cap;
   }
@@ -128,7 +141,9 @@ bool buffer_append(t_buffer *b, const void *s, size_t n)
 
 // ---------------------------------------------------------------------------
 // Heap: a bump allocator over large blocks. Nothing is given back during a
-// run; quorvel_reset releases the blocks between in-process runs.
+// run; quorvel_reset releases the blocks between in-process runs. The
+// first block is static: a small run never calls malloc, whose first call
+// costs more than the whole compilation.
 
 namespace {
 
@@ -138,6 +153,8 @@ struct heap_block {
 
 heap_block *heap_blocks;
 size_t heap_block_size = 1 << 16;
+alignas(16) char heap_first[1 << 16];
+bool heap_first_taken;
 
 }  // namespace
 
@@ -151,6 +168,11 @@ void quorvel_out_of_memory(void)
 
 void *quorvel_alloc_from_new_block(size_t size)
 {
+  if (!heap_first_taken && size <= sizeof heap_first) {
+    heap_first_taken = true;
+    quorvel_heap_room = t_heap_room{heap_first + size, heap_first + sizeof heap_first};
+    return heap_first;
+  }
   size_t want = size + sizeof(heap_block);
   if (heap_block_size < (1 << 20))
     heap_block_size *= 2;
@@ -163,6 +185,14 @@ void *quorvel_alloc_from_new_block(size_t size)
   char *start = reinterpret_cast<char *>(b) + sizeof(heap_block);
   quorvel_heap_room = t_heap_room{start + size, reinterpret_cast<char *>(b) + block};
   return start;
+}
+
+size_t quorvel_text_length(const char *s)
+{
+  size_t n = 0;
+  while (s[n] != '\0')
+    n++;
+  return n;
 }
 
 char *quorvel_strndup(const char *s, size_t n)
@@ -273,30 +303,86 @@ void quorvel_exit(int status)
 
 namespace {
 
+// Text cut to fit a buffer, and the length it would have had whole.
+struct t_message {
+  char *out;
+  size_t cap;  // with the NUL
+  size_t len;
+};
+
+void message_put(t_message *m, const char *s, size_t n)
+{
+  if (m->len < m->cap) {
+    size_t room = m->cap - 1 - m->len;
+    memcpy(m->out + m->len, s, n < room ? n : room);
+  }
+  m->len += n;
+}
+
+void message_int(t_message *m, int64_t v)
+{
+  char digits[24];
+  message_put(m, digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+}
+
+// The messages' printf conversions (%s, %d, %%) into out[0, cap), cut to
+// fit and ended by a NUL; returns the whole length, as vsnprintf does. The
+// C library's printf family would cost every start its import.
+size_t format_message(char *out, size_t cap, int64_t line, const char *format, va_list ap)
+{
+  t_message m{out, cap, 0};
+  if (line != no_line) {
+    message_put(&m, "line ", 5);
+    message_int(&m, line);
+    message_put(&m, ": ", 2);
+  }
+  for (const char *f = format; *f != '\0'; f++) {
+    const char *plain = f;
+    while (*f != '\0' && *f != '%')
+      f++;
+    message_put(&m, plain, static_cast<size_t>(f - plain));
+    if (*f == '\0')
+      break;
+    switch (*++f) {
+    case 's': {
+      const char *text = va_arg(ap, const char *);
+      if (text == nullptr)
+        text = "(null)";
+      message_put(&m, text, quorvel_text_length(text));
+      break;
+    }
+    case 'd':
+      message_int(&m, va_arg(ap, int));
+      break;
+    case '\0':
+      f--;
+      break;
+    default:  // %%
+      message_put(&m, f, 1);
+      break;
+    }
+  }
+  out[m.len < cap ? m.len : cap - 1] = '\0';
+  return m.len;
+}
+
 // One line on the error stream: "line N: " unless `line` is no_line, then
 // the formatted message.
 void verror(int64_t line, const char *format, va_list ap)
 {
   char small[512];
-  size_t prefix = 0;
-  if (line != no_line)
-    prefix = static_cast<size_t>(snprintf(small, sizeof small, "line %" PRId64 ": ", line));
   va_list again;
   va_copy(again, ap);
-  int n = vsnprintf(small + prefix, sizeof small - prefix, format, ap);
-  if (n >= 0) {
-    size_t len = prefix + static_cast<size_t>(n);
-    if (len < sizeof small) {
-      err_line(small, len);
-    } else {
-      char *big = static_cast<char *>(malloc(len + 1));
-      if (big == nullptr)
-        quorvel_out_of_memory();
-      memcpy(big, small, prefix);
-      vsnprintf(big + prefix, static_cast<size_t>(n) + 1, format, again);
-      err_line(big, len);
-      free(big);
-    }
+  size_t len = format_message(small, sizeof small, line, format, ap);
+  if (len < sizeof small) {
+    err_line(small, len);
+  } else {
+    char *big = static_cast<char *>(malloc(len + 1));
+    if (big == nullptr)
+      quorvel_out_of_memory();
+    format_message(big, len + 1, line, format, again);
+    err_line(big, len);
+    free(big);
   }
   va_end(again);
 }
@@ -332,7 +418,7 @@ void quorvel_fail(t_exit_status status, int64_t line, const char *format, ...)
 char *quorvel_path_text(const char *path, bool in_comment)
 {
   // Every character takes at most two.
-  char *text = static_cast<char *>(quorvel_alloc(2 * strlen(path) + 1));
+  char *text = static_cast<char *>(quorvel_alloc(2 * quorvel_text_length(path) + 1));
   char *q = text;
   for (const char *s = path; *s != '\0'; s++) {
     bool pair = s != path && ((s[-1] == '*' && s[0] == '/') || (s[-1] == '/' && s[0] == '*'));
@@ -369,7 +455,7 @@ size_t quorvel_show_byte(unsigned char c, char quote, char out[4])
 void quorvel_init(t_anim_set *a, const char *source_file_name)
 {
   *a = t_anim_set{};
-  a->source_file_name = quorvel_strndup(source_file_name, strlen(source_file_name));
+  a->source_file_name = quorvel_strndup(source_file_name, quorvel_text_length(source_file_name));
   anim_current = nullptr;
 }
 
@@ -505,12 +591,26 @@ inline char *put(char *q, std::string_view s)
   return q + s.size();
 }
 
-inline char *put_int(char *q, long v) { return std::to_chars(q, q + 24, v).ptr; }
+// Most numbers of a small set are single digits.
+inline char *put_int(char *q, long v)
+{
+  if (static_cast<unsigned long>(v) < 10) {
+    *q = static_cast<char>('0' + v);
+    return q + 1;
+  }
+  return std::to_chars(q, q + 24, v).ptr;
+}
+
+// Blanks sixteen at a time, whole copies of a fixed size (the line has
+// the room): inline moves, where a memset of `n` would cost every start
+// the C library's import.
+constexpr char blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 inline char *put_indent(char *q)
 {
   int n = encode_shift_v > 0 ? encode_shift_v : 0;
-  memset(q, ' ', static_cast<size_t>(n));
+  for (int i = 0; i < n; i += 16)
+    memcpy(q + i, blanks, 16);
   return q + n;
 }
 
@@ -717,7 +817,7 @@ frame_lines first_frame_lines()
 {
   frame_lines l = {};
   size_t indent = static_cast<size_t>(encode_shift_v);
-  memset(l.comment, ' ', indent);
+  memset(l.comment, ' ', sizeof l.comment);  // whole, so that no bound is checked at run time
   memcpy(l.comment + indent, "// Frame 0", 10);
   l.comment_len = indent + 10;
   memset(l.bytes, ' ', sizeof l.bytes);
@@ -803,9 +903,9 @@ int quorvel_print(t_anim_set *a)
   // no part of the text behind.
   const char *path = quorvel_path_text(a->source_file_name, true);
   out_text("/*\n** Animation Data\n** Generated from \"");
-  out_text(path);
+  out_write(path, quorvel_text_length(path));
   out_text("\" by Quorvel\n*/\n\nconst u8\t\t");
-  out_text(a->symbol_name);
+  out_write(a->symbol_name, quorvel_text_length(a->symbol_name));
   out_text("_set[] __attribute__((aligned(4))) =\n{\n");
 
   // The check has made sure that every value fits.
@@ -835,9 +935,15 @@ void quorvel_reset(void)
 {
   anim_set = t_anim_set{};
   anim_current = nullptr;
+#ifdef _WIN32
   if (yyin != nullptr)
     fclose(yyin);
   yyin = nullptr;
+#else
+  if (yyin >= 0)
+    close(yyin);
+  yyin = -1;
+#endif
   encode_shift_v = 0;
   out_len = 0;
   quorvel_failure = t_failure{};
@@ -849,6 +955,7 @@ void quorvel_reset(void)
   }
   quorvel_heap_room = t_heap_room{};
   heap_block_size = 1 << 16;
+  heap_first_taken = false;
 }
 
 namespace {
@@ -864,13 +971,19 @@ namespace {
 // Opens the description for the scanner, which reads it at its first call.
 void open_input(const char *path)
 {
+#ifdef _WIN32
   yyin = fopen(path, "rt");
   if (yyin != nullptr)
     return;
+#else
+  yyin = open(path, O_RDONLY);
+  if (yyin >= 0)
+    return;
+#endif
   int err = errno;
   quorvel_failure.kind = failure_open;
-  // fopen needs memory for the stream: that is the exhausted heap, not a
-  // failed open.
+  // Opening may need memory (fopen's stream, the kernel's own): that is the
+  // exhausted heap, not a failed open.
   if (err == ENOMEM)
     quorvel_out_of_memory();
   // The form of perror(path), with the path shown as the read failure
@@ -944,7 +1057,7 @@ int quorvel_main(int argc, char **argv)
   if (argc <= 1) {
     const char *name = argc == 1 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "quorvel";
     out_text("Syntax: ");
-    out_text(name);
+    out_write(name, quorvel_text_length(name));
     out_text(" <file.a>\n");
     quorvel_exit(exit_ok);
   }

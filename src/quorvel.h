@@ -80,7 +80,13 @@ typedef struct {
 
 extern t_anim_set anim_set;
 extern t_anim *anim_current;  // the animation Frame and Next apply to
-extern FILE *yyin;
+#ifdef _WIN32
+extern FILE *yyin;  // opened in text mode: the runtime reads CRLF as LF
+#else
+// The input as a file descriptor, -1 while none is open: reading it needs
+// neither a stream nor memory for one.
+extern int yyin;
+#endif
 extern int encode_shift_v;  // indentation of the array body, in blanks
 
 // Exit statuses of a run.
@@ -99,7 +105,8 @@ void quorvel_init(t_anim_set *a, const char *source_file_name);
 #else
 #define QUORVEL_PRINTF_LIKE(f, a)
 #endif
-// Diagnostics: one line on the error stream, formatted as by printf.
+// Diagnostics: one line on the error stream, formatted as by printf, of
+// which only %s, %d and %% are used.
 void quorvel_error(const char *format, ...) QUORVEL_PRINTF_LIKE(1, 2);
 // The same, then the run ends with exit_error.
 [[noreturn]] void quorvel_fatal(const char *format, ...) QUORVEL_PRINTF_LIKE(1, 2);
@@ -152,6 +159,13 @@ void quorvel_box_values(const t_boundingbox *b, u16 picture_size_pixels_x, s16 o
 inline void *quorvel_alloc(size_t size);
 [[noreturn]] void quorvel_out_of_memory(void);
 char *quorvel_strndup(const char *s, size_t n);
+// The length of a text that is not hot (a path, a name, a message part):
+// in place of strlen, whose import would cost every start more. GCC would
+// turn the loop back into the call.
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-tree-loop-distribute-patterns"), gnu::noinline]]
+#endif
+size_t quorvel_text_length(const char *s);
 
 // The free part of the heap's current block, [next, end).
 struct t_heap_room {

@@ -20,6 +20,9 @@
 // run of characters at the end without a bounds check; a NUL before the
 // end is an ordinary character.
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 #if defined(_WIN32) && !defined(S_ISREG)  // the MSVC runtime has only the mask
 #define S_ISREG(m) (((m) & _S_IFMT) == _S_IFREG)
 #endif
@@ -155,22 +158,39 @@ void failed_at(t_failure_kind kind, const char *at)
   quorvel_fail(exit_failure, no_line, "%s: %s", quorvel_path_text(input_name(), false), strerror(err));
 }
 
-void *grow(void *b, size_t cap)
+// A small input is held in static storage, so that a small run needs no
+// allocation at all.
+alignas(16) char small_input[1 << 16];
+
+void release_buffer()
 {
-  void *n = realloc(b, cap);
+  if (sc.buf != small_input)
+    free(sc.buf);
+  sc.buf = nullptr;
+}
+
+// The buffer with room for `cap` bytes, its first `len` kept. Without
+// realloc, which would cost every start its import: this happens only for
+// input that is not a regular file (its size is known beforehand).
+char *grow(size_t len, size_t cap)
+{
+  char *n = static_cast<char *>(malloc(cap));
   if (n == nullptr)
     quorvel_out_of_memory();
-  return n;
+  if (len != 0)
+    memcpy(n, sc.buf, len);
+  release_buffer();
+  return sc.buf = n;
 }
 
 // The input buffer belongs to the state from its first byte on, so that a
 // run that ends while it is being filled leaves nothing behind.
 char *new_buffer(size_t cap)
 {
-  free(sc.buf);
-  sc.buf = nullptr;
-  sc.buf = static_cast<char *>(grow(nullptr, cap));
-  return sc.buf;
+  release_buffer();
+  if (cap <= sizeof small_input)
+    return sc.buf = small_input;
+  return grow(0, cap);
 }
 
 // The first `len` bytes of the buffer are the input.
@@ -183,6 +203,7 @@ void input_loaded(size_t len)
 }
 
 // Reads yyin to its end.
+#ifdef _WIN32
 [[gnu::noinline]] void load_input()
 {
   // The whole text goes straight into one buffer: the stream needs none of
@@ -197,7 +218,7 @@ void input_loaded(size_t len)
   size_t len = 0;
   while (yyin != nullptr) {
     if (cap - len < tail_room + 1)
-      sc.buf = static_cast<char *>(grow(sc.buf, cap *= 2));
+      grow(len, cap *= 2);
     size_t n = fread(sc.buf + len, 1, cap - tail_room - len, yyin);
     len += n;
     if (n == 0) {
@@ -208,6 +229,39 @@ void input_loaded(size_t len)
   }
   input_loaded(len);
 }
+#else
+[[gnu::noinline]] void load_input()
+{
+  // Into the static buffer first, which holds a small input whole. Only
+  // when that fills is the file's size asked for, so that the rest of a
+  // regular file goes into one allocation of the right size.
+  size_t cap = sizeof small_input;
+  new_buffer(cap);
+  size_t len = 0;
+  bool sized = false;
+  while (yyin >= 0) {
+    if (cap - len < tail_room + 1) {
+      size_t want = cap * 2;
+      struct stat st;
+      if (!sized && fstat(yyin, &st) == 0 && S_ISREG(st.st_mode) &&
+          static_cast<uint64_t>(st.st_size) + 1 + tail_room > cap)
+        want = static_cast<size_t>(st.st_size) + 1 + tail_room;  // the text, room to see the end, the tail
+      sized = true;
+      grow(len, cap = want);
+    }
+    ssize_t n = read(yyin, sc.buf + len, cap - tail_room - len);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      read_failed(errno);
+    }
+    if (n == 0)
+      break;
+    len += static_cast<size_t>(n);
+  }
+  input_loaded(len);
+}
+#endif
 
 [[noreturn, gnu::noinline]] void too_long(const char *what, const char *at)
 {
@@ -240,11 +294,44 @@ inline bool is_frame_at(const char *q)
 
 // The kind of the identifier `text`: a keyword, or TOK_IDENT with its value
 // (Frame, the keyword of most statements, does not come here).
+// The keywords again, each padded with NULs to the index's longest, so
+// that they compare eight bytes at a time: no call of memcmp, whose import
+// would cost every start more than the compares take.
+struct padded_keywords {
+  char text[std::size(statement_table)][t_keyword_index::longest + 8];
+  constexpr padded_keywords() : text()
+  {
+    for (size_t k = 0; k < std::size(statement_table); k++)
+      for (size_t i = 0; i < statement_table[k].keyword.size(); i++)
+        text[k][i] = statement_table[k].keyword[i];
+  }
+};
+constexpr padded_keywords padded;
+
+// Whether the `n` bytes at `t` are keyword `k`.
+inline bool is_keyword(size_t k, const char *t, size_t n)
+{
+  const char *w = padded.text[k];
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t a, b;
+    memcpy(&a, w + i, 8);
+    memcpy(&b, t + i, 8);
+    if (a != b)
+      return false;
+  }
+  for (; i < n; i++)
+    if (w[i] != t[i])
+      return false;
+  return true;
+}
+
 [[gnu::noinline]] int ident_kind(std::string_view text)
 {
-  int k = keyword_lookup(keywords, statement_table, text);
-  if (k >= 0)
-    return statement_table[k].token;
+  if (text.size() <= t_keyword_index::longest)
+    for (const unsigned char *e = keywords.by_length[text.size()]; *e != 0; e++)
+      if (is_keyword(*e - 1u, text.data(), text.size()))
+        return statement_table[*e - 1].token;
   yylval.v_string = quorvel_strndup(text.data(), text.size());
   return TOK_IDENT;
 }
@@ -299,11 +386,32 @@ inline int scan_int(const char *start, const char *digits)
   return TOK_INT;
 }
 
+// The first `c` (not NUL) in [p, end), or null. Eight bytes at a time,
+// which may read into the zero bytes of the tail room after the input; in
+// place of memchr, whose import would cost every start more than a run's
+// comments take to scan.
+inline const char *find_byte(const char *p, const char *end, char c)
+{
+  constexpr uint64_t ones = 0x0101010101010101u;
+  constexpr uint64_t highs = 0x8080808080808080u;
+  const uint64_t pattern = ones * static_cast<unsigned char>(c);
+  for (; p < end; p += 8) {
+    uint64_t w;
+    memcpy(&w, p, 8);
+    uint64_t x = w ^ pattern;
+    if (((x - ones) & ~x & highs) != 0)  // a byte of w is c
+      for (;; p++)
+        if (*p == c)
+          return p < end ? p : nullptr;
+  }
+  return nullptr;
+}
+
 // The rest of a comment line, and the newline that ends it.
 void scan_comment()
 {
   const char *start = sc.p - 2;
-  const char *nl = static_cast<const char *>(memchr(sc.p, '\n', static_cast<size_t>(sc.end - sc.p)));
+  const char *nl = find_byte(sc.p, sc.end, '\n');
   const char *stop = nl ? nl : sc.end;
   if (static_cast<size_t>(stop - sc.p) > max_match)
     too_long("comment line", start);
@@ -326,7 +434,7 @@ int scan_string()
     sc.state = ST_INITIAL;
     return -1;
   }
-  const char *q = static_cast<const char *>(memchr(p, '"', static_cast<size_t>(sc.end - p)));
+  const char *q = find_byte(p, sc.end, '"');
   if (q == nullptr)
     q = sc.end;
   size_t len = static_cast<size_t>(q - p);
@@ -383,7 +491,7 @@ void yylex_set_line(int64_t line) { set_line(line); }
 
 void yylex_reset(void)
 {
-  free(sc.buf);
+  release_buffer();
   sc = scanner_state{};
   set_line(sc.line);
   yytext = {};

@@ -8,7 +8,7 @@
 //
 // So the next token is scanned only when the parser asks to see it (peek),
 // and is then held until a statement takes it (take).
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -95,12 +95,17 @@ void failed_at_keyword(t_failure_kind kind)
   quorvel_failure.offset = la == TOK_EOF ? yylex_input().size() : offset_of(yytext.data()) - (la == TOK_STRING);
   quorvel_failure.token = la;
   quorvel_failure.expected = expected;
+  // One text for yyerror; the token names are short.
+  const char *parts[] = {"parse error, unexpected ", yytoken_name(la), ", expecting ", yytoken_name(expected)};
+  size_t n_parts = expected != no_token ? 4 : 2;
   char msg[128];
-  if (expected != no_token)
-    snprintf(msg, sizeof msg, "parse error, unexpected %s, expecting %s", yytoken_name(la),
-             yytoken_name(expected));
-  else
-    snprintf(msg, sizeof msg, "parse error, unexpected %s", yytoken_name(la));
+  size_t len = 0;
+  for (size_t i = 0; i < n_parts; i++) {
+    size_t n = std::min(quorvel_text_length(parts[i]), sizeof msg - 1 - len);
+    memcpy(msg + len, parts[i], n);
+    len += n;
+  }
+  msg[len] = '\0';
   yyerror(msg);
 }
 

@@ -145,9 +145,16 @@ inline int keyword_lookup(const t_keyword_index &ix, const t_statement_entry *ta
 {
   if (text.size() > t_keyword_index::longest)
     return -1;
-  for (const unsigned char *e = ix.by_length[text.size()]; *e != 0; e++)
-    if (table[*e - 1].keyword == text)
+  // Byte by byte: the keywords are short, and a call of the C library's
+  // memcmp would cost every start its import.
+  for (const unsigned char *e = ix.by_length[text.size()]; *e != 0; e++) {
+    const char *k = table[*e - 1].keyword.data();
+    size_t i = 0;
+    while (i < text.size() && k[i] == text[i])
+      i++;
+    if (i == text.size())
       return *e - 1;
+  }
   return -1;
 }
 

@@ -18,7 +18,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // The statement table, as the grammar module has it
 
-quorvel_arg_width width_of(const t_arg_entry &a)
+constexpr quorvel_arg_width width_of(const t_arg_entry &a)
 {
   switch (a.use) {
   case arg_identifier:
@@ -35,7 +35,7 @@ quorvel_arg_width width_of(const t_arg_entry &a)
   return a.bits == 16 ? quorvel_arg_u16 : quorvel_arg_kept;
 }
 
-std::array<quorvel_statement_spec, statement_count> public_table()
+constexpr std::array<quorvel_statement_spec, statement_count> public_table()
 {
   std::array<quorvel_statement_spec, statement_count> t{};
   for (size_t k = 0; k < statement_count; k++) {
@@ -49,11 +49,11 @@ std::array<quorvel_statement_spec, statement_count> public_table()
   return t;
 }
 
-const std::array<quorvel_statement_spec, statement_count> &table()
-{
-  static const std::array<quorvel_statement_spec, statement_count> t = public_table();
-  return t;
-}
+// Made at compile time: no guarded first call, and ready for other
+// translation units' start-up.
+constexpr std::array<quorvel_statement_spec, statement_count> public_statements = public_table();
+
+const std::array<quorvel_statement_spec, statement_count> &table() { return public_statements; }
 
 // ---------------------------------------------------------------------------
 // Places
@@ -361,7 +361,11 @@ std::string token_text(const quorvel_result &r, size_t offset)
   const std::string &in = r.input;
   if (end < in.size() && in[end] == '-')
     end++;
-  while (end < in.size() && (isalnum(static_cast<unsigned char>(in[end])) || in[end] == '_') && end - offset < 40)
+  // The scanner's classes (ASCII letters, digits, '_'): no locale.
+  auto word = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  while (end < in.size() && word(in[end]) && end - offset < 40)
     end++;
   std::string s;
   for (size_t i = offset; i < end; i++)

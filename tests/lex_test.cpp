@@ -71,6 +71,29 @@ TEST(Lex, Cases)
   }
 }
 
+// The end of a comment or string is searched a word at a time: every
+// length around the word's, the end at each place in it, and the input
+// ending inside.
+TEST(Lex, CommentsAndStringsOfEveryLength)
+{
+  for (size_t n = 0; n <= 24; n++) {
+    SCOPED_TRACE("length " + std::to_string(n));
+    std::string fill(n, 'x');
+    if (n != 0)
+      fill[n / 2] = '\0';  // a NUL ends neither
+    lex_result comment = lex("//" + fill + "\nEnd");
+    EXPECT_EQ(comment.tokens, "GR_END@2 $@2");
+    lex_result open_comment = lex("End //" + fill);
+    EXPECT_EQ(open_comment.run.out, "Unterminated comment, aborting.\n");
+    EXPECT_EQ(open_comment.run.status, 1);
+    lex_result string = lex("\"" + fill + "\" End");
+    EXPECT_EQ(string.tokens, n < 2 ? "GR_END@1 $@1" : "STRING(" + fill + ")@1 GR_END@1 $@1");
+    lex_result open_string = lex("End \"" + fill);
+    EXPECT_EQ(open_string.run.out, "Unterminated string, aborting.\n");
+    EXPECT_EQ(open_string.run.status, 1);
+  }
+}
+
 TEST(Lex, IntegerOutOfRange)
 {
   for (const char *input : {"2147483648", "-2147483649", "99999999999", "\n\n-99999999999999999999999"}) {

@@ -1,7 +1,9 @@
 /* Faults injected into the real executable, loaded with LD_PRELOAD. Only
    what happens from main on is counted or failed:
      QUORVEL_FAIL_ALLOC=N    the Nth allocation (malloc, calloc, realloc) fails
-     QUORVEL_FAIL_READ=N     fread delivers N bytes in all, then fails (EIO)
+     QUORVEL_FAIL_READ=N     the input (fread, or read of a file other than
+                             the standard streams) delivers N bytes in all,
+                             then fails (EIO)
      QUORVEL_FAIL_WRITE=N    the standard output takes N bytes: the write that
                              reaches N is short, the next one fails (ENOSPC)
      QUORVEL_SHORT_WRITES=K  every write to the standard output takes at most
@@ -34,6 +36,7 @@ namespace {
 main_fn real_main;
 size_t (*real_fread)(void *, size_t, size_t, FILE *);
 int (*real_ferror)(FILE *);
+ssize_t (*real_read)(int, void *, size_t);
 ssize_t (*real_write)(int, const void *, size_t);
 
 int counting;
@@ -110,6 +113,21 @@ size_t fread(void *buf, size_t size, size_t n, FILE *f)
   return got;
 }
 
+ssize_t read(int fd, void *buf, size_t n)
+{
+  if (!counting || read_left < 0 || fd <= STDERR_FILENO)
+    return real_read(fd, buf, n);
+  if (read_left == 0) {
+    faults++;
+    errno = EIO;
+    return -1;
+  }
+  ssize_t got = real_read(fd, buf, n < (size_t)read_left ? n : (size_t)read_left);
+  if (got > 0)
+    read_left -= (long)got;
+  return got;
+}
+
 int ferror(FILE *f) noexcept { return f == failed_stream ? 1 : real_ferror(f); }
 
 ssize_t write(int fd, const void *buf, size_t n)
@@ -138,6 +156,7 @@ int __libc_start_main(main_fn main, int argc, char **argv, void (*init)(void), v
   real_fread = (size_t(*)(void *, size_t, size_t, FILE *))dlsym(RTLD_NEXT, "fread");
   real_ferror = (int (*)(FILE *))dlsym(RTLD_NEXT, "ferror");
   real_write = (ssize_t(*)(int, const void *, size_t))dlsym(RTLD_NEXT, "write");
+  real_read = (ssize_t(*)(int, void *, size_t))dlsym(RTLD_NEXT, "read");
   real_main = main;
   return real_start(counted_main, argc, argv, init, fini, rtld_fini, stack_end);
 }

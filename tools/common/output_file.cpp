@@ -2,6 +2,7 @@
 #include "output_file.h"
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -228,7 +229,12 @@ size_t shown_char(unsigned char c, char *out)
     return 2;
   }
   if (c < 0x20 || c == 0x7f) {
-    snprintf(out, 5, "\\x%02x", c);
+    const char digits[] = "0123456789abcdef";
+    out[0] = '\\';
+    out[1] = 'x';
+    out[2] = digits[c >> 4];
+    out[3] = digits[c & 15];
+    out[4] = '\0';
     return 4;
   }
   out[0] = static_cast<char>(c);
@@ -246,10 +252,17 @@ std::string output_file_temp_name(const char *name)
     s ^= static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&s));
     r.seed = mix(s) | 1;
   }
+  // PROCESS-COUNTER-RANDOM, the last as eight hexadecimal digits; put
+  // together by hand, as printf would cost a start its imports.
   char tail[64];
-  snprintf(tail, sizeof tail, "%lu-%u-%08lx", this_process(), r.counter,
-           static_cast<unsigned long>(mix(r.seed + r.counter) & 0xffffffffu));
-  return temp_prefix(name) + tail;
+  char *q = std::to_chars(tail, tail + 24, static_cast<unsigned long>(this_process())).ptr;
+  *q++ = '-';
+  q = std::to_chars(q, q + 16, r.counter).ptr;
+  *q++ = '-';
+  uint32_t random = static_cast<uint32_t>(mix(r.seed + r.counter) & 0xffffffffu);
+  for (int shift = 28; shift >= 0; shift -= 4)
+    *q++ = "0123456789abcdef"[(random >> shift) & 15];
+  return temp_prefix(name) + std::string(tail, static_cast<size_t>(q - tail));
 }
 
 void output_file_remove_stale(const char *dir, const char *name)

@@ -55,12 +55,11 @@ struct keywords {
   int position, box, animation, frame, next;
 };
 
-const keywords &kw()
-{
-  static const keywords k{keyword("Position"), keyword("BoundingBox"), keyword("Animation"), keyword("Frame"),
+// Set before main, so that no first call has to guard it against threads.
+const keywords kw_indices{keyword("Position"), keyword("BoundingBox"), keyword("Animation"), keyword("Frame"),
                           keyword("Next")};
-  return k;
-}
+
+const keywords &kw() { return kw_indices; }
 
 // The Next pair that stops the player on the last frame: the one-shot idiom.
 constexpr unsigned stop = 255;

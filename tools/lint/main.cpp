@@ -6,22 +6,73 @@
 // with or without warnings; 3 with --werror and at least one warning; the
 // compiler's own status when it rejects the description or cannot open or
 // read it (1, or 2); 1 for a wrong command line.
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "lint.h"
 #include "quorvel_api.h"
 #include "quorvel_version.h"
+#include "runtime.h"
 
 namespace {
 
-void usage(const char *program, FILE *to)
+// Straight to the error stream, whole: no stdio, whose streams and
+// formatting cost a dynamically linked program its imports at every start.
+void err_text(std::string_view s)
 {
-  fprintf(to, "Syntax: %s [--graph] [--werror] <file.a>\n", program);
+  while (!s.empty()) {
+#ifdef _WIN32
+    long w = _write(2, s.data(), static_cast<unsigned>(s.size() < (1u << 30) ? s.size() : (1u << 30)));
+#else
+    long w = write(2, s.data(), s.size());
+#endif
+    if (w <= 0)
+      return;
+    s.remove_prefix(static_cast<size_t>(w));
+  }
+}
+
+std::string usage_line(const char *program)
+{
+  return std::string("Syntax: ") + program + " [--graph] [--werror] <file.a>\n";
+}
+
+void *allocate(size_t n)
+{
+  void *p = malloc(n != 0 ? n : 1);
+  if (p == nullptr)
+    tool_out_of_memory();
+  return p;
 }
 
 }  // namespace
+
+// Out of memory, the lint ends as the compiler does: its words, status 2.
+void tool_out_of_memory()
+{
+  err_text("quorvel-lint: Out of memory!\n");
+  quorvel_exit(2);
+}
+
+// The C++ library's would throw (and bring in the exceptions' machinery).
+void *operator new(size_t n) { return allocate(n); }
+void *operator new[](size_t n) { return allocate(n); }
+void *operator new(size_t n, const std::nothrow_t &) noexcept { return malloc(n != 0 ? n : 1); }
+void *operator new[](size_t n, const std::nothrow_t &) noexcept { return malloc(n != 0 ? n : 1); }
+void operator delete(void *p) noexcept { free(p); }
+void operator delete[](void *p) noexcept { free(p); }
+void operator delete(void *p, size_t) noexcept { free(p); }
+void operator delete[](void *p, size_t) noexcept { free(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { free(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { free(p); }
 
 int main(int argc, char **argv)
 {
@@ -33,38 +84,40 @@ int main(int argc, char **argv)
   const char *path = nullptr;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
-    if (options && strcmp(a, "--") == 0) {
+    std::string_view arg = a;
+    if (options && arg == "--") {
       options = false;
-    } else if (options && strcmp(a, "--graph") == 0) {
+    } else if (options && arg == "--graph") {
       graph = true;
-    } else if (options && strcmp(a, "--werror") == 0) {
+    } else if (options && arg == "--werror") {
       werror = true;
-    } else if (options && strcmp(a, "--version") == 0) {
+    } else if (options && arg == "--version") {
       quorvel_write_out("quorvel-lint " QUORVEL_VERSION_STRING "\n");
       quorvel_exit(0);
-    } else if (options && (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0)) {
-      usage(program, stdout);
+    } else if (options && (arg == "--help" || arg == "-h")) {
+      quorvel_write_out(usage_line(program));
       quorvel_exit(0);
     } else if (options && a[0] == '-' && a[1] != '\0') {
-      fprintf(stderr, "%s: unknown option %s\n", program, a);
-      usage(program, stderr);
+      err_text(std::string(program) + ": unknown option " + a + "\n" + usage_line(program));
       quorvel_exit(1);
     } else if (path == nullptr) {
       path = a;
     } else {
-      fprintf(stderr, "%s: one description at a time\n", program);
-      usage(program, stderr);
+      err_text(std::string(program) + ": one description at a time\n" + usage_line(program));
       quorvel_exit(1);
     }
   }
   if (path == nullptr) {
-    usage(program, argc <= 1 ? stdout : stderr);
+    if (argc <= 1)
+      quorvel_write_out(usage_line(program));
+    else
+      err_text(usage_line(program));
     quorvel_exit(argc <= 1 ? 0 : 1);
   }
 
   std::string report, dot;
   int warnings = quorvel_lint_file(path, &report, graph ? &dot : nullptr);
-  fwrite(report.data(), 1, report.size(), stderr);
+  err_text(report);
   quorvel_write_out(dot);
   if (warnings < 0)
     quorvel_exit(-warnings);
