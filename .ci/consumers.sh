@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # CI: Quorvel built and used the ways the README tells game programmers to.
 #   - the README's plain build (configure, build, install, no extra flags)
 #     on a copy of the sources as a fresh clone has them: g++ and clang,

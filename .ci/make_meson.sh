@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # CI: the GNU Make and Meson examples against the installed package, as the
 # README tells their users, found by pkg-config, through the build step's
 # scenario (tests/build_step_check.sh): each builds, runs and prints the

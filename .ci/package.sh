@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # CI: build the release packages with cpack (.tar.gz and .deb) and use
 # what they hold as a user would:
 #   - both hold what the install rules install and nothing else: the three

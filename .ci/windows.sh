@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # CI: cross-build the compiler, quorvel-set and quorvel-lint for 64-bit
 # Windows with MinGW-w64, warnings as errors, each a static .exe, and run
 # them under wine against the Linux build, comparing standard output,

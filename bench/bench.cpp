@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Times the whole pipeline (scan, parse, check, layout, write) in process on
 // generated descriptions, through the compiler's API: once with only the
 // text asked for, as a build step asks, and once with the whole result

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Deterministic generators of descriptions: the same text for the same
 // arguments.
 //   generate_description(frames): a large valid description for the

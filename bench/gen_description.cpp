@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Writes a generated description to the standard output:
 //   gen_description FRAMES
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The scanner alone over a whole description, token after token to the
 // end: bench/run counts its instructions, less those of a run on an empty
 // file, as the cost of scanning. In the compiler the release build puts

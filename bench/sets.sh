@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # The cost of generating sets in a game's build, against the compiler alone.
 #   - callgrind instructions (all processes, --trace-children=yes) of one
 #     generation step exactly as the build runs it: the command of

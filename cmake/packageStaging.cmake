@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Run by cpack after it has installed the files into its staging folder
 # and before it packs them (CPACK_PRE_BUILD_SCRIPTS), once per generator.
 set(staging "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Packages of whatever `cmake --install` installs: `cpack` in the build
 # folder gives a relocatable .tar.gz, or with -DQUORVEL_STATIC=OFF a .deb
 # that installs under /usr (`cmake --workflow --preset deb` does it all).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # quorvel_add_set(<target> [LINT | LINT_WERROR] <file.a>...)
 #
 # Compiles each animation set description into C and adds it to <target>.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # A subproject of a cross build: the compiler would be built for the
 # device, where the build cannot run it. Use the build machine's instead,
 # given as QUORVEL_SET_EXECUTABLE or found on the PATH (outside the target's

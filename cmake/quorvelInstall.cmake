@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # What `cmake --install` puts under the prefix: the compiler, the build
 # step and the lint beside it, their manual pages, the copyright notice
 # (share/doc/quorvel), the reader, a CMake package

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "list.h"
 
 void list_add_to_end(t_list **list, void *elem)

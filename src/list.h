@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Singly linked lists, the one container of the system.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Driver, diagnostics, completeness check, byte layout and C source writer.
 #include "quorvel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Quorvel: compiles an animation set description into a commented C byte array.
 //
 // The main module: driver, diagnostics, the completeness check, the byte

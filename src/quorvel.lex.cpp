@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The scanner: turns the description into tokens.
 //
 // The rules, tried at each point; the longest match wins, and between

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The parser: recursive descent over yylex, one function per statement.
 //
 // A statement's action runs as soon as the statement is complete. One

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Token kinds and token values shared by the scanner and the parser.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 #include "cli_case.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The command-line cases in tests/cases: how each one runs.
 //
 // A case NAME is given by some of these files:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Runs every case in tests/cases against the real executable (see
 // cli_case.h for what a case is). QUORVEL_UPDATE=1 rewrites the expected
 // files from what the executable does. The same runner serves every

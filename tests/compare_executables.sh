@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # Compares two executables of the compiler byte for byte over the CLI cases,
 # the decode sets, the fuzz corpus and generated descriptions, and lists
 # the faults mended on purpose apart:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # Installs Quorvel into a temporary prefix and builds the example consumer
 # project against it, as a game's build would:
 #   - the consumer builds and prints the expected frame sequences;

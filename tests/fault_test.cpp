@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Faults injected into the real executable (fault/inject.c, by LD_PRELOAD),
 // in the manner of SQLite's out-of-memory tests: over the examples and a
 // few cases, fail the first, second, third ... allocation of the run in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // In-process runs of the compiler for the unit tests, through its API
 // (quorvel_api.h): the capture and the exit trap are the API's.
 #pragma once

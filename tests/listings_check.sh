@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # The tutorial's listings in the manual are what Quorvel really prints for
 # examples/bat.a: its statements, the generated text (the blank at the end
 # of a line of hexadecimal bytes aside), or the check's report on the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Every manual page in DOC: groff with every warning on has nothing to say
 # about it, it renders as text with its NAME, and its header names the
 # project's VERSION. The GNU Make recipe of quorvel.1, taken from the

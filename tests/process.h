@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Runs the real executables as child processes, for the command-line cases,
 // the fault-injection tests, the lint's command and the comparison of two
 // executables; and the scratch files they need.

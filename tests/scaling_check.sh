@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # The work must grow linearly with the description: instructions counted by
 # callgrind (repeatable, unlike seconds) at N and 4N frames, less than 4.4
 # times as many for four times the frames.

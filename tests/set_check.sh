@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # quorvel-set against the compiler it runs in process: the same text, the
 # files only after success, nothing left after a failure, every message on
 # its error stream, nothing on its standard output.

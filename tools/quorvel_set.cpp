@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // quorvel-set: one safe step for a build to turn a description into a set.
 //
 //   quorvel-set [-C DIR] [--stamp FILE] [--lint | --lint-werror] DESCRIPTION OUTDIR

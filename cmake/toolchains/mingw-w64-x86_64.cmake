@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # Cross-building for 64-bit Windows with MinGW-w64 from a Linux machine:
 #   cmake -S . -B build/mingw -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
 #     -DCMAKE_BUILD_TYPE=Release -DQUORVEL_TESTS=OFF

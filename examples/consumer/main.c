@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Zlib */
 /* Prints the frame sequence of every animation of two generated sets,
    read through the Quorvel reader. */
 #include <stdio.h>

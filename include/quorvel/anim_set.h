@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Zlib */
 /*
  * Reading the animation sets that Quorvel generates. C99, header only.
  *

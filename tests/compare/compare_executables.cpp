@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Runs two executables of the compiler over the same inputs and compares
 // their standard output, error stream and exit status byte for byte:
 //   compare_executables OLD NEW [--count N] [--seed S] [--show K]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # Compiles generated sets with the C compiler, runs the reader over them and
 # compares what it decodes with the expected decoding.
 #   compile_check.sh QUORVEL CC SOURCE_DIR WORK_DIR

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Zlib */
 /* Compiled with one generated set: decodes the array through the reader
    and prints everything it holds, for comparison with the description. */
 typedef unsigned char u8;

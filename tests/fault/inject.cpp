@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 /* Faults injected into the real executable, loaded with LD_PRELOAD. Only
    what happens from main on is counted or failed:
      QUORVEL_FAIL_ALLOC=N    the Nth allocation (malloc, calloc, realloc) fails

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Fuzz target: the whole pipeline on arbitrary bytes, in process.
 //
 // Beyond surviving, every run must end in one of the documented outcomes:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // Runs the fuzz target once on each file named on the command line, or on
 // every file in each folder named, so the corpus is replayed by every test
 // run without the fuzzing engine.

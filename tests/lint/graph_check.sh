@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # Renders the graph of each example and of a set with broken links with
 # Graphviz and parses the SVG as XML; with python3, also checks that no two
 # edge labels overlap (walker.a has two links into one frame). Skipped (77)

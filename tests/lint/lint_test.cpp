@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // quorvel-lint: a table of descriptions with the exact report each gives
 // (in process, through the library), then the command against the
 // compiler's own executable for the exit statuses and the messages it

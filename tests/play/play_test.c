@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Zlib */
 /* Plays generated sets through the player of quorvel/anim_set.h, tick by
    tick, against sequences worked out by hand from the descriptions; and
    checks sets, whole and broken one rule at a time. */

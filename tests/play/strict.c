@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Zlib */
 /* Calls every function of the reader, so that the strictest warnings see
    all of it in use; compiled as C and as C++. */
 #include "quorvel/anim_set.h"

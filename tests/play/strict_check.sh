@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
 # The reader header must compile without a warning under the strictest
 # options, as C99 and as C++ (where a game may also ask for C++'s own
 # warnings about casts and null pointers), with each compiler given; the

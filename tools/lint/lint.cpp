@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // The lint: compiles the description through the compiler's API, then
 // reads the accepted set for what is almost surely a mistake. The result
 // carries everything needed: the facts as stored, every statement with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // quorvel-lint as a library: finds what the compiler accepts in a
 // description but is almost surely a mistake, and draws the animations.
 // The command (main.cpp) is a thin layer over these two functions; other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Zlib
 // quorvel-lint [--graph] [--werror] FILE.a
 // quorvel-lint --version
 //

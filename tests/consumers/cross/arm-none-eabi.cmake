@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Zlib
 # A usual toolchain file for a bare-metal ARM device (Debian's
 # gcc-arm-none-eabi with newlib): programs from the build machine,
 # everything else only from the target's root.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Zlib */
 /* Reads the set on the device: checks it in one call, then plays
    animation 0 for 100 ticks. */
 #include "hero_set.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Zlib */
 /* A C game with its own u8, printing each set's positions and frames. */
 #include <stdio.h>
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Zlib */
 /* Two sets whose descriptions share a file name. */
 #include <stdio.h>
 
