@@ -32,24 +32,6 @@ long sys_write(int fd, const char *s, size_t n)
   return _write(fd, s, static_cast<unsigned>(n < (1u << 30) ? n : (1u << 30)));
 }
 
-// A line and its newline; two writes here, which needs no memory either.
-void write_line(int fd, const char *s, size_t n)
-{
-  const char *parts[2] = {s, "\n"};
-  size_t sizes[2] = {n, 1};
-  for (int i = 0; i < 2; i++)
-    while (sizes[i] > 0) {
-      long w = sys_write(fd, parts[i], sizes[i]);
-      if (w < 0) {
-        if (errno == EINTR)
-          continue;
-        return;
-      }
-      parts[i] += w;
-      sizes[i] -= static_cast<size_t>(w);
-    }
-}
-
 }  // namespace
 
 // Binary mode, so that "\n" stays one byte and the text is the same as
@@ -68,12 +50,25 @@ namespace {
 
 long sys_write(int fd, const char *s, size_t n) { return write(fd, s, n); }
 
+}  // namespace
+
+// A reader that goes away must give a write error (status 2), not a
+// silent death by signal.
+void quorvel_prepare_streams(void) { signal(SIGPIPE, SIG_IGN); }
+#endif
+
+namespace {
+
 // The text and its newline in one write where they fit the size a pipe
 // takes whole (PIPE_BUF), so that the line stays whole; longer ones in two.
 // Neither needs memory, so saying that memory ran out can too.
 void write_line(int fd, const char *s, size_t n)
 {
+#ifdef PIPE_BUF
   char line[PIPE_BUF];
+#else
+  char line[512];  // the least PIPE_BUF there is
+#endif
   const char *parts[2] = {s, "\n"};
   size_t sizes[2] = {n, 1};
   int count = 2;
@@ -99,11 +94,6 @@ void write_line(int fd, const char *s, size_t n)
 }
 
 }  // namespace
-
-// A reader that goes away must give a write error (status 2), not a
-// silent death by signal.
-void quorvel_prepare_streams(void) { signal(SIGPIPE, SIG_IGN); }
-#endif
 
 t_anim_set anim_set;
 t_anim *anim_current;

@@ -38,6 +38,7 @@
 #include "output_file.h"
 #include "quorvel_api.h"
 #include "quorvel_version.h"
+#include "tool_memory.h"
 
 namespace fs = std::filesystem;
 
@@ -105,27 +106,19 @@ struct set_files {
 
 void say(std::string_view s) { fwrite(s.data(), 1, s.size(), stderr); }
 
-bool is_separator(char c)
-{
-#ifdef _WIN32
-  return c == '/' || c == '\\' || c == ':';
-#else
-  return c == '/';
-#endif
-}
 
 // The last component of a path: hero.a for sprites/hero.a.
 std::string file_name(const std::string &path)
 {
   size_t i = path.size();
-  while (i > 0 && !is_separator(path[i - 1]))
+  while (i > 0 && !output_file_is_separator(path[i - 1]))
     i--;
   return path.substr(i);
 }
 
 std::string in_dir(const std::string &dir, const std::string &name)
 {
-  if (dir.empty() || is_separator(dir.back()))
+  if (dir.empty() || output_file_is_separator(dir.back()))
     return dir + name;
   return dir + "/" + name;
 }
@@ -410,32 +403,18 @@ namespace {
 // stale set and stamp behind: it ends the run as a failure instead, with
 // the compiler's words and status for it. The nothrow forms keep their
 // promise to return null.
-[[noreturn]] void out_of_memory()
+
+
+}  // namespace
+
+// Out of memory: the compiler's words and status, after the clean-up
+// (tools/common/tool_memory.h).
+void tool_out_of_memory()
 {
   output_file_out_of_memory();
   set_exit(2);
 }
 
-void *allocate(size_t n)
-{
-  void *p = malloc(n != 0 ? n : 1);
-  if (p == nullptr)
-    out_of_memory();
-  return p;
-}
-
-}  // namespace
-
-void *operator new(size_t n) { return allocate(n); }
-void *operator new[](size_t n) { return allocate(n); }
-void *operator new(size_t n, const std::nothrow_t &) noexcept { return malloc(n != 0 ? n : 1); }
-void *operator new[](size_t n, const std::nothrow_t &) noexcept { return malloc(n != 0 ? n : 1); }
-void operator delete(void *p) noexcept { free(p); }
-void operator delete[](void *p) noexcept { free(p); }
-void operator delete(void *p, size_t) noexcept { free(p); }
-void operator delete[](void *p, size_t) noexcept { free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { free(p); }
 
 int main(int argc, char **argv)
 {

@@ -26,19 +26,11 @@ output_file_state output_file_run = {nullptr, nullptr, {}, {}, -1, 0, 0};
 
 namespace {
 
-bool is_separator(char c)
-{
-#ifdef _WIN32
-  return c == '/' || c == '\\' || c == ':';
-#else
-  return c == '/';
-#endif
-}
 
 std::string in_dir(const char *dir, std::string_view name)
 {
   std::string p = dir;
-  if (!p.empty() && !is_separator(p.back()))
+  if (!p.empty() && !output_file_is_separator(p.back()))
     p += '/';
   p += name;
   return p;
@@ -443,4 +435,13 @@ std::string output_file_shown(std::string_view path)
     s.append(c, shown_char(static_cast<unsigned char>(ch), c));
   }
   return s;
+}
+
+bool output_file_is_separator(char c)
+{
+#ifdef _WIN32
+  return c == '/' || c == '\\' || c == ':';
+#else
+  return c == '/';
+#endif
 }

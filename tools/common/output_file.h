@@ -70,3 +70,6 @@ std::string output_file_include_problem(std::string_view name);
 // `path` for a message: line breaks as \n and \r, other control
 // characters as \xHH, so that a message stays on one line.
 std::string output_file_shown(std::string_view path);
+
+// A path separator of the platform: / (also \ and : on Windows).
+bool output_file_is_separator(char c);

@@ -46,14 +46,6 @@ std::string usage_line(const char *program)
   return std::string("Syntax: ") + program + " [--graph] [--werror] <file.a>\n";
 }
 
-void *allocate(size_t n)
-{
-  void *p = malloc(n != 0 ? n : 1);
-  if (p == nullptr)
-    tool_out_of_memory();
-  return p;
-}
-
 }  // namespace
 
 // Out of memory, the lint ends as the compiler does: its words, status 2.
@@ -62,18 +54,6 @@ void tool_out_of_memory()
   err_text("quorvel-lint: Out of memory!\n");
   quorvel_exit(2);
 }
-
-// The C++ library's would throw (and bring in the exceptions' machinery).
-void *operator new(size_t n) { return allocate(n); }
-void *operator new[](size_t n) { return allocate(n); }
-void *operator new(size_t n, const std::nothrow_t &) noexcept { return malloc(n != 0 ? n : 1); }
-void *operator new[](size_t n, const std::nothrow_t &) noexcept { return malloc(n != 0 ? n : 1); }
-void operator delete(void *p) noexcept { free(p); }
-void operator delete[](void *p) noexcept { free(p); }
-void operator delete(void *p, size_t) noexcept { free(p); }
-void operator delete[](void *p, size_t) noexcept { free(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { free(p); }
 
 int main(int argc, char **argv)
 {

@@ -3,6 +3,6 @@
 // built without exceptions.
 #pragma once
 
-// Ends the program as the compiler ends a run without memory ("Out of
-// memory!", status 2); each program that links runtime.cpp defines it.
-[[noreturn]] void tool_out_of_memory();
+// They end the program through tool_out_of_memory, as a failed
+// allocation does ("Out of memory!", status 2).
+#include "tool_memory.h"
