@@ -22,14 +22,18 @@
 // a second compile, and its warnings join the build log; --lint-werror
 // makes them fail the step.
 #include <cerrno>
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <new>
 #include <string>
+#include <initializer_list>
 #include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <direct.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "lint.h"
 #ifdef QUORVEL_SET_IMPORTS
@@ -39,8 +43,6 @@
 #include "quorvel_api.h"
 #include "quorvel_version.h"
 #include "tool_memory.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -100,11 +102,12 @@ struct set_options {
 struct set_files {
   std::string name;   // hero for hero.a
   std::string array;  // hero_set, from the set's Symbol
-  std::string path[3];
+  std::string file[3];  // hero_set.c, ...
+  std::string path[3];  // in OUTDIR
   std::string text[3];
 };
 
-void say(std::string_view s) { fwrite(s.data(), 1, s.size(), stderr); }
+void say(std::string_view s) { output_file_say(s); }
 
 
 // The last component of a path: hero.a for sprites/hero.a.
@@ -116,11 +119,28 @@ std::string file_name(const std::string &path)
   return path.substr(i);
 }
 
-std::string in_dir(const std::string &dir, const std::string &name)
+std::string in_dir(std::string_view dir, std::string_view name)
 {
-  if (dir.empty() || output_file_is_separator(dir.back()))
-    return dir + name;
-  return dir + "/" + name;
+  std::string p;
+  p.reserve(dir.size() + 1 + name.size());
+  p += dir;
+  if (!dir.empty() && !output_file_is_separator(dir.back()))
+    p += '/';
+  p += name;
+  return p;
+}
+
+// A text put together from pieces into one buffer, sized once.
+std::string joined(std::initializer_list<std::string_view> pieces)
+{
+  size_t n = 0;
+  for (std::string_view p : pieces)
+    n += p.size();
+  std::string s;
+  s.reserve(n);
+  for (std::string_view p : pieces)
+    s += p;
+  return s;
 }
 
 // Characters of the description that belong to no token are echoed ahead
@@ -139,33 +159,35 @@ void warn_stray(const set_options &o, const set_files &f, const quorvel_result &
 
 void fill_files(const set_options &o, set_files *f, std::string text)
 {
-  const std::string &a = f->array;
+  const std::string_view a = f->array, name = f->name;
   const std::string from = file_name(o.description);
-  f->path[0] = in_dir(o.out_dir, f->name + "_set.c");
-  f->path[1] = in_dir(o.out_dir, f->name + "_set.h");
-  f->path[2] = in_dir(o.out_dir, f->name + "_set_u8.c");
-  const std::string declarations =
+  const std::string declarations = joined({
       "#ifdef __cplusplus\n"
       "extern \"C\" {\n"
       "#endif\n"
-      "extern const unsigned char " + a + "[];\n"
-      "extern const unsigned long " + a + "_size;\n"
+      "extern const unsigned char ", a, "[];\n"
+      "extern const unsigned long ", a, "_size;\n"
       "#ifdef __cplusplus\n"
       "}\n"
-      "#endif\n";
-  f->text[1] =
-      "/* Written by quorvel-set from " + from + ": the array of " + f->name + "_set.c and its\n"
+      "#endif\n"});
+  f->text[1] = joined({
+      "/* Written by quorvel-set from ", from, ": the array of ", name, "_set.c and its\n"
       "   size in bytes, for C and C++. It needs no type from the program. */\n"
-      "#ifndef QUORVEL_SET_H_" + a + "\n"
-      "#define QUORVEL_SET_H_" + a + "\n" + declarations + "#endif\n";
-  f->text[2] =
-      "/* Written by quorvel-set: the text of " + f->name + "_set.c, generated from " + from + ",\n"
+      "#ifndef QUORVEL_SET_H_", a, "\n"
+      "#define QUORVEL_SET_H_", a, "\n", declarations, "#endif\n"});
+  // A byte-order mark, which compilers skip at the start of a file only,
+  // is left out here, inside this one.
+  std::string_view body = text;
+  if (body.substr(0, 3) == "\xef\xbb\xbf")
+    body.remove_prefix(3);
+  f->text[2] = joined({
+      "/* Written by quorvel-set: the text of ", name, "_set.c, generated from ", from, ",\n"
       "   in a translation unit of its own with the type u8 it needs, and the\n"
       "   array's size. It reads no other file: it holds the text itself and\n"
-      "   the declarations of " + f->name + "_set.h (first, so that the array has C\n"
+      "   the declarations of ", name, "_set.h (first, so that the array has C\n"
       "   linkage in C++), so it changes whenever the set does, and a build\n"
-      "   need watch no other file to know when to compile it again. */\n" +
-      declarations +
+      "   need watch no other file to know when to compile it again. */\n",
+      declarations,
       "typedef unsigned char u8;\n"
       "/* The text writes positions as signed decimals into the u8 array, as\n"
       "   its format defines; they are meant to wrap. */\n"
@@ -185,20 +207,12 @@ void fill_files(const set_options &o, set_files *f, std::string text)
       "#pragma GCC diagnostic ignored \"-Wnarrowing\"\n"
       "#endif\n"
       "#endif\n"
-      "#endif\n";
-  // A byte-order mark, which compilers skip at the start of a file only,
-  // is left out here, inside this one.
-  std::string_view body = text;
-  if (body.substr(0, 3) == "\xef\xbb\xbf")
-    body.remove_prefix(3);
-  f->text[2] += body;
-  if (!text.empty() && text.back() != '\n')
-    f->text[2] += '\n';
-  f->text[2] +=
+      "#endif\n",
+      body, !text.empty() && text.back() != '\n' ? "\n" : "",
       "#if defined __GNUC__\n"
       "#pragma GCC diagnostic pop\n"
       "#endif\n"
-      "const unsigned long " + a + "_size = sizeof " + a + ";\n";
+      "const unsigned long ", a, "_size = sizeof ", a, ";\n"});
   f->text[0] = std::move(text);
 }
 
@@ -209,21 +223,31 @@ bool write_file(const std::string &p, const std::string &text)
   return output_file_replace(dir.c_str(), name.c_str(), text, false, &why);
 }
 
-// Through a temporary file, so that the file is complete or not there.
-// Returns why it failed, or nothing.
-std::string replace_file(const std::string &dir, const std::string &p, const std::string &text)
+int make_directory(const char *p)
 {
-  std::string why;
-  if (output_file_replace(dir.c_str(), file_name(p).c_str(), text, true, &why))
-    return std::string();
-  if (errno == ENOENT) {
-    // The first run into this folder: make it, then try once more.
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (output_file_replace(dir.c_str(), file_name(p).c_str(), text, true, &why))
-      return std::string();
-  }
-  return why;
+#ifdef _WIN32
+  return _mkdir(p);
+#else
+  return mkdir(p, 0777);
+#endif
+}
+
+// DIR and the folders above it that are missing, as `mkdir -p` makes
+// them. What is in the way is left for the write to report.
+void make_directories(const std::string &dir)
+{
+  if (dir.empty() || make_directory(dir.c_str()) == 0 || errno != ENOENT)
+    return;
+  size_t end = dir.size();
+  while (end > 0 && output_file_is_separator(dir[end - 1]))  // hero/ is hero
+    end--;
+  size_t up = end;
+  while (up > 0 && !output_file_is_separator(dir[up - 1]))
+    up--;
+  if (up == 0)
+    return;
+  make_directories(dir.substr(0, up));
+  make_directory(dir.c_str());
 }
 
 // What an earlier run of the same description left.
@@ -241,14 +265,18 @@ int fail(const set_options &o, const std::string &name, int status, const std::s
 // of the same description left them, and the stamp. A name that cannot be
 // written into the wrapper's #include lines is refused here, before any
 // file is written. Returns the step's status.
-int plan_outputs(const set_options &o, const std::string &name)
+int plan_outputs(const set_options &o, set_files *f)
 {
   static const char *const suffixes[] = {"_set.c", "_set.h", "_set_u8.c"};
-  output_file_run.remove.clear();
-  for (const char *s : suffixes)
-    output_file_run.remove.push_back(in_dir(o.out_dir, name + s));
+  const std::string &name = f->name;
+  output_file_run.n_remove = 0;
+  for (int i = 0; i < 3; i++) {
+    f->file[i] = joined({name, suffixes[i]});
+    f->path[i] = in_dir(o.out_dir, f->file[i]);
+    output_file_run.remove[output_file_run.n_remove++] = f->path[i].c_str();
+  }
   if (o.stamp != nullptr)
-    output_file_run.remove.push_back(o.stamp);
+    output_file_run.remove[output_file_run.n_remove++] = o.stamp;
   std::string problem = output_file_include_problem(name);
   if (!problem.empty())
     return fail(o, name, 2,
@@ -261,9 +289,9 @@ int plan_outputs(const set_options &o, const std::string &name)
 // build started us, which is where it and an IDE read the log from.
 std::string lint_name(const set_options &o)
 {
-  if (o.directory == nullptr || !fs::path(o.description).is_relative())
+  if (o.directory == nullptr || output_file_is_absolute(o.description))
     return o.description;
-  return (fs::path(o.directory) / o.description).lexically_normal().string();
+  return output_file_normal_path(output_file_joined_path(o.directory, o.description));
 }
 
 // Runs the checks on the set the compiler just accepted, from the same
@@ -298,7 +326,7 @@ int make_set(const set_options &o)
     f.name.erase(dot);
   if (f.name.empty())
     return usage("the description has no file name");
-  if (int status = plan_outputs(o, f.name))
+  if (int status = plan_outputs(o, &f))
     return status;
 
   // The lint reads the statements and the set; the files need the text
@@ -336,11 +364,14 @@ int make_set(const set_options &o)
     warn_stray(o, f, run);
 
   fill_files(o, &f, std::move(run.out));
-  for (int i = 0; i < 3; i++) {
-    std::string why = replace_file(o.out_dir, f.path[i], f.text[i]);
-    if (!why.empty())
-      return fail(o, f.name, 2, "cannot write " + output_file_shown(f.path[i]) + ": " + why);
-  }
+  make_directories(o.out_dir);
+  output_file_text files[3];
+  for (int i = 0; i < 3; i++)
+    files[i] = {f.file[i].c_str(), f.text[i]};
+  size_t failed = 0;
+  std::string why;
+  if (!output_file_replace_all(o.out_dir, files, 3, true, &failed, &why))
+    return fail(o, f.name, 2, "cannot write " + output_file_shown(f.path[failed]) + ": " + why);
   if (o.stamp != nullptr && !write_file(o.stamp, f.array + "\n"))
     return fail(o, f.name, 2, "cannot write " + output_file_shown(o.stamp) + ": " + strerror(errno));
   return 0;
@@ -354,11 +385,11 @@ int set_main(int argc, char **argv)
   for (int i = 1; i < argc; i++) {
     std::string_view a = argv[i];
     if (a == "--help") {
-      fputs(usage_text, stdout);
-      return fflush(stdout) == 0 ? 0 : 2;
+      quorvel_write_out(usage_text);
+      return 0;
     } else if (a == "--version") {
-      fputs("quorvel-set " QUORVEL_VERSION_STRING "\n", stdout);
-      return fflush(stdout) == 0 ? 0 : 2;
+      quorvel_write_out("quorvel-set " QUORVEL_VERSION_STRING "\n");
+      return 0;
     } else if ((a == "-C" || a == "--stamp") && i + 1 < argc) {
       (a == "-C" ? o.directory : o.stamp) = argv[++i];
     } else if (a == "--lint-werror") {
@@ -378,12 +409,12 @@ int set_main(int argc, char **argv)
   o.description = operands[0];
   o.out_dir = operands[1];
   output_file_run.subject = o.description;
-  if (o.directory != nullptr) {
-    std::error_code ec;
-    fs::current_path(o.directory, ec);
-    if (ec)
-      return usage(("cannot enter " + output_file_shown(o.directory) + ": " + ec.message()).c_str());
-  }
+#ifdef _WIN32
+  if (o.directory != nullptr && _chdir(o.directory) != 0)
+#else
+  if (o.directory != nullptr && chdir(o.directory) != 0)
+#endif
+    return usage(("cannot enter " + output_file_shown(o.directory) + ": " + strerror(errno)).c_str());
   return make_set(o);
 }
 
@@ -393,17 +424,7 @@ namespace {
 
 // Every way out of the program, also out of memory: what it wrote is
 // flushed first.
-[[noreturn]] void set_exit(int status)
-{
-  fflush(stdout);
-  quorvel_exit(status);
-}
-
-// Built without exceptions, a failed allocation would abort and leave a
-// stale set and stamp behind: it ends the run as a failure instead, with
-// the compiler's words and status for it. The nothrow forms keep their
-// promise to return null.
-
+[[noreturn]] void set_exit(int status) { quorvel_exit(status); }
 
 }  // namespace
 

@@ -3,10 +3,10 @@
 
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <new>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,7 +22,18 @@
 #include <unistd.h>
 #endif
 
-output_file_state output_file_run = {nullptr, nullptr, {}, {}, -1, 0, 0};
+#ifdef _WIN32
+const char preferred_separator = '\\';
+#else
+const char preferred_separator = '/';
+#endif
+
+// Made once and never destroyed: the out-of-memory path may need it to
+// the last moment, and a destructor would cost an exit hook.
+namespace {
+alignas(output_file_state) unsigned char run_storage[sizeof(output_file_state)];
+}
+output_file_state &output_file_run = *new (run_storage) output_file_state{nullptr, nullptr, {}, 0, {}, -1, 0, 0};
 
 namespace {
 
@@ -53,14 +64,10 @@ uint64_t mix(uint64_t x)
   return x ^ (x >> 31);
 }
 
-// Every temporary of NAME starts so. Long names are cut, to leave room for
-// the rest within the system's limit on a name; temporaries of two names
-// that share the cut part are then swept together, which is harmless.
-std::string temp_prefix(const char *name)
-{
-  std::string_view n = name;
-  return "." + std::string(n.substr(0, 200)) + ".tmp-";
-}
+// Every temporary of NAME starts so: ".NAME.tmp-". Long names are cut to
+// 200 bytes, to leave room for the rest within the system's limit on a
+// name; temporaries of two names that share the cut part are then swept
+// together, which is harmless.
 
 #ifdef _WIN32
 // Shared for deletion, so that comparing a file never keeps another run
@@ -78,10 +85,12 @@ int open_read(const std::string &p)
 }
 int read_some(int fd, char *buf, size_t n) { return _read(fd, buf, static_cast<unsigned>(n)); }
 int close_fd(int fd) { return _close(fd); }
+int remove_file(const char *p) { return _unlink(p); }
 #else
 int open_read(const std::string &p) { return open(p.c_str(), O_RDONLY | O_CLOEXEC); }
 ssize_t read_some(int fd, char *buf, size_t n) { return read(fd, buf, n); }
 int close_fd(int fd) { return close(fd); }
+int remove_file(const char *p) { return unlink(p); }
 #endif
 
 // Whether P is a file that holds exactly TEXT.
@@ -196,7 +205,7 @@ struct message_buffer {
 
 void flush(message_buffer *b)
 {
-  fwrite(b->text, 1, b->n, stderr);
+  output_file_say(std::string_view(b->text, b->n));
   b->n = 0;
 }
 
@@ -239,9 +248,13 @@ std::string output_file_temp_name(const char *name)
 {
   output_file_state &r = output_file_run;
   if (r.seed == 0) {
-    uint64_t s = static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
-    s ^= static_cast<uint64_t>(this_process()) << 32;
+    // The process and where its stack and data were placed: no clock to
+    // ask, which would be one more import for every start. The name is
+    // unique by the process and the counter; this part only keeps a
+    // reused process number from meeting a killed run's leftovers.
+    uint64_t s = static_cast<uint64_t>(this_process()) << 32;
     s ^= static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&s));
+    s ^= static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&r)) << 7;
     r.seed = mix(s) | 1;
   }
   // PROCESS-COUNTER-RANDOM, the last as eight hexadecimal digits; put
@@ -254,17 +267,45 @@ std::string output_file_temp_name(const char *name)
   uint32_t random = static_cast<uint32_t>(mix(r.seed + r.counter) & 0xffffffffu);
   for (int shift = 28; shift >= 0; shift -= 4)
     *q++ = "0123456789abcdef"[(random >> shift) & 15];
-  return temp_prefix(name) + std::string(tail, static_cast<size_t>(q - tail));
+  std::string_view n = std::string_view(name).substr(0, 200), t(tail, static_cast<size_t>(q - tail));
+  std::string s;
+  s.reserve(n.size() + 6 + t.size());
+  s += '.';
+  s += n;
+  s += ".tmp-";
+  s += t;
+  return s;
 }
 
-void output_file_remove_stale(const char *dir, const char *name)
+namespace {
+
+// Whether ENTRY is a temporary of one of NAMES (it starts as
+// temp_prefix(NAME) does, without making the prefix).
+bool temporary_of(const char *entry, const output_file_text *names, size_t n)
 {
-  std::string prefix = temp_prefix(name);
+  std::string_view e = entry;
+  for (size_t i = 0; i < n; i++) {
+    std::string_view name = std::string_view(names[i].name).substr(0, 200);
+    if (e.size() > name.size() + 6 && e[0] == '.' && e.substr(1, name.size()) == name &&
+        e.substr(1 + name.size(), 5) == ".tmp-")
+      return true;
+  }
+  return false;
+}
+
+// Removes the temporaries of NAMES in DIR that no running process holds,
+// in one listing of DIR, leaving OWN (this run's, or null) alone. `now`
+// is the file system's time, from a file this run has just made there, or
+// -1 when it has made none: on a file system without locks only a
+// temporary an hour older than that goes.
+void sweep(const char *dir, const output_file_text *names, size_t n, const char *own, int64_t now)
+{
 #ifdef _WIN32
   // Without a lock to ask: a temporary that cannot be removed is open, and
   // one written to a minute ago may be about to be renamed.
+  (void)now;
   WIN32_FIND_DATAA e;
-  HANDLE h = FindFirstFileA(in_dir(dir, prefix + "*").c_str(), &e);
+  HANDLE h = FindFirstFileA(in_dir(dir, ".*.tmp-*").c_str(), &e);
   if (h == INVALID_HANDLE_VALUE)
     return;
   FILETIME now_ft;
@@ -272,7 +313,8 @@ void output_file_remove_stale(const char *dir, const char *name)
   auto ticks = [](FILETIME t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
   do {
     bool plain = (e.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-                 strncmp(e.cFileName, prefix.c_str(), prefix.size()) == 0;  // not by its short name
+                 temporary_of(e.cFileName, names, n) &&  // not by its short name
+                 (own == nullptr || strcmp(e.cFileName, own) != 0);
     if (plain && ticks(now_ft) - ticks(e.ftLastWriteTime) > 60ull * 10000000ull)
       DeleteFileA(in_dir(dir, e.cFileName).c_str());
   } while (FindNextFileA(h, &e));
@@ -282,7 +324,8 @@ void output_file_remove_stale(const char *dir, const char *name)
   if (d == nullptr)
     return;
   while (dirent *e = readdir(d)) {
-    if (strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0)
+    if (e->d_name[0] != '.' || !temporary_of(e->d_name, names, n) ||
+        (own != nullptr && std::string_view(e->d_name) == own))
       continue;
     std::string p = in_dir(dir, e->d_name);
     int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
@@ -292,12 +335,16 @@ void output_file_remove_stale(const char *dir, const char *name)
     int fd = open(p.c_str(), flags);
     if (fd < 0)
       continue;
-    struct stat st, now;
+    // Held by nobody: its run ended before renaming it. A run keeps the
+    // lock until its temporary has its final name, so a name that is gone
+    // by now was renamed, and no other file takes it: the names are the
+    // processes' own.
+    struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
       bool left = flock(fd, LOCK_EX | LOCK_NB) == 0;
       if (!left && errno != EWOULDBLOCK)  // a file system without locks
-        left = time(nullptr) - st.st_mtime > 3600;
-      if (left && lstat(p.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+        left = now >= 0 && now - static_cast<int64_t>(st.st_mtime) > 3600;
+      if (left)
         unlink(p.c_str());
     }
     close(fd);
@@ -306,19 +353,21 @@ void output_file_remove_stale(const char *dir, const char *name)
 #endif
 }
 
-bool output_file_replace(const char *dir, const char *name, std::string_view text, bool only_if_changed,
-                         std::string *why)
+// Writes TEXT to DIR/NAME through a new temporary; on failure *err is set
+// and nothing is left. `swept` says whether DIR was swept for NAMES yet.
+bool replace_one(const char *dir, const char *name, std::string_view text, bool only_if_changed,
+                 const output_file_text *names, size_t n, bool *swept, std::string *why)
 {
   output_file_state &r = output_file_run;
   std::string path = in_dir(dir, name);
-  output_file_remove_stale(dir, name);
   if (only_if_changed && same_content(path, text))
     return true;
 
-  std::string temp;
+  std::string base, temp;
   int fd = -1;
   for (int attempt = 0; fd < 0; attempt++) {
-    temp = in_dir(dir, output_file_temp_name(name));
+    base = output_file_temp_name(name);
+    temp = in_dir(dir, base);
     r.counter++;
     r.temp.reserve(temp.size());  // so that recording it below cannot fail
     fd = create_temp(temp);
@@ -329,6 +378,16 @@ bool output_file_replace(const char *dir, const char *name, std::string_view tex
   }
   r.temp = temp;
   r.temp_fd = fd;
+  if (!*swept) {
+    int64_t now = -1;
+#ifndef _WIN32
+    struct stat st;
+    if (fstat(fd, &st) == 0)
+      now = static_cast<int64_t>(st.st_mtime);
+#endif
+    sweep(dir, names, n, base.c_str(), now);
+    *swept = true;
+  }
 
   int err = write_all(fd, text) ? 0 : errno;
 #ifdef _WIN32
@@ -371,17 +430,49 @@ bool output_file_replace(const char *dir, const char *name, std::string_view tex
 #endif
 }
 
+}  // namespace
+
+void output_file_remove_stale(const char *dir, const char *name)
+{
+  output_file_text one{name, {}};
+  sweep(dir, &one, 1, nullptr, -1);
+}
+
+bool output_file_replace_all(const char *dir, const output_file_text *files, size_t n, bool only_if_changed,
+                             size_t *failed, std::string *why)
+{
+  bool swept = false;
+  for (size_t i = 0; i < n; i++) {
+    if (!replace_one(dir, files[i].name, files[i].text, only_if_changed, files, n, &swept, why)) {
+      if (failed != nullptr)
+        *failed = i;
+      return false;
+    }
+  }
+  // Nothing written: what killed runs left goes all the same.
+  if (!swept)
+    sweep(dir, files, n, nullptr, -1);
+  return true;
+}
+
+bool output_file_replace(const char *dir, const char *name, std::string_view text, bool only_if_changed,
+                         std::string *why)
+{
+  output_file_text one{name, text};
+  return output_file_replace_all(dir, &one, 1, only_if_changed, nullptr, why);
+}
+
 void output_file_remove_listed()
 {
   output_file_state &r = output_file_run;
-  for (const std::string &p : r.remove)
-    std::remove(p.c_str());
+  for (size_t i = 0; i < r.n_remove; i++)
+    remove_file(r.remove[i]);
   if (r.temp_fd >= 0) {
     close_fd(r.temp_fd);
     r.temp_fd = -1;
   }
   if (!r.temp.empty()) {
-    std::remove(r.temp.c_str());
+    remove_file(r.temp.c_str());
     r.temp.clear();
   }
 }
@@ -420,7 +511,7 @@ std::string output_file_include_problem(std::string_view name)
       return "a backslash (\\)";
     // C read with trigraphs (-std=c99 and the like) turns ??= into #.
     if (c == '?' && i + 2 < name.size() && name[i + 1] == '?' && name[i + 2] != '\0' &&
-        strchr("=/'()!<>-", name[i + 2]) != nullptr)
+        std::string_view("=/'()!<>-").find(name[i + 2]) != std::string_view::npos)
       return std::string("the trigraph ??") + name[i + 2];
   }
   return std::string();
@@ -437,6 +528,22 @@ std::string output_file_shown(std::string_view path)
   return s;
 }
 
+void output_file_say(std::string_view s)
+{
+  while (!s.empty()) {
+#ifdef _WIN32
+    int n = _write(2, s.data(), static_cast<unsigned>(s.size() < (1u << 30) ? s.size() : (1u << 30)));
+#else
+    ssize_t n = write(2, s.data(), s.size());
+#endif
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return;  // nowhere left to say it
+    s.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
 bool output_file_is_separator(char c)
 {
 #ifdef _WIN32
@@ -444,4 +551,80 @@ bool output_file_is_separator(char c)
 #else
   return c == '/';
 #endif
+}
+
+
+bool output_file_is_absolute(std::string_view p)
+{
+#ifdef _WIN32
+  return (p.size() >= 3 && p[1] == ':' && output_file_is_separator(p[2])) ||
+         (p.size() >= 2 && output_file_is_separator(p[0]) && output_file_is_separator(p[1]));
+#else
+  return !p.empty() && p[0] == '/';
+#endif
+}
+
+std::string output_file_joined_path(std::string_view dir, std::string_view p)
+{
+  std::string s;
+  s.reserve(dir.size() + 1 + p.size());
+  s += dir;
+  if (!dir.empty() && !output_file_is_separator(dir.back()))
+    s += preferred_separator;
+  s += p;
+  return s;
+}
+
+std::string output_file_normal_path(std::string_view p)
+{
+  // Nothing, or only separators: the library leaves those as they are.
+  size_t first = 0;
+  while (first < p.size() && output_file_is_separator(p[first]))
+    first++;
+  if (first == p.size())
+    return std::string(p);
+  std::string root;
+#ifdef _WIN32
+  if (p.size() >= 2 && p[1] == ':') {  // the drive
+    root.assign(p.substr(0, 2));
+    p.remove_prefix(2);
+  }
+#endif
+  bool from_root = !p.empty() && output_file_is_separator(p[0]);
+  if (from_root)
+    root += preferred_separator;
+  std::vector<std::string_view> names;
+  bool trailing = false;  // a separator after the last name
+  for (size_t i = 0; i < p.size();) {
+    if (output_file_is_separator(p[i])) {
+      i++;
+      continue;
+    }
+    size_t start = i;
+    while (i < p.size() && !output_file_is_separator(p[i]))
+      i++;
+    std::string_view e = p.substr(start, i - start);
+    if (e == "." || (e == ".." && names.empty() && from_root)) {
+      trailing = true;  // its separator goes with it; the one before stays
+    } else if (e == ".." && !names.empty() && names.back() != "..") {
+      names.pop_back();
+      trailing = true;
+    } else {
+      names.push_back(e);
+      trailing = i < p.size();
+    }
+  }
+  if (!names.empty() && names.back() == "..")
+    trailing = false;
+  std::string s = root;
+  for (size_t k = 0; k < names.size(); k++) {
+    if (k > 0)
+      s += preferred_separator;
+    s += names[k];
+  }
+  if (trailing && !names.empty())
+    s += preferred_separator;
+  if (s.empty())
+    s = ".";
+  return s;
 }

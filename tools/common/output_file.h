@@ -31,14 +31,15 @@
 struct output_file_state {
   const char *program;  // the messages' first word, "quorvel-set"
   const char *subject;  // the file the run is about, for the messages; or null
-  std::vector<std::string> remove;  // what a failure removes
+  const char *remove[8];  // what a failure removes, kept alive by the tool
+  size_t n_remove;
   std::string temp;  // the temporary being written, empty when there is none
   int temp_fd;  // open on it, or -1
   uint64_t seed;  // the random part of temporary names; drawn on first use when 0
   unsigned counter;  // temporaries named so far
 };
 
-extern output_file_state output_file_run;
+extern output_file_state &output_file_run;
 
 // Writes `text` as DIR/NAME ("" for DIR is the current folder). With
 // `only_if_changed`, a file that already holds exactly `text` is left as it
@@ -46,6 +47,17 @@ extern output_file_state output_file_run;
 // and no temporary is left.
 bool output_file_replace(const char *dir, const char *name, std::string_view text, bool only_if_changed,
                          std::string *why);
+
+// The files of one step that go into one folder, DIR/NAME each: written
+// in turn as output_file_replace writes one, with one listing of DIR for
+// the leftovers of all of them. Stops at the first that cannot be written
+// (*failed is its index), leaving the ones before it written.
+struct output_file_text {
+  const char *name;
+  std::string_view text;
+};
+bool output_file_replace_all(const char *dir, const output_file_text *files, size_t n, bool only_if_changed,
+                             size_t *failed, std::string *why);
 
 // Removes the temporaries of DIR/NAME that no running process holds.
 void output_file_remove_stale(const char *dir, const char *name);
@@ -70,6 +82,19 @@ std::string output_file_include_problem(std::string_view name);
 // `path` for a message: line breaks as \n and \r, other control
 // characters as \xHH, so that a message stays on one line.
 std::string output_file_shown(std::string_view path);
+
+// Writes S on the error stream, unbuffered, as the compiler writes its
+// messages (no stdio: one import less for every start).
+void output_file_say(std::string_view s);
+
+// Paths as std::filesystem::path handles them lexically, without it (it
+// would bring the C++ library's exceptions and their imports to every
+// start): whether P is absolute; DIR/P with the platform's separator;
+// and P in its lexical normal form (separators made one, "." dropped,
+// "NAME/.." taken away, "." for nothing).
+bool output_file_is_absolute(std::string_view p);
+std::string output_file_joined_path(std::string_view dir, std::string_view p);
+std::string output_file_normal_path(std::string_view p);
 
 // A path separator of the platform: / (also \ and : on Windows).
 bool output_file_is_separator(char c);

@@ -24,6 +24,16 @@ void __throw_logic_error(const char *) { __builtin_trap(); }
 void __throw_out_of_range(const char *) { __builtin_trap(); }
 void __throw_out_of_range_fmt(const char *, ...) { __builtin_trap(); }
 void __throw_invalid_argument(const char *) { __builtin_trap(); }
+// The rest of the library's file of these hooks, so that it is never
+// linked beside this one (a random device or a cast that cannot fail here).
+void __throw_bad_cast() { __builtin_trap(); }
+void __throw_bad_typeid() { __builtin_trap(); }
+void __throw_bad_exception() { __builtin_trap(); }
+void __throw_domain_error(const char *) { __builtin_trap(); }
+void __throw_range_error(const char *) { __builtin_trap(); }
+void __throw_runtime_error(const char *) { __builtin_trap(); }
+void __throw_overflow_error(const char *) { __builtin_trap(); }
+void __throw_underflow_error(const char *) { __builtin_trap(); }
 
 }  // namespace std
 #endif
