@@ -8,6 +8,10 @@
 //   decode   the decode test's sets and the examples, and its banner paths
 //   corpus   every file the fuzz replay replays, as a description
 //   random   N generated descriptions (random_description in bench/gen.h)
+//   companions  quorvel-lint and quorvel-set where they lie beside both
+//            executables: the examples, the decode sets and a fifth of the
+//            generated descriptions, quorvel-set also with --lint and
+//            --lint-werror, its files compared too
 //   mended   the faults mended on purpose: these differ from an executable
 //            from before the mending, and are listed apart
 // Exit status 0 when nothing but the mended faults differs.
@@ -214,6 +218,80 @@ void random_descriptions(const options &o, tally *t)
   t->groups.push_back(g);
 }
 
+// The files a run left in DIR/out, named and shown for a comparison.
+std::string files_in(const fs::path &dir)
+{
+  std::string s;
+  std::vector<fs::path> files;
+  if (fs::is_directory(dir / "out"))
+    for (const auto &e : fs::directory_iterator(dir / "out"))
+      files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path &f : files)
+    s += "== " + f.filename().string() + "\n" + read_file(f);
+  return s;
+}
+
+void companions(const options &o, tally *t)
+{
+  const fs::path old_dir = fs::path(o.old_exe).parent_path(), new_dir = fs::path(o.new_exe).parent_path();
+  for (const char *tool : {"quorvel-lint", "quorvel-set"})
+    if (!fs::exists(old_dir / tool) || !fs::exists(new_dir / tool))
+      return;
+  group g{"companions", 0, 0, {}};
+  std::vector<std::pair<std::string, std::string>> inputs;  // what, text
+  for (const fs::path &dir : {source_dir / "examples", source_dir / "tests/decode"})
+    for (const auto &e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".a")
+        inputs.push_back({e.path().filename().string(), read_file(e.path())});
+  std::sort(inputs.begin(), inputs.end());
+  for (long i = 0; i < o.count / 5; i++)
+    inputs.push_back({"seed " + std::to_string(o.seed + static_cast<uint64_t>(i)),
+                      random_description(o.seed + static_cast<uint64_t>(i))});
+  for (const auto &[what, text] : inputs) {
+    fs::path dir = fresh_dir(o);
+    write_file(dir / "in.a", text);
+    run_setup lint = in_folder(dir, {"in.a"});
+    lint.program = (old_dir / "quorvel-lint").string();
+    run_setup new_lint = lint;
+    new_lint.program = (new_dir / "quorvel-lint").string();
+    lint.name = new_lint.name = "quorvel-lint";
+    std::vector<run_setup> runs = {lint, new_lint};
+    const std::vector<std::vector<std::string>> flags = {{}, {"--lint"}, {"--lint-werror"}};
+    for (const auto &f : flags)
+      for (const fs::path &exe_dir : {old_dir, new_dir}) {
+        fs::path d = dir / ((exe_dir == old_dir ? "old" : "new") + std::to_string(runs.size()));
+        fs::create_directories(d);
+        write_file(d / "in.a", text);
+        run_setup set = in_folder(d, f);
+        set.args.insert(set.args.end(), {"in.a", "out"});
+        set.program = (exe_dir / "quorvel-set").string();
+        set.name = "quorvel-set";
+        runs.push_back(set);
+      }
+    std::vector<process_result> r = run_processes(runs);
+    for (size_t k = 0; k < r.size(); k += 2) {
+      g.compared++;
+      g.statuses[r[k + 1].status]++;
+      std::string d = compare(r[k], r[k + 1]);
+      if (k > 0) {
+        std::string a = files_in(runs[k].dir), b = files_in(runs[k + 1].dir);
+        if (a != b)
+          d += "  files (" + std::to_string(a.size()) + " -> " + std::to_string(b.size()) + " bytes), " +
+               first_difference(a, b);
+      }
+      if (!d.empty()) {
+        g.differ++;
+        std::string run = k == 0 ? "quorvel-lint" : "quorvel-set";
+        for (const std::string &a : runs[k].args)
+          run += " " + a;
+        t->differences.push_back({g.name, what + ": " + run, d});
+      }
+    }
+  }
+  t->groups.push_back(g);
+}
+
 // The faults mended on purpose: an executable from before the mending
 // differs here, one from after does not.
 void mended(const options &o, tally *t)
@@ -332,6 +410,7 @@ int main(int argc, char **argv)
   decode_sets(o, &t);
   corpus(o, &t);
   random_descriptions(o, &t);
+  companions(o, &t);
   mended(o, &t);
   report(o, t);
   fs::remove_all(o.scratch);
