@@ -64,7 +64,7 @@ rm -rf k && cp -r old/o k
 { (ulimit -f 64 && exec "$qs" --stamp k/x.stamp x.a k); } > /dev/null 2> err.txt
 status=$?
 if [ $status != 2 ] || ! grep -q 'File too large' err.txt; then
-  [ $status -gt 128 ] && ls -A k | grep -q -E '^\.x_set\.c\.tmp-[0-9]+-[0-9]+-[0-9a-f]{8}$' ||
+  [ $status -gt 128 ] && ls -A k | grep -q -E '^\.x_set\.c\.tmp-[0-9]+$' ||
     bad "the run was not killed while writing its temporary (status $status, $(temps k))"
   (cd old && "$qs" --stamp ../k/x.stamp x.a ../k) || bad "the next run failed"
   [ -z "$(temps k)" ] || bad "left $(temps k)"
@@ -75,7 +75,7 @@ fi
 # A temporary some process still holds is another run's: it stays.
 case=held_temporary
 rm -rf h release && cp -r old/o h
-held=h/.x_set.c.tmp-1-0-00000000
+held=h/.x_set.c.tmp-0
 flock -x "$held" -c 'touch locked; until [ -e release ]; do sleep 0.05; done' &
 holder=$!
 until [ -e locked ]; do sleep 0.05; done
@@ -86,12 +86,12 @@ touch release && wait $holder
 (cd old && "$qs" --stamp ../h/x.stamp x.a ../h) || bad "the run failed"
 [ ! -e "$held" ] || bad "kept $held after it was let go"
 
-# Links planted at a temporary's name, the fixed one of old and one shaped
-# as a leftover, are never written through.
+# Links planted at a temporary's name, the fixed one of old and the first
+# slot's, are never written through.
 case=planted_links
 rm -rf l && mkdir l && echo keep > victim1 && echo keep > victim2
 ln -s ../victim1 l/x_set.c.tmp
-ln -s ../victim2 l/.x_set.c.tmp-99999-0-deadbeef
+ln -s ../victim2 l/.x_set.c.tmp-0
 "$qs" --stamp l/x.stamp x.a l || bad "status $?"
 for v in victim1 victim2; do
   [ "$(cat $v)" = keep ] || bad "$v was written through a link"

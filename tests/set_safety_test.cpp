@@ -90,64 +90,85 @@ int hold(const std::string &p)
 }
 
 // What is planted where the next temporary would be made: the write goes
-// elsewhere, and the planted thing and what it points to stay as they are.
+// to the next slot, and the planted thing and what it points to stay as
+// they are.
 TEST(OutputFile, NextTemporaryNameTakenByALinkOrALiveFile)
 {
   folder d = make_folder();
+  const char *dir = d.path.c_str();
   write(d.path + "/victim", "keep");
-  std::string link = d.path + "/" + output_file_temp_name("a.c");
+  std::string link = output_file_temp_name(dir, "a.c", 0);
   ASSERT_EQ(symlink("victim", link.c_str()), 0);
   std::string why;
-  ASSERT_TRUE(output_file_replace(d.path.c_str(), "a.c", "new text", true, &why)) << why;
+  ASSERT_TRUE(output_file_replace(dir, "a.c", "new text", true, &why)) << why;
   EXPECT_EQ(read(d.path + "/a.c"), "new text");
   EXPECT_EQ(read(d.path + "/victim"), "keep");
   EXPECT_TRUE(is_link(link));
 
   // A dangling link, that would create its target.
-  link = d.path + "/" + output_file_temp_name("b.c");
+  link = output_file_temp_name(dir, "b.c", 0);
   ASSERT_EQ(symlink("created", link.c_str()), 0);
-  ASSERT_TRUE(output_file_replace(d.path.c_str(), "b.c", "text", false, &why)) << why;
+  ASSERT_TRUE(output_file_replace(dir, "b.c", "text", false, &why)) << why;
   EXPECT_FALSE(exists(d.path + "/created"));
   EXPECT_EQ(read(d.path + "/b.c"), "text");
 
-  // Another run's temporary, open and held.
-  std::string theirs = d.path + "/" + output_file_temp_name("c.c");
-  int fd = hold(theirs);
+  // Other runs' temporaries, open and held, and a folder: the slot after.
+  std::string theirs = output_file_temp_name(dir, "c.c", 0), theirs_too = output_file_temp_name(dir, "c.c", 1);
+  int fd = hold(theirs), fd_too = hold(theirs_too);
   ASSERT_EQ(::write(fd, "theirs", 6), 6);
-  ASSERT_TRUE(output_file_replace(d.path.c_str(), "c.c", "ours", false, &why)) << why;
+  ASSERT_EQ(mkdir(output_file_temp_name(dir, "c.c", 2).c_str(), 0777), 0);
+  ASSERT_TRUE(output_file_replace(dir, "c.c", "ours", false, &why)) << why;
   EXPECT_EQ(read(theirs), "theirs");
   EXPECT_EQ(read(d.path + "/c.c"), "ours");
+  EXPECT_FALSE(exists(output_file_temp_name(dir, "c.c", 3)));
   close(fd);
+  close(fd_too);
   std::filesystem::remove_all(d.path);
 }
 
-// Temporaries of the name that nobody holds go; one still held, links that
-// look like temporaries, and other names' temporaries stay.
-TEST(OutputFile, LeftoversSwept)
+// A killed run's temporary, which nobody holds, is removed by the next run
+// that reaches its slot; one still held, links and other names'
+// temporaries stay.
+TEST(OutputFile, LeftoversTakenOver)
 {
   folder d = make_folder();
+  const char *dir = d.path.c_str();
   const std::string p = d.path + "/";
-  write(p + ".x.c.tmp-1-0-00000000", "killed");
-  write(p + ".x.c.tmp-2-5-0badcafe", "killed too");
-  int held = hold(p + ".x.c.tmp-3-0-12345678");
+  write(output_file_temp_name(dir, "x.c", 0), "killed");
+  int held = hold(output_file_temp_name(dir, "x.c", 1));
+  write(output_file_temp_name(dir, "x.c", 2), "killed too");
   write(p + "target", "keep");
-  ASSERT_EQ(symlink("target", (p + ".x.c.tmp-4-0-00000000").c_str()), 0);
-  write(p + ".y.c.tmp-1-0-00000000", "another name's");
+  ASSERT_EQ(symlink("target", output_file_temp_name(dir, "x.c", 3).c_str()), 0);
+  write(output_file_temp_name(dir, "y.c", 0), "another name's");
   write(p + "x.c.tmp", "not one of ours");
 
-  output_file_remove_stale(d.path.c_str(), "x.c");
-  EXPECT_FALSE(exists(p + ".x.c.tmp-1-0-00000000"));
-  EXPECT_FALSE(exists(p + ".x.c.tmp-2-5-0badcafe"));
-  EXPECT_TRUE(exists(p + ".x.c.tmp-3-0-12345678"));
-  EXPECT_TRUE(is_link(p + ".x.c.tmp-4-0-00000000"));
-  EXPECT_EQ(read(p + "target"), "keep");
-  EXPECT_TRUE(exists(p + ".y.c.tmp-1-0-00000000"));
+  std::string why;
+  ASSERT_TRUE(output_file_replace(dir, "x.c", "one", true, &why)) << why;
+  EXPECT_EQ(read(p + "x.c"), "one");
+  EXPECT_FALSE(exists(output_file_temp_name(dir, "x.c", 0)));
+  EXPECT_TRUE(exists(output_file_temp_name(dir, "x.c", 1)));
+  EXPECT_TRUE(exists(output_file_temp_name(dir, "x.c", 2)));  // not reached yet
+  EXPECT_TRUE(exists(output_file_temp_name(dir, "y.c", 0)));
   EXPECT_TRUE(exists(p + "x.c.tmp"));
 
+  // Two runs at once reach the slots after: the held one is passed by, the
+  // killed one taken over.
+  int ours = hold(output_file_temp_name(dir, "x.c", 0));
+  ASSERT_TRUE(output_file_replace(dir, "x.c", "two", true, &why)) << why;
+  EXPECT_EQ(read(p + "x.c"), "two");
+  EXPECT_FALSE(exists(output_file_temp_name(dir, "x.c", 2)));
+  EXPECT_TRUE(is_link(output_file_temp_name(dir, "x.c", 3)));
+  EXPECT_EQ(read(p + "target"), "keep");
+
   close(held);
-  std::string why;
-  ASSERT_TRUE(output_file_replace(d.path.c_str(), "x.c", "text", true, &why)) << why;
-  EXPECT_FALSE(exists(p + ".x.c.tmp-3-0-12345678"));
+  close(ours);
+  unlink(output_file_temp_name(dir, "x.c", 0).c_str());
+  ASSERT_TRUE(output_file_replace(dir, "x.c", "three", true, &why)) << why;
+  EXPECT_TRUE(exists(output_file_temp_name(dir, "x.c", 1)));  // slot 0 was free
+  ASSERT_EQ(mkdir(output_file_temp_name(dir, "x.c", 0).c_str(), 0777), 0);
+  ASSERT_TRUE(output_file_replace(dir, "x.c", "four", true, &why)) << why;
+  EXPECT_FALSE(exists(output_file_temp_name(dir, "x.c", 1)));  // let go: taken over
+  EXPECT_EQ(read(p + "x.c"), "four");
   std::filesystem::remove_all(d.path);
 }
 

@@ -17,7 +17,6 @@
 #include <system_error>
 #include <windows.h>
 #else
-#include <dirent.h>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
@@ -33,7 +32,7 @@ const char preferred_separator = '/';
 namespace {
 alignas(output_file_state) unsigned char run_storage[sizeof(output_file_state)];
 }
-output_file_state &output_file_run = *new (run_storage) output_file_state{nullptr, nullptr, {}, 0, {}, -1, 0, 0};
+output_file_state &output_file_run = *new (run_storage) output_file_state{nullptr, nullptr, {}, 0, {}, -1};
 
 namespace {
 
@@ -46,28 +45,6 @@ std::string in_dir(const char *dir, std::string_view name)
   p += name;
   return p;
 }
-
-unsigned long this_process()
-{
-#ifdef _WIN32
-  return static_cast<unsigned long>(_getpid());
-#else
-  return static_cast<unsigned long>(getpid());
-#endif
-}
-
-uint64_t mix(uint64_t x)
-{
-  x += 0x9e3779b97f4a7c15u;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
-  return x ^ (x >> 31);
-}
-
-// Every temporary of NAME starts so: ".NAME.tmp-". Long names are cut to
-// 200 bytes, to leave room for the rest within the system's limit on a
-// name; temporaries of two names that share the cut part are then swept
-// together, which is harmless.
 
 #ifdef _WIN32
 // Shared for deletion, so that comparing a file never keeps another run
@@ -143,34 +120,143 @@ bool write_all(int fd, std::string_view text)
   return true;
 }
 
-// A new file at P, made by this call: an existing file or link at P gives
-// EEXIST. It is locked before anyone else may take it for a leftover: when
-// a sweeping run removed it in between, that is EEXIST as well.
-int create_temp(const std::string &p)
+// What a run found at a temporary's name that it may remove once it has
+// made its own: a file on a file system without locks, whose age alone
+// says whether its run is gone.
+struct unlockable {
+  std::string path;
+  dev_t dev;
+  ino_t ino;
+  int64_t mtime;
+};
+
+#ifndef _WIN32
+bool same_file(const std::string &p, dev_t dev, ino_t ino)
+{
+  struct stat now;
+  return lstat(p.c_str(), &now) == 0 && now.st_dev == dev && now.st_ino == ino;
+}
+#endif
+
+// Something is at temporary name P. Removes it when it is what a killed
+// run left: a plain file that no process holds. A run holds its temporary
+// locked from just after making it until it has its final name, so a
+// temporary nobody holds that is still at P was never renamed: its run is
+// gone, and no other can take the name while it is there. A link, a
+// folder or a held file stays. Returns whether P may be tried again.
+bool remove_if_left(const std::string &p, std::vector<unlockable> *later)
 {
 #ifdef _WIN32
-  int fd = -1;
-  _sopen_s(&fd, p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
-           _S_IREAD | _S_IWRITE);
-  return fd;
+  // Without a lock to ask: a temporary that is open cannot be removed, and
+  // one written to a minute ago may be about to be renamed.
+  (void)later;
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExA(p.c_str(), GetFileExInfoStandard, &a))
+    return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if ((a.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+    return false;
+  FILETIME now_ft;
+  GetSystemTimeAsFileTime(&now_ft);
+  auto ticks = [](FILETIME t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return ticks(now_ft) - ticks(a.ftLastWriteTime) > 60ull * 10000000ull && DeleteFileA(p.c_str());
 #else
-  int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 #ifdef O_NOFOLLOW
-  flags |= O_NOFOLLOW;
+  flags |= O_NOFOLLOW;  // a link at the name is not ours
 #endif
-  int fd = open(p.c_str(), flags, 0666);
+  int fd = open(p.c_str(), flags);
   if (fd < 0)
-    return -1;
-  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
+    return errno == ENOENT;  // gone meanwhile
+  bool again = false;
   struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_nlink == 0) {
-    close(fd);
-    errno = EEXIST;
-    return -1;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Removed, or renamed by its run a moment ago: either way free.
+      again = !same_file(p, st.st_dev, st.st_ino) || unlink(p.c_str()) == 0 || errno == ENOENT;
+    } else if (errno != EWOULDBLOCK && later->size() < 64) {  // a file system without locks
+      later->push_back({p, st.st_dev, st.st_ino, static_cast<int64_t>(st.st_mtime)});
+    }
   }
-  return fd;
+  close(fd);
+  return again;
 #endif
+}
+
+// The temporary for DIR/NAME in slot K: ".NAME.tmp-K". Long names are cut
+// to 200 bytes, to leave room within the system's limit on a name.
+std::string slot_path(const char *dir, const char *name, unsigned slot)
+{
+  char k[16];
+  char *end = std::to_chars(k, k + sizeof k, slot).ptr;
+  std::string_view n = std::string_view(name).substr(0, 200);
+  std::string p;
+  p.reserve(strlen(dir) + n.size() + 8 + static_cast<size_t>(end - k));
+  p += dir;
+  if (!p.empty() && !output_file_is_separator(p.back()))
+    p += '/';
+  p += '.';
+  p += n;
+  p += ".tmp-";
+  p.append(k, end);
+  return p;
+}
+
+// The limit on slots: far more runs of one file at once than any build
+// makes.
+const unsigned max_slots = 4096;
+
+// A new temporary for DIR/NAME, made and locked by this call, in the
+// first slot that is free or holds a killed run's leftover (removed, and
+// the slot taken); *path gets its name. Leftovers are so found without
+// listing the folder, however many files it holds. Returns -1 with errno
+// set when none can be made.
+int create_temp(const char *dir, const char *name, std::string *path)
+{
+  std::vector<unlockable> later;
+  unsigned again = 0;
+  for (unsigned slot = 0; slot < max_slots;) {
+    *path = slot_path(dir, name, slot);
+#ifdef _WIN32
+    int fd = -1;
+    _sopen_s(&fd, path->c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
+             _S_IREAD | _S_IWRITE);
+    if (fd >= 0)
+      return fd;
+#else
+    int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+#ifdef O_NOFOLLOW
+    flags |= O_NOFOLLOW;
+#endif
+    int fd = open(path->c_str(), flags, 0666);
+    if (fd >= 0) {
+      while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      // Another run may have taken it for a leftover before it was
+      // locked, and removed it: then this slot once more.
+      struct stat st;
+      if (fstat(fd, &st) == 0 && st.st_nlink == 0) {
+        close(fd);
+        if (++again > 1000)
+          break;
+        continue;
+      }
+      // Leftovers on a file system without locks: an hour older than this
+      // file, by the file system's own clock.
+      for (const unlockable &u : later)
+        if (static_cast<int64_t>(st.st_mtime) - u.mtime > 3600 && same_file(u.path, u.dev, u.ino))
+          unlink(u.path.c_str());
+      return fd;
+    }
+#endif
+    if (errno != EEXIST)
+      return -1;
+    if (remove_if_left(*path, &later) && ++again <= 1000)
+      continue;
+    slot++;
+  }
+  path->clear();
+  errno = EEXIST;
+  return -1;
 }
 
 #ifdef _WIN32
@@ -244,150 +330,60 @@ size_t shown_char(unsigned char c, char *out)
 
 }  // namespace
 
-std::string output_file_temp_name(const char *name)
+namespace {
+
+// Nothing to write: the leftovers of killed runs in the first slots of
+// DIR/NAME go all the same, up to the first free slot (one look when there
+// is none).
+void remove_leftovers(const char *dir, const char *name)
 {
-  output_file_state &r = output_file_run;
-  if (r.seed == 0) {
-    // The process and where its stack and data were placed: no clock to
-    // ask, which would be one more import for every start. The name is
-    // unique by the process and the counter; this part only keeps a
-    // reused process number from meeting a killed run's leftovers.
-    uint64_t s = static_cast<uint64_t>(this_process()) << 32;
-    s ^= static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&s));
-    s ^= static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&r)) << 7;
-    r.seed = mix(s) | 1;
+  std::vector<unlockable> later;  // without locks: left for a run that writes
+  for (unsigned slot = 0, again = 0; slot < max_slots;) {
+    std::string p = slot_path(dir, name, slot);
+#ifdef _WIN32
+    if (GetFileAttributesA(p.c_str()) == INVALID_FILE_ATTRIBUTES)
+      return;
+#else
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0)
+      return;
+#endif
+    if (remove_if_left(p, &later) && ++again <= 1000)
+      continue;  // the same slot again: free now, or taken meanwhile
+    slot++;
   }
-  // PROCESS-COUNTER-RANDOM, the last as eight hexadecimal digits; put
-  // together by hand, as printf would cost a start its imports.
-  char tail[64];
-  char *q = std::to_chars(tail, tail + 24, static_cast<unsigned long>(this_process())).ptr;
-  *q++ = '-';
-  q = std::to_chars(q, q + 16, r.counter).ptr;
-  *q++ = '-';
-  uint32_t random = static_cast<uint32_t>(mix(r.seed + r.counter) & 0xffffffffu);
-  for (int shift = 28; shift >= 0; shift -= 4)
-    *q++ = "0123456789abcdef"[(random >> shift) & 15];
-  std::string_view n = std::string_view(name).substr(0, 200), t(tail, static_cast<size_t>(q - tail));
-  std::string s;
-  s.reserve(n.size() + 6 + t.size());
-  s += '.';
-  s += n;
-  s += ".tmp-";
-  s += t;
-  return s;
+}
+
+}  // namespace
+
+std::string output_file_temp_name(const char *dir, const char *name, unsigned slot)
+{
+  return slot_path(dir, name, slot);
 }
 
 namespace {
 
-// Whether ENTRY is a temporary of one of NAMES (it starts as
-// temp_prefix(NAME) does, without making the prefix).
-bool temporary_of(const char *entry, const output_file_text *names, size_t n)
-{
-  std::string_view e = entry;
-  for (size_t i = 0; i < n; i++) {
-    std::string_view name = std::string_view(names[i].name).substr(0, 200);
-    if (e.size() > name.size() + 6 && e[0] == '.' && e.substr(1, name.size()) == name &&
-        e.substr(1 + name.size(), 5) == ".tmp-")
-      return true;
-  }
-  return false;
-}
-
-// Removes the temporaries of NAMES in DIR that no running process holds,
-// in one listing of DIR, leaving OWN (this run's, or null) alone. `now`
-// is the file system's time, from a file this run has just made there, or
-// -1 when it has made none: on a file system without locks only a
-// temporary an hour older than that goes.
-void sweep(const char *dir, const output_file_text *names, size_t n, const char *own, int64_t now)
-{
-#ifdef _WIN32
-  // Without a lock to ask: a temporary that cannot be removed is open, and
-  // one written to a minute ago may be about to be renamed.
-  (void)now;
-  WIN32_FIND_DATAA e;
-  HANDLE h = FindFirstFileA(in_dir(dir, ".*.tmp-*").c_str(), &e);
-  if (h == INVALID_HANDLE_VALUE)
-    return;
-  FILETIME now_ft;
-  GetSystemTimeAsFileTime(&now_ft);
-  auto ticks = [](FILETIME t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
-  do {
-    bool plain = (e.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-                 temporary_of(e.cFileName, names, n) &&  // not by its short name
-                 (own == nullptr || strcmp(e.cFileName, own) != 0);
-    if (plain && ticks(now_ft) - ticks(e.ftLastWriteTime) > 60ull * 10000000ull)
-      DeleteFileA(in_dir(dir, e.cFileName).c_str());
-  } while (FindNextFileA(h, &e));
-  FindClose(h);
-#else
-  DIR *d = opendir(*dir != '\0' ? dir : ".");
-  if (d == nullptr)
-    return;
-  while (dirent *e = readdir(d)) {
-    if (e->d_name[0] != '.' || !temporary_of(e->d_name, names, n) ||
-        (own != nullptr && std::string_view(e->d_name) == own))
-      continue;
-    std::string p = in_dir(dir, e->d_name);
-    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-#ifdef O_NOFOLLOW
-    flags |= O_NOFOLLOW;  // a link with such a name is not ours
-#endif
-    int fd = open(p.c_str(), flags);
-    if (fd < 0)
-      continue;
-    // Held by nobody: its run ended before renaming it. A run keeps the
-    // lock until its temporary has its final name, so a name that is gone
-    // by now was renamed, and no other file takes it: the names are the
-    // processes' own.
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      bool left = flock(fd, LOCK_EX | LOCK_NB) == 0;
-      if (!left && errno != EWOULDBLOCK)  // a file system without locks
-        left = now >= 0 && now - static_cast<int64_t>(st.st_mtime) > 3600;
-      if (left)
-        unlink(p.c_str());
-    }
-    close(fd);
-  }
-  closedir(d);
-#endif
-}
-
-// Writes TEXT to DIR/NAME through a new temporary; on failure *err is set
-// and nothing is left. `swept` says whether DIR was swept for NAMES yet.
-bool replace_one(const char *dir, const char *name, std::string_view text, bool only_if_changed,
-                 const output_file_text *names, size_t n, bool *swept, std::string *why)
+// Writes TEXT to DIR/NAME through a new temporary; on failure *why is set
+// and nothing is left.
+bool replace_one(const char *dir, const char *name, std::string_view text, bool only_if_changed, std::string *why)
 {
   output_file_state &r = output_file_run;
   std::string path = in_dir(dir, name);
-  if (only_if_changed && same_content(path, text))
+  if (only_if_changed && same_content(path, text)) {
+    remove_leftovers(dir, name);
     return true;
+  }
 
-  std::string base, temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; attempt++) {
-    base = output_file_temp_name(name);
-    temp = in_dir(dir, base);
-    r.counter++;
-    r.temp.reserve(temp.size());  // so that recording it below cannot fail
-    fd = create_temp(temp);
-    if (fd < 0 && (errno != EEXIST || attempt == 100)) {
-      *why = strerror(errno);
-      return false;
-    }
+  std::string temp;
+  temp.reserve(path.size() + 16);
+  r.temp.reserve(path.size() + 16);  // so that recording it below cannot fail
+  int fd = create_temp(dir, name, &temp);
+  if (fd < 0) {
+    *why = strerror(errno);
+    return false;
   }
   r.temp = temp;
   r.temp_fd = fd;
-  if (!*swept) {
-    int64_t now = -1;
-#ifndef _WIN32
-    struct stat st;
-    if (fstat(fd, &st) == 0)
-      now = static_cast<int64_t>(st.st_mtime);
-#endif
-    sweep(dir, names, n, base.c_str(), now);
-    *swept = true;
-  }
 
   int err = write_all(fd, text) ? 0 : errno;
 #ifdef _WIN32
@@ -432,34 +428,23 @@ bool replace_one(const char *dir, const char *name, std::string_view text, bool 
 
 }  // namespace
 
-void output_file_remove_stale(const char *dir, const char *name)
-{
-  output_file_text one{name, {}};
-  sweep(dir, &one, 1, nullptr, -1);
-}
-
 bool output_file_replace_all(const char *dir, const output_file_text *files, size_t n, bool only_if_changed,
                              size_t *failed, std::string *why)
 {
-  bool swept = false;
   for (size_t i = 0; i < n; i++) {
-    if (!replace_one(dir, files[i].name, files[i].text, only_if_changed, files, n, &swept, why)) {
+    if (!replace_one(dir, files[i].name, files[i].text, only_if_changed, why)) {
       if (failed != nullptr)
         *failed = i;
       return false;
     }
   }
-  // Nothing written: what killed runs left goes all the same.
-  if (!swept)
-    sweep(dir, files, n, nullptr, -1);
   return true;
 }
 
 bool output_file_replace(const char *dir, const char *name, std::string_view text, bool only_if_changed,
                          std::string *why)
 {
-  output_file_text one{name, text};
-  return output_file_replace_all(dir, &one, 1, only_if_changed, nullptr, why);
+  return replace_one(dir, name, text, only_if_changed, why);
 }
 
 void output_file_remove_listed()

@@ -4,15 +4,20 @@
 // runs out.
 //
 // output_file_replace writes DIR/NAME through a temporary in DIR,
-//   .NAME.tmp-PID-COUNTER-RANDOM
+//   .NAME.tmp-K
 // created by that call alone (O_CREAT|O_EXCL, never through a link planted
 // at its name), written, then renamed over NAME. A reader sees the old file
 // or the new one, never a part. While it is written the run holds a lock on
-// it (flock); the kernel drops the lock when the run ends in any way, so a
-// temporary nobody holds was left by a killed run, and every call removes
-// those of its NAME. (On a file system without locks, those an hour old.
-// Windows has no such lock: there a temporary is left alone while it is
-// open, and removed once it is a minute old.)
+// it (flock), until it has its final name; the kernel drops the lock when
+// the run ends in any way, so a temporary nobody holds was left by a killed
+// run. K is the first slot, from 0, that is free or holds such a leftover,
+// which is removed and the slot taken: runs of one file at once take slots
+// 0, 1, 2..., a killed run's leftover goes with the next run that reaches
+// its slot, and the folder is never listed, however many files it holds.
+// (On a file system without locks, a leftover goes once it is an hour
+// older than the new temporary. Windows has no such lock: there a
+// temporary is left alone while it is open, and removed once it is a
+// minute old.)
 //
 // What a failed run must not leave is listed in output_file_run: the tool
 // names its outputs up front, and output_file_remove_listed removes them
@@ -23,10 +28,9 @@
 // tool's exit with status 2 (as tools/quorvel_set.cpp does).
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct output_file_state {
   const char *program;  // the messages' first word, "quorvel-set"
@@ -35,8 +39,6 @@ struct output_file_state {
   size_t n_remove;
   std::string temp;  // the temporary being written, empty when there is none
   int temp_fd;  // open on it, or -1
-  uint64_t seed;  // the random part of temporary names; drawn on first use when 0
-  unsigned counter;  // temporaries named so far
 };
 
 extern output_file_state &output_file_run;
@@ -49,9 +51,9 @@ bool output_file_replace(const char *dir, const char *name, std::string_view tex
                          std::string *why);
 
 // The files of one step that go into one folder, DIR/NAME each: written
-// in turn as output_file_replace writes one, with one listing of DIR for
-// the leftovers of all of them. Stops at the first that cannot be written
-// (*failed is its index), leaving the ones before it written.
+// in turn as output_file_replace writes one. Stops at the first that
+// cannot be written (*failed is its index), leaving the ones before it
+// written.
 struct output_file_text {
   const char *name;
   std::string_view text;
@@ -59,11 +61,9 @@ struct output_file_text {
 bool output_file_replace_all(const char *dir, const output_file_text *files, size_t n, bool only_if_changed,
                              size_t *failed, std::string *why);
 
-// Removes the temporaries of DIR/NAME that no running process holds.
-void output_file_remove_stale(const char *dir, const char *name);
-
-// The name the next temporary for NAME gets.
-std::string output_file_temp_name(const char *name);
+// The temporary of DIR/NAME in slot K: DIR/.NAME.tmp-K (NAME cut to 200
+// bytes).
+std::string output_file_temp_name(const char *dir, const char *name, unsigned slot);
 
 // Removes every file in output_file_run.remove and the temporary being
 // written. Allocates nothing.
