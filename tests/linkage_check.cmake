@@ -6,7 +6,12 @@
 # both are PIE, bind-now and RELRO. A companion that links libraries of
 # the system names them in its target property QUORVEL_LIBRARIES (sonames'
 # stems, "libpng16|libgif"): those are allowed too.
-#   cmake -DREADELF=<readelf> -DHARDENED=<on|off> -DPROGRAMS=<static|dynamic|shared>:<libraries>:<path>;... -P linkage_check.cmake
+# The programs named in LEAN, built without exceptions, carry none of the
+# C++ exception runtime (std::filesystem and the like bring
+# it): a dynamic program would then import its C-library functions, each
+# one work for the loader at every start.
+#   cmake -DREADELF=<readelf> -DNM=<nm> -DHARDENED=<on|off> -DLEAN=<name>|...
+#         -DPROGRAMS=<static|dynamic|shared>:<libraries>:<path>;... -P linkage_check.cmake
 set(failed 0)
 foreach(entry IN LISTS PROGRAMS)
   string(REGEX REPLACE "^([a-z]*):.*" "\\1" linkage "${entry}")
@@ -19,6 +24,15 @@ foreach(entry IN LISTS PROGRAMS)
     message(SEND_ERROR "${name}: readelf fails")
     set(failed 1)
     continue()
+  endif()
+  if(NM AND LEAN AND name MATCHES "^(${LEAN})$")
+    execute_process(COMMAND "${NM}" "${program}" OUTPUT_VARIABLE symbols ERROR_QUIET)
+    string(REGEX MATCH " (__cxa_throw|__gxx_personality_v0)\n" runtime "${symbols}")
+    if(runtime)
+      string(STRIP "${runtime}" runtime)
+      message(SEND_ERROR "${name} carries the C++ exception runtime (${runtime})")
+      set(failed 1)
+    endif()
   endif()
   if(linkage STREQUAL "static")
     if(segments MATCHES "INTERP")
