@@ -894,7 +894,8 @@ bool fail_found(reader &r, const std::string &path, const char *expected, const 
 }
 
 // A whole number in [lo, hi]; `what` names it in the message.
-bool get_int(reader &r, const json_value &v, const std::string &path, long long lo, long long hi, const char *what, int *out)
+bool get_int(reader &r, const json_value &v, const std::string &path, long long lo, long long hi, const char *what,
+             int *out)
 {
   long long n;
   if (v.kind == j_unsigned) {
@@ -911,8 +912,8 @@ bool get_int(reader &r, const json_value &v, const std::string &path, long long 
   return true;
 }
 
-bool get_member_int(reader &r, const json_value &object, const std::string &path, const char *key, long long lo, long long hi,
-                    const char *what, int *out)
+bool get_member_int(reader &r, const json_value &object, const std::string &path, const char *key, long long lo,
+                    long long hi, const char *what, int *out)
 {
   const json_value *v = member(object, key);
   if (!v)
@@ -926,8 +927,8 @@ bool get_object(reader &r, const json_value &v, const std::string &path)
 }
 
 // {x, y, w, h}; `with_place` false reads only {w, h}.
-bool get_rect(reader &r, const json_value &object, const std::string &path, const char *key, bool with_place, long long lo_xy,
-              quorvel_sheet_rect *out)
+bool get_rect(reader &r, const json_value &object, const std::string &path, const char *key, bool with_place,
+              long long lo_xy, quorvel_sheet_rect *out)
 {
   const json_value *v = member(object, key);
   std::string p = path + "." + key;
