@@ -25,9 +25,7 @@
 #include "quorvel_api.h"
 #include "quorvel_version.h"
 
-#ifdef QUORVEL_PREVIEW_ATLAS
 #include "sheet_json.h"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -197,10 +195,6 @@ options parse(int argc, char **argv)
     usage_error("no description given");
   if (o.out == nullptr)
     usage_error("no output folder given (--out DIR)");
-#ifndef QUORVEL_PREVIEW_ATLAS
-  if (o.atlas != nullptr)
-    usage_error("--atlas: this build has no sprite-sheet JSON reader (it needs nlohmann-json)");
-#endif
   return o;
 }
 
@@ -257,7 +251,6 @@ pv_pictures load_grid(const char *path, const quorvel_result &r)
   return pics;
 }
 
-#ifdef QUORVEL_PREVIEW_ATLAS
 pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &r)
 {
   quorvel_sheet s;
@@ -295,7 +288,6 @@ pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &
   }
   return pics;
 }
-#endif
 
 // Where each Frame statement is, in the order of the frames.
 std::vector<quorvel_place> frame_places(const quorvel_result &r)
@@ -467,12 +459,9 @@ int main(int argc, char **argv)
   }
 
   pv_pictures pics;
-#ifdef QUORVEL_PREVIEW_ATLAS
   if (o.atlas != nullptr)
     pics = load_atlas(o.atlas, o.sheet, r);
-  else
-#endif
-    if (o.sheet != nullptr)
+  else if (o.sheet != nullptr)
     pics = load_grid(o.sheet, r);
   warn_missing(o, r, pics);
 
