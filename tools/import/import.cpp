@@ -43,9 +43,12 @@ std::string comment_text(const std::string &s)
     if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
       out += (char)c;
     } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
+      // By hand: printf would cost quorvel-set, which imports in process,
+      // one more import at every start.
+      const char digits[] = "0123456789abcdef";
+      out += "\\x";
+      out += digits[c >> 4];
+      out += digits[c & 15];
     }
   }
   return out + "\"";
@@ -518,8 +521,8 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
 
 bool quorvel_import_is_sheet(const char *path)
 {
-  size_t n = std::strlen(path);
-  return n > 5 && std::strcmp(path + n - 5, ".json") == 0;
+  std::string_view p = path;
+  return p.size() > 5 && p.substr(p.size() - 5) == ".json";
 }
 
 bool quorvel_import_file(const char *path, quorvel_import_options options, std::string *description, std::string *why)
