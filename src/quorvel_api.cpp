@@ -58,25 +58,33 @@ const std::array<quorvel_statement_spec, statement_count> &table() { return publ
 // ---------------------------------------------------------------------------
 // Places
 
-// Where byte `offset` of `text` is.
-struct line_index {
-  std::vector<size_t> starts{0};
+// Places of offsets that only grow, as the tokens come: the text is read
+// once, forward, and no index of its lines is built.
+struct place_cursor {
+  std::string_view text;
+  size_t offset;  // read up to here
+  int64_t line;
+  size_t line_start;  // the offset its line starts at
 };
 
-line_index index_lines(std::string_view text)
-{
-  line_index l;
-  for (size_t i = 0; i < text.size(); i++)
-    if (text[i] == '\n')
-      l.starts.push_back(i + 1);
-  return l;
-}
+place_cursor cursor_on(std::string_view text) { return {text, 0, 1, 0}; }
 
-quorvel_place place_of(const line_index &l, size_t offset)
+quorvel_place advance_to(place_cursor *c, size_t offset)
 {
-  auto after = std::upper_bound(l.starts.begin(), l.starts.end(), offset);
-  size_t line = static_cast<size_t>(after - l.starts.begin());
-  return {static_cast<int64_t>(line), static_cast<int64_t>(offset - *(after - 1) + 1), offset};
+  const char *text = c->text.data();
+  size_t stop = std::min(offset, c->text.size());
+  int64_t line = c->line;
+  size_t line_start = c->line_start;
+  for (size_t i = c->offset; i < stop; i++)
+    if (text[i] == '\n') {
+      line++;
+      line_start = i + 1;
+    }
+  if (stop > c->offset)
+    c->offset = stop;
+  c->line = line;
+  c->line_start = line_start;
+  return {line, static_cast<int64_t>(offset - line_start + 1), offset};
 }
 
 // ---------------------------------------------------------------------------
@@ -147,24 +155,8 @@ void take_bytes(t_anim_set *a, quorvel_result *r)
   }
 }
 
-// Places of offsets that only grow, as the tokens come: the line moves
-// forward instead of being searched for.
-struct place_cursor {
-  const line_index *lines;
-  size_t line;  // index into lines->starts of the line of the last offset
-};
-
-quorvel_place advance_to(place_cursor *c, size_t offset)
-{
-  const std::vector<size_t> &starts = c->lines->starts;
-  while (c->line + 1 < starts.size() && starts[c->line + 1] <= offset)
-    c->line++;
-  return {static_cast<int64_t>(c->line + 1), static_cast<int64_t>(offset - starts[c->line] + 1), offset};
-}
-
-// The statements from the tokens the parser took, each with room for its
-// arguments from the start.
-void take_statements(const t_buffer &taken, const line_index &lines, quorvel_result *r)
+// The statements from the tokens the parser took.
+void take_statements(const t_buffer &taken, std::string_view text, quorvel_result *r)
 {
   const t_taken_token *t = reinterpret_cast<const t_taken_token *>(taken.data);
   size_t n = taken.len / sizeof *t;
@@ -172,22 +164,24 @@ void take_statements(const t_buffer &taken, const line_index &lines, quorvel_res
   for (size_t i = 0; i < n; i++)
     keywords += t[i].kind >= TOK_GR_SYMBOL && t[i].kind <= TOK_GR_END;
   r->statements.reserve(keywords);
-  place_cursor c{&lines, 0};
+  place_cursor c = cursor_on(text);
   for (size_t i = 0; i < n; i++) {
     quorvel_place at = advance_to(&c, t[i].offset);
     if (t[i].kind >= TOK_GR_SYMBOL && t[i].kind <= TOK_GR_END) {
-      r->statements.push_back({t[i].kind - TOK_GR_SYMBOL, at, {}, {}, {}});
-      r->statements.back().args.reserve(static_cast<size_t>(statement_of(t[i].kind).n_args));
+      r->statements.push_back({t[i].kind - TOK_GR_SYMBOL, at, 0, {}, {}, {}});
     } else if (r->statements.empty()) {
       continue;
     } else if (t[i].kind == TOK_INT) {
-      r->statements.back().args.push_back({t[i].value, at});
+      // The grammar takes no more than the table gives a statement.
+      quorvel_statement &s = r->statements.back();
+      if (s.n_args < quorvel_max_args)
+        s.args[s.n_args++] = {t[i].value, at};
     } else {
       r->statements.back().name_place = at;
     }
-    // The end is on the token's last line: a string may span lines.
-    place_cursor end = c;
-    r->statements.back().end = advance_to(&end, t[i].offset + t[i].length);
+    // The end is on the token's last line: a string may span lines. The
+    // next token starts after it.
+    r->statements.back().end = advance_to(&c, t[i].offset + t[i].length);
   }
 }
 
@@ -262,6 +256,13 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   quorvel_capture_err = &c.err;
   yylex_echoes = &c.echoes;
   yyparse_taken = record ? &c.taken : nullptr;
+  // Room for the tokens of a small description from the start, instead of
+  // growing into it one doubling at a time.
+  if (record && c.taken.cap == 0) {
+    constexpr size_t first = 128 * sizeof(t_taken_token);
+    c.taken.data = static_cast<char *>(malloc(first));
+    c.taken.cap = c.taken.data != nullptr ? first : 0;
+  }
   int status = quorvel_run(&run);
   quorvel_capture_out = nullptr;
   quorvel_capture_err = nullptr;
@@ -296,23 +297,24 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   // without its statements asked for needs neither.
   const size_t *e = reinterpret_cast<const size_t *>(c.echoes.data);
   size_t n_echoes = c.echoes.len / sizeof *e;
-  line_index lines;
-  if ((want & quorvel_want_statements) != 0 || n_echoes != 0) {
+  if ((want & quorvel_want_statements) != 0 || n_echoes != 0)
     r->input.assign(yylex_input());
-    lines = index_lines(r->input);
-  }
-  place_cursor echo_at{&lines, 0};
+  place_cursor echo_at = cursor_on(r->input);
+  if (n_echoes != 0)
+    r->echoes.reserve(n_echoes);
   for (size_t i = 0; i < n_echoes; i++)
     r->echoes.push_back({static_cast<unsigned char>(r->input[e[i]]), advance_to(&echo_at, e[i])});
   if ((want & quorvel_want_statements) != 0)
-    take_statements(c.taken, lines, r);
+    take_statements(c.taken, r->input, r);
 
   r->error = r->status == 0 ? quorvel_error_none : kind_of(f.kind);
   if (r->status != 0 && f.kind == failure_none)
     r->error = quorvel_error_other;
   r->error_placed = f.placed && f.offset <= r->input.size();
-  if (r->error_placed)
-    r->error_place = place_of(lines, f.offset);
+  if (r->error_placed) {
+    place_cursor at = cursor_on(r->input);
+    r->error_place = advance_to(&at, f.offset);
+  }
   r->error_token = f.kind == failure_syntax ? token_kind_of(f.token) : -1;
   r->error_expected = f.kind == failure_syntax && f.expected >= 0 ? token_kind_of(f.expected) : -1;
   if (f.kind == failure_misplaced)  // "Frame before any Animation": an Animation statement is wanted
@@ -323,7 +325,7 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   // parse stage alone.
   bool parsed = r->status == 0 ? run.stage != stage_scan && anim_set.source_file_name != nullptr
                                 : f.kind == failure_check;
-  if (parsed && (want & quorvel_want_set) == 0)
+  if (parsed && (want & (quorvel_want_set | quorvel_want_facts)) == 0)
     r->symbol = anim_set.symbol_name != nullptr ? anim_set.symbol_name : "";
   else if (parsed)
     take_set(&anim_set, r);
@@ -434,7 +436,7 @@ void syntax_error(const quorvel_result &r, error_writer *w)
     if (last != nullptr && r.error_token == quorvel_token_number) {
       const quorvel_statement_spec &s = entry_of(*last);
       bool optional = s.n_args > 0 && s.args[s.n_args - 1].optional;
-      if (last->args.size() == static_cast<size_t>(s.n_args))
+      if (last->n_args == static_cast<size_t>(s.n_args))
         note(w, last->place, std::string(s.keyword) + " takes " + std::to_string(s.n_args) +
                                  (s.n_args == 1 ? " number" : " numbers") + (optional ? " at most: " : ": ") +
                                  quorvel_statement_form(s));
@@ -444,7 +446,7 @@ void syntax_error(const quorvel_result &r, error_writer *w)
   // The statement lacks a value: the mistake is where the value belongs,
   // right after what the statement has so far.
   const quorvel_statement_spec &s = entry_of(*last);
-  size_t n = last->args.size() + (last->name_place.line != 0 ? 1 : 0);
+  size_t n = last->n_args + (last->name_place.line != 0 ? 1 : 0);
   std::string wanted = r.error_expected == quorvel_token_identifier ? "an identifier" : "a number";
   if (n < static_cast<size_t>(s.n_args))
     wanted = std::string("the ") + s.args[n].name + ", " + wanted;
@@ -516,18 +518,38 @@ void check_errors(const quorvel_result &r, error_writer *w)
           "the set is too large: a 16-bit offset or count exceeds 65535; split it into smaller sets");
 }
 
+// Searches written out rather than the C library's: a program that links
+// the API then asks it for fewer functions, each a cost at every start.
+bool starts_with(std::string_view s, std::string_view prefix)
+{
+  if (s.size() < prefix.size())
+    return false;
+  for (size_t i = 0; i < prefix.size(); i++)
+    if (s[i] != prefix[i])
+      return false;
+  return true;
+}
+
+size_t find_text(std::string_view s, std::string_view what)
+{
+  for (size_t i = 0; i + what.size() <= s.size(); i++)
+    if (starts_with(std::string_view(s.data() + i, s.size() - i), what))
+      return i;
+  return std::string_view::npos;
+}
+
 // The compiler's message without "line N: ".
 std::string bare_message(const std::string &m)
 {
-  if (m.compare(0, 5, "line ") == 0) {
-    size_t colon = m.find(": ");
-    if (colon != std::string::npos)
+  if (starts_with(m, "line ")) {
+    size_t colon = find_text(m, ": ");
+    if (colon != std::string_view::npos)
       return m.substr(colon + 2);
   }
   return m;
 }
 
-std::string first_line_of(const std::string &s) { return s.substr(0, s.find('\n')); }
+std::string first_line_of(const std::string &s) { return s.substr(0, find_text(s, "\n")); }
 
 }  // namespace
 
@@ -633,7 +655,7 @@ std::string quorvel_error_lines(const quorvel_result &r, const char *file)
     break;
   }
   case quorvel_error_unterminated: {
-    bool comment = r.out.find("Unterminated comment") != std::string::npos;
+    bool comment = find_text(r.out, "Unterminated comment") != std::string_view::npos;
     error(&w, r.error_placed ? r.error_place : first_place,
           comment ? "the file ends inside this comment: end its line with a line break"
                   : "the string is not closed: add the closing '\"'");

@@ -142,9 +142,9 @@ TEST(Places, EveryStatementAndArgument)
              std::to_string(s.place.column);
     if (s.name_place.line != 0)
       shown += " name@" + std::to_string(s.name_place.line) + ":" + std::to_string(s.name_place.column);
-    for (const quorvel_argument &a : s.args)
-      shown += " " + std::to_string(a.value) + "@" + std::to_string(a.place.line) + ":" +
-               std::to_string(a.place.column) + "+" + std::to_string(a.place.offset);
+    for (size_t i = 0; i < s.n_args; i++)
+      shown += " " + std::to_string(s.args[i].value) + "@" + std::to_string(s.args[i].place.line) + ":" +
+               std::to_string(s.args[i].place.column) + "+" + std::to_string(s.args[i].place.offset);
     shown += "; ";
   }
   EXPECT_EQ(shown,

@@ -40,13 +40,23 @@ const quorvel_statement_spec &entry(const quorvel_statement &s)
   return quorvel_statement_table(&n)[s.keyword];
 }
 
+// Compared by hand, not by the C library: the program then asks it for
+// fewer functions, each a cost at every start.
+bool same(const char *a, const char *b)
+{
+  for (; *a == *b; a++, b++)
+    if (*a == '\0')
+      return true;
+  return false;
+}
+
 // The statement-table index of keyword `name`.
 int keyword(const char *name)
 {
   size_t n;
   const quorvel_statement_spec *t = quorvel_statement_table(&n);
   for (size_t k = 0; k < n; k++)
-    if (std::string_view(t[k].keyword) == name)
+    if (same(t[k].keyword, name))
       return static_cast<int>(k);
   return -1;
 }
@@ -68,7 +78,7 @@ constexpr unsigned stop = 255;
 void check_truncation(const quorvel_statement &s, std::vector<warning> *w)
 {
   const quorvel_statement_spec &e = entry(s);
-  for (size_t i = 0; i < s.args.size() && i < static_cast<size_t>(e.n_args); i++) {
+  for (size_t i = 0; i < s.n_args && i < static_cast<size_t>(e.n_args); i++) {
     const quorvel_arg_spec &a = e.args[i];
     if ((a.width != quorvel_arg_u8 && a.width != quorvel_arg_s8 && a.width != quorvel_arg_u16) || a.bits >= 32)
       continue;
@@ -93,7 +103,7 @@ void check_truncation(const quorvel_statement &s, std::vector<warning> *w)
 void check_numbering(const quorvel_statement &s, size_t place, const char *what, const char *users,
                      std::vector<warning> *w)
 {
-  if (s.args.empty() || s.args[0].value == static_cast<long>(place))
+  if (s.n_args == 0 || s.args[0].value == static_cast<long>(place))
     return;
   warn(w, s.args[0].place,
        std::string(entry(s).keyword) + " numbered " + str(s.args[0].value) + " is " + what + " " +
@@ -131,7 +141,7 @@ void check_next(const quorvel_result &r, size_t k, const anim_place &at, std::ve
          "next-frame");
     return;
   }
-  warn(w, at.next->args[at.next->args.size() > 1 ? 1 : 0].place,
+  warn(w, at.next->args[at.next->n_args > 1 ? 1 : 0].place,
        "Next frame " + str(a.next_frame) + " does not exist: animation " + str(a.next_anim) + " " + has,
        "next-frame");
 }
@@ -139,17 +149,17 @@ void check_next(const quorvel_result &r, size_t k, const anim_place &at, std::ve
 void check_frame(const quorvel_result &r, size_t k, const quorvel_frame_fact &fr, const quorvel_statement &s,
                  std::vector<warning> *w)
 {
-  if (s.args.size() > 1 && fr.delay == 0)
+  if (s.n_args > 1 && fr.delay == 0)
     warn(w, s.args[1].place,
          "Frame delay 0: readers that stop at the 0 that ends the frames end animation " + str(static_cast<long>(k)) +
              " here, and the player never shows the frame",
          "zero-delay");
-  if (s.args.size() > 2 && fr.position >= r.positions.size())
+  if (s.n_args > 2 && fr.position >= r.positions.size())
     warn(w, s.args[2].place,
          "Frame position " + str(fr.position) + " does not exist: the set has " +
              count_of(r.positions.size(), "position", "positions"),
          "frame-position");
-  if (s.args.size() > 3 && fr.box >= r.boxes.size())
+  if (s.n_args > 3 && fr.box >= r.boxes.size())
     warn(w, s.args[3].place,
          "Frame bounding box " + str(fr.box) + " does not exist: the set has " +
              count_of(r.boxes.size(), "bounding box", "bounding boxes"),
@@ -230,13 +240,16 @@ void check_symbol(const quorvel_result &r, const quorvel_statement *symbol, std:
     return;
   std::string array = r.symbol + "_set";
   const char *why = nullptr;
-  if (array.compare(0, 2, "__") == 0)
+  bool two_in_a_row = false;
+  for (size_t i = 1; i < array.size(); i++)
+    two_in_a_row = two_in_a_row || (array[i - 1] == '_' && array[i] == '_');
+  if (array[0] == '_' && array[1] == '_')
     why = "it begins with two underscores";
   else if (array[0] == '_' && array[1] >= 'A' && array[1] <= 'Z')
     why = "it begins with an underscore and a capital letter";
   else if (array[0] == '_')
     why = "it begins with an underscore, which C reserves at file scope";
-  else if (array.find("__") != std::string::npos)
+  else if (two_in_a_row)
     why = "it holds two underscores in a row, which C++ reserves";
   if (why == nullptr)
     return;
@@ -382,13 +395,13 @@ int quorvel_lint_result(const char *name, const quorvel_result &r, std::string *
 int quorvel_lint_file(const char *path, std::string *report, std::string *graph)
 {
   quorvel_result r;
-  quorvel_compile_file(path, &r);
+  quorvel_compile_file_with(path, quorvel_lint_wants, &r);
   return quorvel_lint_result(path, r, report, graph);
 }
 
 int quorvel_lint_string(const char *name, std::string_view text, std::string *report, std::string *graph)
 {
   quorvel_result r;
-  quorvel_compile_text(name, text, &r);
+  quorvel_compile_text_with(name, text, quorvel_lint_wants, &r);
   return quorvel_lint_result(name, r, report, graph);
 }

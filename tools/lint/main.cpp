@@ -41,6 +41,16 @@ void err_text(std::string_view s)
   }
 }
 
+// Compared by hand, not by the C library: one function less for the
+// loader to find at every start.
+bool is(const char *a, const char *b)
+{
+  for (; *a == *b; a++, b++)
+    if (*a == '\0')
+      return true;
+  return false;
+}
+
 std::string usage_line(const char *program)
 {
   return std::string("Syntax: ") + program + " [--graph] [--werror] <file.a>\n";
@@ -65,17 +75,16 @@ int main(int argc, char **argv)
   const char *path = nullptr;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
-    std::string_view arg = a;
-    if (options && arg == "--") {
+    if (options && is(a, "--")) {
       options = false;
-    } else if (options && arg == "--graph") {
+    } else if (options && is(a, "--graph")) {
       graph = true;
-    } else if (options && arg == "--werror") {
+    } else if (options && is(a, "--werror")) {
       werror = true;
-    } else if (options && arg == "--version") {
+    } else if (options && is(a, "--version")) {
       quorvel_write_out("quorvel-lint " QUORVEL_VERSION_STRING "\n");
       quorvel_exit(0);
-    } else if (options && (arg == "--help" || arg == "-h")) {
+    } else if (options && (is(a, "--help") || is(a, "-h"))) {
       quorvel_write_out(usage_line(program));
       quorvel_exit(0);
     } else if (options && a[0] == '-' && a[1] != '\0') {
@@ -96,8 +105,12 @@ int main(int argc, char **argv)
     quorvel_exit(argc <= 1 ? 0 : 1);
   }
 
+  // Held to the exit, which ends the process without handing the memory
+  // back piece by piece.
+  quorvel_result r;
+  quorvel_compile_file_with(path, quorvel_lint_wants, &r);
   std::string report, dot;
-  int warnings = quorvel_lint_file(path, &report, graph ? &dot : nullptr);
+  int warnings = quorvel_lint_result(path, r, &report, graph ? &dot : nullptr);
   err_text(report);
   quorvel_write_out(dot);
   if (warnings < 0)
