@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "quorvel.h"
 #include "quorvel.yac.h"
@@ -54,6 +55,33 @@ constexpr std::array<quorvel_statement_spec, statement_count> public_table()
 constexpr std::array<quorvel_statement_spec, statement_count> public_statements = public_table();
 
 const std::array<quorvel_statement_spec, statement_count> &table() { return public_statements; }
+
+// ---------------------------------------------------------------------------
+// Text
+
+// Decimal digits written here rather than by std::to_string, which fills
+// its string before it writes them: one function less asked of the C
+// library at every start.
+template <class T>
+std::string decimal(T v)
+{
+  char digits[24];
+  char *end = digits + sizeof digits, *p = end;
+  unsigned long long u = static_cast<unsigned long long>(v);
+  bool negative = false;
+  if constexpr (std::is_signed_v<T>) {
+    negative = v < 0;
+    if (negative)
+      u = 0ull - u;
+  }
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (negative)
+    *--p = '-';
+  return std::string(p, end);
+}
 
 // ---------------------------------------------------------------------------
 // Places
@@ -239,7 +267,9 @@ void take_buffer(t_buffer *b, std::string *s)
 struct captures {
   t_buffer out, err, echoes, taken;
 };
-captures kept;
+// Their first storage: a small description's run needs no malloc for them.
+alignas(t_taken_token) char first_out[4096], first_taken[128 * sizeof(t_taken_token)];
+captures kept{{first_out, 0, sizeof first_out, true}, {}, {}, {first_taken, 0, sizeof first_taken, true}};
 
 // Runs one stage with everything captured, and fills `r` from what the
 // compiler left before it is reset, as far as `want` asks and what the
@@ -251,18 +281,11 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   // The parser keeps the tokens it takes only when the statements are
   // asked for; a compile that fails without them runs once more on the
   // same text, with them, for the error lines.
-  bool record = (want & quorvel_want_statements) != 0 || run.stage != stage_compile;
+  bool record = (want & quorvel_want_statements) != 0 || (run.stage != stage_compile && run.stage != stage_check);
   quorvel_capture_out = &c.out;
   quorvel_capture_err = &c.err;
   yylex_echoes = &c.echoes;
   yyparse_taken = record ? &c.taken : nullptr;
-  // Room for the tokens of a small description from the start, instead of
-  // growing into it one doubling at a time.
-  if (record && c.taken.cap == 0) {
-    constexpr size_t first = 128 * sizeof(t_taken_token);
-    c.taken.data = static_cast<char *>(malloc(first));
-    c.taken.cap = c.taken.data != nullptr ? first : 0;
-  }
   int status = quorvel_run(&run);
   quorvel_capture_out = nullptr;
   quorvel_capture_err = nullptr;
@@ -398,7 +421,7 @@ std::string keyword_list()
 
 std::string at(const char *file, const quorvel_place &p)
 {
-  return std::string(file) + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": ";
+  return std::string(file) + ":" + decimal(p.line) + ":" + decimal(p.column) + ": ";
 }
 
 const quorvel_place first_place{1, 1, 0};
@@ -437,7 +460,7 @@ void syntax_error(const quorvel_result &r, error_writer *w)
       const quorvel_statement_spec &s = entry_of(*last);
       bool optional = s.n_args > 0 && s.args[s.n_args - 1].optional;
       if (last->n_args == static_cast<size_t>(s.n_args))
-        note(w, last->place, std::string(s.keyword) + " takes " + std::to_string(s.n_args) +
+        note(w, last->place, std::string(s.keyword) + " takes " + decimal(s.n_args) +
                                  (s.n_args == 1 ? " number" : " numbers") + (optional ? " at most: " : ": ") +
                                  quorvel_statement_form(s));
     }
@@ -505,9 +528,9 @@ void check_errors(const quorvel_result &r, error_writer *w)
       !failed(quorvel_check_bpp)) {
     uint64_t bits = uint64_t{r.picture_width} * r.picture_height * r.picture_bpp;
     const quorvel_statement *bytes = find_statement(r, TOK_GR_PICTURE_SIZE_BYTES);
-    std::string message = "PictureSizeBytes " + std::to_string(r.picture_bytes) + " does not match " +
-                          std::to_string(r.picture_width) + "x" + std::to_string(r.picture_height) + " pixels at " +
-                          std::to_string(r.picture_bpp) + " bits per pixel, which make " + std::to_string(bits / 8) +
+    std::string message = "PictureSizeBytes " + decimal(r.picture_bytes) + " does not match " +
+                          decimal(r.picture_width) + "x" + decimal(r.picture_height) + " pixels at " +
+                          decimal(r.picture_bpp) + " bits per pixel, which make " + decimal(bits / 8) +
                           " bytes";
     error(w, bytes != nullptr ? bytes->place : first_place, message);
     if (const quorvel_statement *pixels = find_statement(r, TOK_GR_PICTURE_SIZE_PIXELS))
@@ -549,6 +572,12 @@ std::string bare_message(const std::string &m)
   return m;
 }
 
+// A compile, or only its check when the text is not wanted.
+t_run_stage stage_of(unsigned want)
+{
+  return (want & quorvel_want_no_text) != 0 && (want & quorvel_want_set) == 0 ? stage_check : stage_compile;
+}
+
 std::string first_line_of(const std::string &s) { return s.substr(0, find_text(s, "\n")); }
 
 }  // namespace
@@ -563,7 +592,7 @@ int quorvel_compile_text(const char *name, std::string_view text, quorvel_result
 int quorvel_compile_text_with(const char *name, std::string_view text, unsigned want, quorvel_result *r)
 {
   t_run run{};
-  run.stage = stage_compile;
+  run.stage = stage_of(want);
   run.name = name;
   run.text = text;
   return run_captured(run, r, nullptr, want);
@@ -577,7 +606,7 @@ int quorvel_compile_file(const char *path, quorvel_result *r)
 int quorvel_compile_file_with(const char *path, unsigned want, quorvel_result *r)
 {
   t_run run{};
-  run.stage = stage_compile;
+  run.stage = stage_of(want);
   run.path = path;
   return run_captured(run, r, nullptr, want);
 }
@@ -695,7 +724,8 @@ std::string quorvel_statement_form(const quorvel_statement_spec &s)
     }
     form += std::string("<") + s.args[i].name + ">";
   }
-  form.append(static_cast<size_t>(open), ']');
+  for (; open > 0; open--)
+    form += ']';
   return form;
 }
 

@@ -156,7 +156,11 @@ enum quorvel_want {
   quorvel_want_statements = 1,  // statements, and the input they point into
   quorvel_want_set = 2,  // the facts, the bytes and the text
   quorvel_want_all = 3,
-  quorvel_want_facts = 4,  // the facts alone: picture, positions, boxes, animations (the lint)
+  quorvel_want_facts = 4,  // the facts alone: picture, positions, boxes, animations
+  // Checked and not written (the lint), unless the set is asked for: the
+  // status, the messages and the errors are those of a compile, but an
+  // accepted description's out holds only the echoed characters.
+  quorvel_want_no_text = 8,
 };
 // quorvel_compile_file with only what `want` asks filled in: a build step
 // that only writes the text pays for no more.

@@ -9,9 +9,34 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 namespace {
+
+// Decimal digits written here rather than by std::to_string, which fills
+// its string before it writes them: one function less asked of the C
+// library at every start.
+template <class T>
+std::string decimal(T v)
+{
+  char digits[24];
+  char *end = digits + sizeof digits, *p = end;
+  unsigned long long u = static_cast<unsigned long long>(v);
+  bool negative = false;
+  if constexpr (std::is_signed_v<T>) {
+    negative = v < 0;
+    if (negative)
+      u = 0ull - u;
+  }
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (negative)
+    *--p = '-';
+  return std::string(p, end);
+}
 
 struct warning {
   size_t offset;
@@ -24,7 +49,7 @@ void warn(std::vector<warning> *w, const quorvel_place &at, const std::string &m
   w->push_back({at.offset, at, message + " [" + check + "]"});
 }
 
-std::string str(long v) { return std::to_string(v); }
+std::string str(long v) { return decimal(v); }
 
 // "3 positions (0 to 2)", "1 position (0)"
 std::string count_of(size_t n, const char *one, const char *many)
@@ -303,19 +328,19 @@ std::vector<warning> check(const quorvel_result &r)
 void append_report(const char *name, const std::vector<warning> &w, std::string *report)
 {
   for (const warning &x : w)
-    *report += std::string(name) + ":" + std::to_string(x.place.line) + ":" + std::to_string(x.place.column) +
+    *report += std::string(name) + ":" + decimal(x.place.line) + ":" + decimal(x.place.column) +
                ": warning: " + x.text + "\n";
 }
 
 // ---------------------------------------------------------------------------
 // The graph
 
-// Appended rather than "f" + std::to_string(n), on which g++ 12 at -O3
+// Appended rather than "f" + decimal(n), on which g++ 12 at -O3
 // gives a false -Wrestrict (an error in the presets).
 std::string frame_port(size_t n)
 {
   std::string port = "f";
-  port += std::to_string(n);
+  port += decimal(n);
   return port;
 }
 
@@ -330,16 +355,16 @@ void append_graph(const quorvel_result &r, std::string *g)
   *g += "  edge [fontname=\"Helvetica\", fontsize=10, labeldistance=2.5];\n";
   for (size_t k = 0; k < r.anims.size(); k++) {
     const quorvel_anim_fact &a = r.anims[k];
-    *g += "  a" + std::to_string(k) +
+    *g += "  a" + decimal(k) +
           " [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
           "<tr><td port=\"title\" bgcolor=\"lightgrey\"><b>animation " +
-          std::to_string(k) + "</b></td></tr>";
+          decimal(k) + "</b></td></tr>";
     for (size_t n = 0; n < a.frames.size(); n++) {
-      std::string delay = "delay " + std::to_string(a.frames[n].delay);
+      std::string delay = "delay " + decimal(a.frames[n].delay);
       if (a.frames[n].delay == 0)
         delay = "<font color=\"red\">" + delay + "</font>";
-      *g += "<tr><td port=\"" + frame_port(n) + "\" align=\"left\">" + std::to_string(n) + ": picture " +
-            std::to_string(a.frames[n].picture) + ", " + delay + "</td></tr>";
+      *g += "<tr><td port=\"" + frame_port(n) + "\" align=\"left\">" + decimal(n) + ": picture " +
+            decimal(a.frames[n].picture) + ", " + delay + "</td></tr>";
     }
     if (a.frames.empty())
       *g += "<tr><td><font color=\"red\">no frames</font></td></tr>";
@@ -349,8 +374,8 @@ void append_graph(const quorvel_result &r, std::string *g)
   bool stop_node = false;
   for (size_t k = 0; k < r.anims.size(); k++) {
     const quorvel_anim_fact &a = r.anims[k];
-    std::string from = "a" + std::to_string(k) + ":" + (a.frames.empty() ? "title" : frame_port(a.frames.size() - 1));
-    std::string frame = "frame " + std::to_string(a.next_frame);
+    std::string from = "a" + decimal(k) + ":" + (a.frames.empty() ? "title" : frame_port(a.frames.size() - 1));
+    std::string frame = "frame " + decimal(a.next_frame);
     std::string broken = ", style=dashed, color=red, fontcolor=red";
     if (a.next_anim == stop && a.next_frame == stop) {
       if (!stop_node) {
@@ -359,18 +384,18 @@ void append_graph(const quorvel_result &r, std::string *g)
       }
       *g += "  " + from + " -> stop;\n";
     } else if (a.next_anim >= r.anims.size()) {
-      std::string node = "missing" + std::to_string(a.next_anim);
+      std::string node = "missing" + decimal(a.next_anim);
       if (std::find(missing.begin(), missing.end(), a.next_anim) == missing.end()) {
         missing.push_back(a.next_anim);
         *g += "  " + node + " [shape=box, style=dashed, color=red, fontcolor=red, label=\"animation " +
-              std::to_string(a.next_anim) + "\\nmissing\"];\n";
+              decimal(a.next_anim) + "\\nmissing\"];\n";
       }
       *g += "  " + from + " -> " + node + " [taillabel=\"" + frame + "\"" + broken + "];\n";
     } else if (a.next_frame >= r.anims[a.next_anim].frames.size()) {
-      *g += "  " + from + " -> a" + std::to_string(a.next_anim) + ":title [taillabel=\"" + frame + " (missing)\"" +
+      *g += "  " + from + " -> a" + decimal(a.next_anim) + ":title [taillabel=\"" + frame + " (missing)\"" +
             broken + "];\n";
     } else {
-      *g += "  " + from + " -> a" + std::to_string(a.next_anim) + ":" + frame_port(a.next_frame) + " [taillabel=\"" +
+      *g += "  " + from + " -> a" + decimal(a.next_anim) + ":" + frame_port(a.next_frame) + " [taillabel=\"" +
             frame + "\"];\n";
     }
   }
