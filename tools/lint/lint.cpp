@@ -75,25 +75,46 @@ bool same(const char *a, const char *b)
   return false;
 }
 
-// The statement-table index of keyword `name`.
-int keyword(const char *name)
-{
-  size_t n;
-  const quorvel_statement_spec *t = quorvel_statement_table(&n);
-  for (size_t k = 0; k < n; k++)
-    if (same(t[k].keyword, name))
-      return static_cast<int>(k);
-  return -1;
-}
-
-// The statements the checks follow, looked up once a lint runs.
+// The statements the checks follow.
 struct keywords {
   int position, box, animation, frame, next;
 };
 
+// Looked up in one pass over the table, by the first letter before the
+// whole name.
+keywords find_keywords()
+{
+  keywords k{-1, -1, -1, -1, -1};
+  size_t n;
+  const quorvel_statement_spec *t = quorvel_statement_table(&n);
+  for (size_t i = n; i-- > 0;) {  // backwards: the first of a name wins
+    const char *w = t[i].keyword;
+    int *index = nullptr;
+    switch (w[0]) {
+    case 'P':
+      index = same(w, "Position") ? &k.position : nullptr;
+      break;
+    case 'B':
+      index = same(w, "BoundingBox") ? &k.box : nullptr;
+      break;
+    case 'A':
+      index = same(w, "Animation") ? &k.animation : nullptr;
+      break;
+    case 'F':
+      index = same(w, "Frame") ? &k.frame : nullptr;
+      break;
+    case 'N':
+      index = same(w, "Next") ? &k.next : nullptr;
+      break;
+    }
+    if (index != nullptr)
+      *index = static_cast<int>(i);
+  }
+  return k;
+}
+
 // Set before main, so that no first call has to guard it against threads.
-const keywords kw_indices{keyword("Position"), keyword("BoundingBox"), keyword("Animation"), keyword("Frame"),
-                          keyword("Next")};
+const keywords kw_indices = find_keywords();
 
 const keywords &kw() { return kw_indices; }
 
