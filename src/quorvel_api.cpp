@@ -9,12 +9,15 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 
 #include "quorvel.h"
 #include "quorvel.yac.h"
 
 namespace {
+
+using namespace std::string_view_literals;
 
 // ---------------------------------------------------------------------------
 // The statement table, as the grammar module has it
@@ -83,6 +86,34 @@ std::string decimal(T v)
   return std::string(p, end);
 }
 
+// The length of a C string, counted here: the C library's strlen would be
+// one function more for the loader at every start.
+// (g++ would otherwise turn the loop back into a call to strlen.)
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-tree-loop-distribute-patterns")]]
+#endif
+std::string_view text_of(const char *s)
+{
+  size_t n = 0;
+  while (s[n] != '\0')
+    n++;
+  return {s, n};
+}
+
+// One text from its parts. Literals are measured where they are written;
+// a C string from elsewhere goes through text_of.
+std::string cat(std::initializer_list<std::string_view> parts)
+{
+  size_t n = 0;
+  for (std::string_view p : parts)
+    n += p.size();
+  std::string s;
+  s.reserve(n);
+  for (std::string_view p : parts)
+    s.append(p.data(), p.size());
+  return s;
+}
+
 // ---------------------------------------------------------------------------
 // Places
 
@@ -127,7 +158,7 @@ void put16(std::vector<unsigned char> *b, uint64_t v)
 // The facts of the set the compiler parsed.
 void take_set(const t_anim_set *a, quorvel_result *r)
 {
-  r->symbol = a->symbol_name != nullptr ? a->symbol_name : "";
+  r->symbol = a->symbol_name != nullptr ? text_of(a->symbol_name) : "";
   r->picture_width = a->picture_size_pixels_x;
   r->picture_height = a->picture_size_pixels_y;
   r->picture_bytes = a->picture_size_bytes;
@@ -349,7 +380,7 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   bool parsed = r->status == 0 ? run.stage != stage_scan && anim_set.source_file_name != nullptr
                                 : f.kind == failure_check;
   if (parsed && (want & (quorvel_want_set | quorvel_want_facts)) == 0)
-    r->symbol = anim_set.symbol_name != nullptr ? anim_set.symbol_name : "";
+    r->symbol = anim_set.symbol_name != nullptr ? text_of(anim_set.symbol_name) : "";
   else if (parsed)
     take_set(&anim_set, r);
   if (parsed && r->status == 0 && run.stage != stage_parse && (want & quorvel_want_set) != 0) {
@@ -403,25 +434,25 @@ const quorvel_statement_spec &entry_of(const quorvel_statement &s) { return tabl
 std::string describe_token(const quorvel_result &r, int kind)
 {
   if (kind == quorvel_token_end)
-    return "end of file";
+    return cat({"end of file"});
   if (kind == quorvel_token_string)
-    return "string";
+    return cat({"string"});
   if (kind == quorvel_token_number)
-    return "number " + token_text(r, r.error_place.offset);
-  return "'" + token_text(r, r.error_place.offset) + "'";
+    return cat({"number ", token_text(r, r.error_place.offset)});
+  return cat({"'", token_text(r, r.error_place.offset), "'"});
 }
 
 std::string keyword_list()
 {
   std::string s;
   for (size_t k = 0; k < table().size(); k++)
-    s += std::string(k == 0 ? "" : k + 1 == table().size() ? " or " : ", ") + table()[k].keyword;
+    s += cat({k == 0 ? ""sv : k + 1 == table().size() ? " or "sv : ", "sv, text_of(table()[k].keyword)});
   return s;
 }
 
 std::string at(const char *file, const quorvel_place &p)
 {
-  return std::string(file) + ":" + decimal(p.line) + ":" + decimal(p.column) + ": ";
+  return cat({text_of(file), ":", decimal(p.line), ":", decimal(p.column), ": "});
 }
 
 const quorvel_place first_place{1, 1, 0};
@@ -431,38 +462,39 @@ struct error_writer {
   std::string lines;
 };
 
-void error(error_writer *w, const quorvel_place &p, const std::string &message)
+void error(error_writer *w, const quorvel_place &p, std::string_view message)
 {
-  w->lines += at(w->file, p) + "error: " + message + "\n";
+  w->lines += cat({at(w->file, p), "error: ", message, "\n"});
 }
 
-void note(error_writer *w, const quorvel_place &p, const std::string &message)
+void note(error_writer *w, const quorvel_place &p, std::string_view message)
 {
-  w->lines += at(w->file, p) + "note: " + message + "\n";
+  w->lines += cat({at(w->file, p), "note: ", message, "\n"});
 }
 
 void syntax_error(const quorvel_result &r, error_writer *w)
 {
   const quorvel_statement *last = r.statements.empty() ? nullptr : &r.statements.back();
-  std::string unexpected = "unexpected " + describe_token(r, r.error_token);
+  std::string unexpected = cat({"unexpected ", describe_token(r, r.error_token)});
   if (r.error_expected == quorvel_token_keyword + (TOK_GR_ANIMATION - TOK_GR_SYMBOL) && last != nullptr) {
     // Frame or Next with no animation to belong to.
     const char *kw = entry_of(*last).keyword;
-    error(w, last->place, std::string(kw) + " before any Animation: add '" +
-                              quorvel_statement_form(table()[TOK_GR_ANIMATION - TOK_GR_SYMBOL]) + "' above it");
+    error(w, last->place,
+          cat({text_of(kw), " before any Animation: add '",
+               quorvel_statement_form(table()[TOK_GR_ANIMATION - TOK_GR_SYMBOL]), "' above it"}));
     return;
   }
   if (r.error_expected < 0 || last == nullptr) {
     // A statement was due, and this token cannot begin one.
-    error(w, r.error_place, unexpected + ", expecting a statement (" + keyword_list() + ")");
+    error(w, r.error_place, cat({unexpected, ", expecting a statement (", keyword_list(), ")"}));
     // A number after a complete statement: one too many for it.
     if (last != nullptr && r.error_token == quorvel_token_number) {
       const quorvel_statement_spec &s = entry_of(*last);
       bool optional = s.n_args > 0 && s.args[s.n_args - 1].optional;
       if (last->n_args == static_cast<size_t>(s.n_args))
-        note(w, last->place, std::string(s.keyword) + " takes " + decimal(s.n_args) +
-                                 (s.n_args == 1 ? " number" : " numbers") + (optional ? " at most: " : ": ") +
-                                 quorvel_statement_form(s));
+        note(w, last->place,
+             cat({text_of(s.keyword), " takes ", decimal(s.n_args), s.n_args == 1 ? " number"sv : " numbers"sv,
+                  optional ? " at most: "sv : ": "sv, quorvel_statement_form(s)}));
     }
     return;
   }
@@ -470,11 +502,12 @@ void syntax_error(const quorvel_result &r, error_writer *w)
   // right after what the statement has so far.
   const quorvel_statement_spec &s = entry_of(*last);
   size_t n = last->n_args + (last->name_place.line != 0 ? 1 : 0);
-  std::string wanted = r.error_expected == quorvel_token_identifier ? "an identifier" : "a number";
+  std::string_view kind = r.error_expected == quorvel_token_identifier ? "an identifier"sv : "a number"sv;
+  std::string wanted(kind);
   if (n < static_cast<size_t>(s.n_args))
-    wanted = std::string("the ") + s.args[n].name + ", " + wanted;
-  error(w, last->end, unexpected + ", expecting " + wanted);
-  note(w, last->place, std::string(s.keyword) + " is written " + quorvel_statement_form(s));
+    wanted = cat({"the ", text_of(s.args[n].name), ", ", kind});
+  error(w, last->end, cat({unexpected, ", expecting ", wanted}));
+  note(w, last->place, cat({text_of(s.keyword), " is written ", quorvel_statement_form(s)}));
 }
 
 // The first statement with keyword token `token`, or null.
@@ -492,7 +525,7 @@ void check_errors(const quorvel_result &r, error_writer *w)
 {
   auto failed = [&r](quorvel_check_rule rule) { return (r.error_checks >> rule & 1) != 0; };
   if (failed(quorvel_check_symbol))
-    error(w, first_place, "Symbol not defined: add '" + form_of(TOK_GR_SYMBOL) + "'");
+    error(w, first_place, cat({"Symbol not defined: add '", form_of(TOK_GR_SYMBOL), "'"}));
   struct property {
     quorvel_check_rule rule;
     int token;
@@ -509,9 +542,9 @@ void check_errors(const quorvel_result &r, error_writer *w)
       if (x.keyword == p.token - TOK_GR_SYMBOL)
         s = &x;
     if (s == nullptr)
-      error(w, first_place, std::string(kw) + " not defined: add '" + form_of(p.token) + "'");
+      error(w, first_place, cat({text_of(kw), " not defined: add '", form_of(p.token), "'"}));
     else
-      error(w, s->place, std::string(kw) + " has a value of 0, which leaves it undefined");
+      error(w, s->place, cat({text_of(kw), " has a value of 0, which leaves it undefined"}));
   }
   struct section {
     quorvel_check_rule rule;
@@ -521,17 +554,16 @@ void check_errors(const quorvel_result &r, error_writer *w)
                     section{quorvel_check_anims, TOK_GR_ANIMATION}})
     if (failed(p.rule))
       error(w, first_place,
-            std::string("no ") + keyword_of(p.token) + " defined: add at least one '" + form_of(p.token) + "'");
+            cat({"no ", text_of(keyword_of(p.token)), " defined: add at least one '", form_of(p.token), "'"}));
   // The size cannot match while one of its factors is missing: that one
   // is said above.
   if (failed(quorvel_check_size_matches) && !failed(quorvel_check_pixels) && !failed(quorvel_check_bytes) &&
       !failed(quorvel_check_bpp)) {
     uint64_t bits = uint64_t{r.picture_width} * r.picture_height * r.picture_bpp;
     const quorvel_statement *bytes = find_statement(r, TOK_GR_PICTURE_SIZE_BYTES);
-    std::string message = "PictureSizeBytes " + decimal(r.picture_bytes) + " does not match " +
-                          decimal(r.picture_width) + "x" + decimal(r.picture_height) + " pixels at " +
-                          decimal(r.picture_bpp) + " bits per pixel, which make " + decimal(bits / 8) +
-                          " bytes";
+    std::string message = cat({"PictureSizeBytes ", decimal(r.picture_bytes), " does not match ",
+                               decimal(r.picture_width), "x", decimal(r.picture_height), " pixels at ",
+                               decimal(r.picture_bpp), " bits per pixel, which make ", decimal(bits / 8), " bytes"});
     error(w, bytes != nullptr ? bytes->place : first_place, message);
     if (const quorvel_statement *pixels = find_statement(r, TOK_GR_PICTURE_SIZE_PIXELS))
       note(w, pixels->place, "the picture's size is set here");
@@ -675,7 +707,7 @@ std::string quorvel_error_lines(const quorvel_result &r, const char *file)
       break;
     }
     const char *kw = entry_of(*second).keyword;
-    error(&w, second->place, std::string(kw) + " is already defined: keep one of the two");
+    error(&w, second->place, cat({text_of(kw), " is already defined: keep one of the two"}));
     for (const quorvel_statement &s : r.statements)
       if (&s != second && s.keyword == second->keyword) {
         note(&w, s.place, "defined first here");
@@ -686,8 +718,8 @@ std::string quorvel_error_lines(const quorvel_result &r, const char *file)
   case quorvel_error_unterminated: {
     bool comment = find_text(r.out, "Unterminated comment") != std::string_view::npos;
     error(&w, r.error_placed ? r.error_place : first_place,
-          comment ? "the file ends inside this comment: end its line with a line break"
-                  : "the string is not closed: add the closing '\"'");
+          comment ? "the file ends inside this comment: end its line with a line break"sv
+                  : "the string is not closed: add the closing '\"'"sv);
     break;
   }
   case quorvel_error_check:
@@ -699,7 +731,7 @@ std::string quorvel_error_lines(const quorvel_result &r, const char *file)
     if (r.error_placed)
       error(&w, r.error_place, m);
     else
-      w.lines += std::string(file) + ": error: " + m + "\n";
+      w.lines += cat({text_of(file), ": error: ", m, "\n"});
     break;
   }
   }
@@ -714,15 +746,15 @@ const quorvel_statement_spec *quorvel_statement_table(size_t *count)
 
 std::string quorvel_statement_form(const quorvel_statement_spec &s)
 {
-  std::string form = s.keyword;
+  std::string form(text_of(s.keyword));
   int open = 0;
   for (int i = 0; i < s.n_args; i++) {
-    form += " ";
+    form += ' ';
     if (s.args[i].optional) {
-      form += "[";
+      form += '[';
       open++;
     }
-    form += std::string("<") + s.args[i].name + ">";
+    form += cat({"<", text_of(s.args[i].name), ">"});
   }
   for (; open > 0; open--)
     form += ']';
@@ -738,7 +770,7 @@ void quorvel_show_byte(unsigned char c, char quote, std::string *out)
 std::string quorvel_show_path(const char *path)
 {
   // The compiler's form, from its heap, which is released at once.
-  std::string shown(quorvel_path_text(path, false));
+  std::string shown(text_of(quorvel_path_text(path, false)));
   quorvel_reset();
   return shown;
 }

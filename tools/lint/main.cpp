@@ -22,6 +22,7 @@
 #include "quorvel_api.h"
 #include "quorvel_version.h"
 #include "runtime.h"
+#include "text.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ bool is(const char *a, const char *b)
 
 std::string usage_line(const char *program)
 {
-  return std::string("Syntax: ") + program + " [--graph] [--werror] <file.a>\n";
+  return cat({"Syntax: ", text_of(program), " [--graph] [--werror] <file.a>\n"});
 }
 
 }  // namespace
@@ -88,12 +89,12 @@ int main(int argc, char **argv)
       quorvel_write_out(usage_line(program));
       quorvel_exit(0);
     } else if (options && a[0] == '-' && a[1] != '\0') {
-      err_text(std::string(program) + ": unknown option " + a + "\n" + usage_line(program));
+      err_text(cat({text_of(program), ": unknown option ", text_of(a), "\n", usage_line(program)}));
       quorvel_exit(1);
     } else if (path == nullptr) {
       path = a;
     } else {
-      err_text(std::string(program) + ": one description at a time\n" + usage_line(program));
+      err_text(cat({text_of(program), ": one description at a time\n", usage_line(program)}));
       quorvel_exit(1);
     }
   }
