@@ -47,7 +47,9 @@ void *allocate(size_t n)
   return p;
 }
 
-void release(void *p) noexcept
+// Out of line: inlined, g++ follows the first block's pointers into the
+// free below on paths the test excludes, and warns (-Wfree-nonheap-object).
+[[gnu::noinline]] void release(void *p) noexcept
 {
 #if TOOL_MEMORY_FIRST_BLOCK
   // Compared as integers: pointers into different objects have no order.
