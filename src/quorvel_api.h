@@ -158,8 +158,9 @@ enum quorvel_want {
   quorvel_want_all = 3,
   quorvel_want_facts = 4,  // the facts alone: picture, positions, boxes, animations
   // Checked and not written (the lint), unless the set is asked for: the
-  // status, the messages and the errors are those of a compile, but an
-  // accepted description's out holds only the echoed characters.
+  // status, the messages and the errors are those of a compile (but for
+  // memory the text alone would run out of), and an accepted
+  // description's out holds only the echoed characters.
   quorvel_want_no_text = 8,
 };
 // quorvel_compile_file with only what `want` asks filled in: a build step
