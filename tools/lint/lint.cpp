@@ -44,16 +44,6 @@ const quorvel_statement_spec &entry(const quorvel_statement &s)
   return quorvel_statement_table(&n)[s.keyword];
 }
 
-// Compared by hand, not by the C library: the program then asks it for
-// fewer functions, each a cost at every start.
-bool same(const char *a, const char *b)
-{
-  for (; *a == *b; a++, b++)
-    if (*a == '\0')
-      return true;
-  return false;
-}
-
 // The statements the checks follow.
 struct keywords {
   int position, box, animation, frame, next;

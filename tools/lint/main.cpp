@@ -42,16 +42,6 @@ void err_text(std::string_view s)
   }
 }
 
-// Compared by hand, not by the C library: one function less for the
-// loader to find at every start.
-bool is(const char *a, const char *b)
-{
-  for (; *a == *b; a++, b++)
-    if (*a == '\0')
-      return true;
-  return false;
-}
-
 std::string usage_line(const char *program)
 {
   return cat({"Syntax: ", text_of(program), " [--graph] [--werror] <file.a>\n"});
@@ -76,16 +66,16 @@ int main(int argc, char **argv)
   const char *path = nullptr;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
-    if (options && is(a, "--")) {
+    if (options && same(a, "--")) {
       options = false;
-    } else if (options && is(a, "--graph")) {
+    } else if (options && same(a, "--graph")) {
       graph = true;
-    } else if (options && is(a, "--werror")) {
+    } else if (options && same(a, "--werror")) {
       werror = true;
-    } else if (options && is(a, "--version")) {
+    } else if (options && same(a, "--version")) {
       quorvel_write_out("quorvel-lint " QUORVEL_VERSION_STRING "\n");
       quorvel_exit(0);
-    } else if (options && (is(a, "--help") || is(a, "-h"))) {
+    } else if (options && (same(a, "--help") || same(a, "-h"))) {
       quorvel_write_out(usage_line(program));
       quorvel_exit(0);
     } else if (options && a[0] == '-' && a[1] != '\0') {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Zlib
-// Text for the lint's messages, built without the C library's strlen and
-// memset (std::to_string, std::string from a C string, "..." + string):
-// each function the program asks of it is work for the loader at every
-// start of a dynamically linked quorvel-lint.
+// Text for the lint's messages and options, built and compared without
+// the C library's strlen, memset and memcmp (std::to_string, std::string
+// from a C string, "..." + string, string_view's ==): each function the
+// program asks of it is work for the loader at every start of a
+// dynamically linked quorvel-lint.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,15 @@ inline std::string_view text_of(const char *s)
   while (s[n] != '\0')
     n++;
   return {s, n};
+}
+
+// Whether two C strings are equal, compared here rather than by memcmp.
+inline bool same(const char *a, const char *b)
+{
+  for (; *a == *b; a++, b++)
+    if (*a == '\0')
+      return true;
+  return false;
 }
 
 // One text from its parts; literals are measured where they are written.
