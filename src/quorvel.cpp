@@ -120,7 +120,9 @@ bool buffer_append(t_buffer *b, const void *s, size_t n)
       return false;
     if (b->len != 0)
       memcpy(d, b->data, b->len);
-    free(b->data);
+    if (!b->fixed)
+      free(b->data);
+    b->fixed = false;
     b->data = d;
     b->cap = cap;
   }
@@ -993,6 +995,10 @@ void run_stage(const t_run *run)
     quorvel_exit(quorvel_main(run->argc, run->argv));
   case stage_compile:
     compile(name);
+  case stage_check:
+    quorvel_init(&anim_set, name);
+    yyparse();
+    quorvel_exit(quorvel_check(&anim_set) != 0 ? exit_error : exit_ok);
   case stage_parse:
     quorvel_init(&anim_set, name);
     yyparse();

@@ -218,10 +218,13 @@ size_t quorvel_show_byte(unsigned char c, char quote, char out[4]);
 
 // Plain growing memory for in-process runs, so that the compiler itself
 // needs nothing of the C++ runtime. `data` is malloc'ed; the owner frees it.
+// An owner may start it on storage of its own (`fixed`), which is never
+// freed: a small run then needs no malloc.
 struct t_buffer {
   char *data;
   size_t len;
   size_t cap;
+  bool fixed;
 };
 // Appends `n` bytes; false when memory runs out (nothing is appended).
 bool buffer_append(t_buffer *b, const void *s, size_t n);
@@ -281,6 +284,7 @@ void quorvel_reset(void);
 enum t_run_stage {
   stage_main,  // quorvel_main(argc, argv)
   stage_compile,  // read, parse, check and write
+  stage_check,  // read, parse and check: what compile says, without the text
   stage_parse,  // read and parse only
   stage_scan,  // read and scan to the end, the tokens kept in `tokens`
 };

@@ -9,11 +9,15 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <type_traits>
 
 #include "quorvel.h"
 #include "quorvel.yac.h"
 
 namespace {
+
+using namespace std::string_view_literals;
 
 // ---------------------------------------------------------------------------
 // The statement table, as the grammar module has it
@@ -56,27 +60,90 @@ constexpr std::array<quorvel_statement_spec, statement_count> public_statements 
 const std::array<quorvel_statement_spec, statement_count> &table() { return public_statements; }
 
 // ---------------------------------------------------------------------------
-// Places
+// Text
 
-// Where byte `offset` of `text` is.
-struct line_index {
-  std::vector<size_t> starts{0};
-};
-
-line_index index_lines(std::string_view text)
+// Decimal digits written here rather than by std::to_string, which fills
+// its string before it writes them: one function less asked of the C
+// library at every start.
+template <class T>
+std::string decimal(T v)
 {
-  line_index l;
-  for (size_t i = 0; i < text.size(); i++)
-    if (text[i] == '\n')
-      l.starts.push_back(i + 1);
-  return l;
+  char digits[24];
+  char *end = digits + sizeof digits, *p = end;
+  unsigned long long u = static_cast<unsigned long long>(v);
+  bool negative = false;
+  if constexpr (std::is_signed_v<T>) {
+    negative = v < 0;
+    if (negative)
+      u = 0ull - u;
+  }
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (negative)
+    *--p = '-';
+  return std::string(p, end);
 }
 
-quorvel_place place_of(const line_index &l, size_t offset)
+// The length of a C string, counted here: the C library's strlen would be
+// one function more for the loader at every start.
+// (g++ would otherwise turn the loop back into a call to strlen.)
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-tree-loop-distribute-patterns")]]
+#endif
+std::string_view text_of(const char *s)
 {
-  auto after = std::upper_bound(l.starts.begin(), l.starts.end(), offset);
-  size_t line = static_cast<size_t>(after - l.starts.begin());
-  return {static_cast<int64_t>(line), static_cast<int64_t>(offset - *(after - 1) + 1), offset};
+  size_t n = 0;
+  while (s[n] != '\0')
+    n++;
+  return {s, n};
+}
+
+// One text from its parts. Literals are measured where they are written;
+// a C string from elsewhere goes through text_of.
+std::string cat(std::initializer_list<std::string_view> parts)
+{
+  size_t n = 0;
+  for (std::string_view p : parts)
+    n += p.size();
+  std::string s;
+  s.reserve(n);
+  for (std::string_view p : parts)
+    s.append(p.data(), p.size());
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// Places
+
+// Places of offsets that only grow, as the tokens come: the text is read
+// once, forward, and no index of its lines is built.
+struct place_cursor {
+  std::string_view text;
+  size_t offset;  // read up to here
+  int64_t line;
+  size_t line_start;  // the offset its line starts at
+};
+
+place_cursor cursor_on(std::string_view text) { return {text, 0, 1, 0}; }
+
+quorvel_place advance_to(place_cursor *c, size_t offset)
+{
+  const char *text = c->text.data();
+  size_t stop = std::min(offset, c->text.size());
+  int64_t line = c->line;
+  size_t line_start = c->line_start;
+  for (size_t i = c->offset; i < stop; i++)
+    if (text[i] == '\n') {
+      line++;
+      line_start = i + 1;
+    }
+  if (stop > c->offset)
+    c->offset = stop;
+  c->line = line;
+  c->line_start = line_start;
+  return {line, static_cast<int64_t>(offset - line_start + 1), offset};
 }
 
 // ---------------------------------------------------------------------------
@@ -91,7 +158,7 @@ void put16(std::vector<unsigned char> *b, uint64_t v)
 // The facts of the set the compiler parsed.
 void take_set(const t_anim_set *a, quorvel_result *r)
 {
-  r->symbol = a->symbol_name != nullptr ? a->symbol_name : "";
+  r->symbol = a->symbol_name != nullptr ? text_of(a->symbol_name) : "";
   r->picture_width = a->picture_size_pixels_x;
   r->picture_height = a->picture_size_pixels_y;
   r->picture_bytes = a->picture_size_bytes;
@@ -147,24 +214,8 @@ void take_bytes(t_anim_set *a, quorvel_result *r)
   }
 }
 
-// Places of offsets that only grow, as the tokens come: the line moves
-// forward instead of being searched for.
-struct place_cursor {
-  const line_index *lines;
-  size_t line;  // index into lines->starts of the line of the last offset
-};
-
-quorvel_place advance_to(place_cursor *c, size_t offset)
-{
-  const std::vector<size_t> &starts = c->lines->starts;
-  while (c->line + 1 < starts.size() && starts[c->line + 1] <= offset)
-    c->line++;
-  return {static_cast<int64_t>(c->line + 1), static_cast<int64_t>(offset - starts[c->line] + 1), offset};
-}
-
-// The statements from the tokens the parser took, each with room for its
-// arguments from the start.
-void take_statements(const t_buffer &taken, const line_index &lines, quorvel_result *r)
+// The statements from the tokens the parser took.
+void take_statements(const t_buffer &taken, std::string_view text, quorvel_result *r)
 {
   const t_taken_token *t = reinterpret_cast<const t_taken_token *>(taken.data);
   size_t n = taken.len / sizeof *t;
@@ -172,22 +223,24 @@ void take_statements(const t_buffer &taken, const line_index &lines, quorvel_res
   for (size_t i = 0; i < n; i++)
     keywords += t[i].kind >= TOK_GR_SYMBOL && t[i].kind <= TOK_GR_END;
   r->statements.reserve(keywords);
-  place_cursor c{&lines, 0};
+  place_cursor c = cursor_on(text);
   for (size_t i = 0; i < n; i++) {
     quorvel_place at = advance_to(&c, t[i].offset);
     if (t[i].kind >= TOK_GR_SYMBOL && t[i].kind <= TOK_GR_END) {
-      r->statements.push_back({t[i].kind - TOK_GR_SYMBOL, at, {}, {}, {}});
-      r->statements.back().args.reserve(static_cast<size_t>(statement_of(t[i].kind).n_args));
+      r->statements.push_back({t[i].kind - TOK_GR_SYMBOL, at, 0, {}, {}, {}});
     } else if (r->statements.empty()) {
       continue;
     } else if (t[i].kind == TOK_INT) {
-      r->statements.back().args.push_back({t[i].value, at});
+      // The grammar takes no more than the table gives a statement.
+      quorvel_statement &s = r->statements.back();
+      if (s.n_args < quorvel_max_args)
+        s.args[s.n_args++] = {t[i].value, at};
     } else {
       r->statements.back().name_place = at;
     }
-    // The end is on the token's last line: a string may span lines.
-    place_cursor end = c;
-    r->statements.back().end = advance_to(&end, t[i].offset + t[i].length);
+    // The end is on the token's last line: a string may span lines. The
+    // next token starts after it.
+    r->statements.back().end = advance_to(&c, t[i].offset + t[i].length);
   }
 }
 
@@ -245,7 +298,9 @@ void take_buffer(t_buffer *b, std::string *s)
 struct captures {
   t_buffer out, err, echoes, taken;
 };
-captures kept;
+// Their first storage: a small description's run needs no malloc for them.
+alignas(t_taken_token) char first_out[4096], first_taken[128 * sizeof(t_taken_token)];
+captures kept{{first_out, 0, sizeof first_out, true}, {}, {}, {first_taken, 0, sizeof first_taken, true}};
 
 // Runs one stage with everything captured, and fills `r` from what the
 // compiler left before it is reset, as far as `want` asks and what the
@@ -257,7 +312,7 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   // The parser keeps the tokens it takes only when the statements are
   // asked for; a compile that fails without them runs once more on the
   // same text, with them, for the error lines.
-  bool record = (want & quorvel_want_statements) != 0 || run.stage != stage_compile;
+  bool record = (want & quorvel_want_statements) != 0 || (run.stage != stage_compile && run.stage != stage_check);
   quorvel_capture_out = &c.out;
   quorvel_capture_err = &c.err;
   yylex_echoes = &c.echoes;
@@ -296,23 +351,24 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   // without its statements asked for needs neither.
   const size_t *e = reinterpret_cast<const size_t *>(c.echoes.data);
   size_t n_echoes = c.echoes.len / sizeof *e;
-  line_index lines;
-  if ((want & quorvel_want_statements) != 0 || n_echoes != 0) {
+  if ((want & quorvel_want_statements) != 0 || n_echoes != 0)
     r->input.assign(yylex_input());
-    lines = index_lines(r->input);
-  }
-  place_cursor echo_at{&lines, 0};
+  place_cursor echo_at = cursor_on(r->input);
+  if (n_echoes != 0)
+    r->echoes.reserve(n_echoes);
   for (size_t i = 0; i < n_echoes; i++)
     r->echoes.push_back({static_cast<unsigned char>(r->input[e[i]]), advance_to(&echo_at, e[i])});
   if ((want & quorvel_want_statements) != 0)
-    take_statements(c.taken, lines, r);
+    take_statements(c.taken, r->input, r);
 
   r->error = r->status == 0 ? quorvel_error_none : kind_of(f.kind);
   if (r->status != 0 && f.kind == failure_none)
     r->error = quorvel_error_other;
   r->error_placed = f.placed && f.offset <= r->input.size();
-  if (r->error_placed)
-    r->error_place = place_of(lines, f.offset);
+  if (r->error_placed) {
+    place_cursor at = cursor_on(r->input);
+    r->error_place = advance_to(&at, f.offset);
+  }
   r->error_token = f.kind == failure_syntax ? token_kind_of(f.token) : -1;
   r->error_expected = f.kind == failure_syntax && f.expected >= 0 ? token_kind_of(f.expected) : -1;
   if (f.kind == failure_misplaced)  // "Frame before any Animation": an Animation statement is wanted
@@ -323,8 +379,8 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   // parse stage alone.
   bool parsed = r->status == 0 ? run.stage != stage_scan && anim_set.source_file_name != nullptr
                                 : f.kind == failure_check;
-  if (parsed && (want & quorvel_want_set) == 0)
-    r->symbol = anim_set.symbol_name != nullptr ? anim_set.symbol_name : "";
+  if (parsed && (want & (quorvel_want_set | quorvel_want_facts)) == 0)
+    r->symbol = anim_set.symbol_name != nullptr ? text_of(anim_set.symbol_name) : "";
   else if (parsed)
     take_set(&anim_set, r);
   if (parsed && r->status == 0 && run.stage != stage_parse && (want & quorvel_want_set) != 0) {
@@ -378,25 +434,25 @@ const quorvel_statement_spec &entry_of(const quorvel_statement &s) { return tabl
 std::string describe_token(const quorvel_result &r, int kind)
 {
   if (kind == quorvel_token_end)
-    return "end of file";
+    return cat({"end of file"});
   if (kind == quorvel_token_string)
-    return "string";
+    return cat({"string"});
   if (kind == quorvel_token_number)
-    return "number " + token_text(r, r.error_place.offset);
-  return "'" + token_text(r, r.error_place.offset) + "'";
+    return cat({"number ", token_text(r, r.error_place.offset)});
+  return cat({"'", token_text(r, r.error_place.offset), "'"});
 }
 
 std::string keyword_list()
 {
   std::string s;
   for (size_t k = 0; k < table().size(); k++)
-    s += std::string(k == 0 ? "" : k + 1 == table().size() ? " or " : ", ") + table()[k].keyword;
+    s += cat({k == 0 ? ""sv : k + 1 == table().size() ? " or "sv : ", "sv, text_of(table()[k].keyword)});
   return s;
 }
 
 std::string at(const char *file, const quorvel_place &p)
 {
-  return std::string(file) + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": ";
+  return cat({text_of(file), ":", decimal(p.line), ":", decimal(p.column), ": "});
 }
 
 const quorvel_place first_place{1, 1, 0};
@@ -406,50 +462,52 @@ struct error_writer {
   std::string lines;
 };
 
-void error(error_writer *w, const quorvel_place &p, const std::string &message)
+void error(error_writer *w, const quorvel_place &p, std::string_view message)
 {
-  w->lines += at(w->file, p) + "error: " + message + "\n";
+  w->lines += cat({at(w->file, p), "error: ", message, "\n"});
 }
 
-void note(error_writer *w, const quorvel_place &p, const std::string &message)
+void note(error_writer *w, const quorvel_place &p, std::string_view message)
 {
-  w->lines += at(w->file, p) + "note: " + message + "\n";
+  w->lines += cat({at(w->file, p), "note: ", message, "\n"});
 }
 
 void syntax_error(const quorvel_result &r, error_writer *w)
 {
   const quorvel_statement *last = r.statements.empty() ? nullptr : &r.statements.back();
-  std::string unexpected = "unexpected " + describe_token(r, r.error_token);
+  std::string unexpected = cat({"unexpected ", describe_token(r, r.error_token)});
   if (r.error_expected == quorvel_token_keyword + (TOK_GR_ANIMATION - TOK_GR_SYMBOL) && last != nullptr) {
     // Frame or Next with no animation to belong to.
     const char *kw = entry_of(*last).keyword;
-    error(w, last->place, std::string(kw) + " before any Animation: add '" +
-                              quorvel_statement_form(table()[TOK_GR_ANIMATION - TOK_GR_SYMBOL]) + "' above it");
+    error(w, last->place,
+          cat({text_of(kw), " before any Animation: add '",
+               quorvel_statement_form(table()[TOK_GR_ANIMATION - TOK_GR_SYMBOL]), "' above it"}));
     return;
   }
   if (r.error_expected < 0 || last == nullptr) {
     // A statement was due, and this token cannot begin one.
-    error(w, r.error_place, unexpected + ", expecting a statement (" + keyword_list() + ")");
+    error(w, r.error_place, cat({unexpected, ", expecting a statement (", keyword_list(), ")"}));
     // A number after a complete statement: one too many for it.
     if (last != nullptr && r.error_token == quorvel_token_number) {
       const quorvel_statement_spec &s = entry_of(*last);
       bool optional = s.n_args > 0 && s.args[s.n_args - 1].optional;
-      if (last->args.size() == static_cast<size_t>(s.n_args))
-        note(w, last->place, std::string(s.keyword) + " takes " + std::to_string(s.n_args) +
-                                 (s.n_args == 1 ? " number" : " numbers") + (optional ? " at most: " : ": ") +
-                                 quorvel_statement_form(s));
+      if (last->n_args == static_cast<size_t>(s.n_args))
+        note(w, last->place,
+             cat({text_of(s.keyword), " takes ", decimal(s.n_args), s.n_args == 1 ? " number"sv : " numbers"sv,
+                  optional ? " at most: "sv : ": "sv, quorvel_statement_form(s)}));
     }
     return;
   }
   // The statement lacks a value: the mistake is where the value belongs,
   // right after what the statement has so far.
   const quorvel_statement_spec &s = entry_of(*last);
-  size_t n = last->args.size() + (last->name_place.line != 0 ? 1 : 0);
-  std::string wanted = r.error_expected == quorvel_token_identifier ? "an identifier" : "a number";
+  size_t n = last->n_args + (last->name_place.line != 0 ? 1 : 0);
+  std::string_view kind = r.error_expected == quorvel_token_identifier ? "an identifier"sv : "a number"sv;
+  std::string wanted(kind);
   if (n < static_cast<size_t>(s.n_args))
-    wanted = std::string("the ") + s.args[n].name + ", " + wanted;
-  error(w, last->end, unexpected + ", expecting " + wanted);
-  note(w, last->place, std::string(s.keyword) + " is written " + quorvel_statement_form(s));
+    wanted = cat({"the ", text_of(s.args[n].name), ", ", kind});
+  error(w, last->end, cat({unexpected, ", expecting ", wanted}));
+  note(w, last->place, cat({text_of(s.keyword), " is written ", quorvel_statement_form(s)}));
 }
 
 // The first statement with keyword token `token`, or null.
@@ -467,7 +525,7 @@ void check_errors(const quorvel_result &r, error_writer *w)
 {
   auto failed = [&r](quorvel_check_rule rule) { return (r.error_checks >> rule & 1) != 0; };
   if (failed(quorvel_check_symbol))
-    error(w, first_place, "Symbol not defined: add '" + form_of(TOK_GR_SYMBOL) + "'");
+    error(w, first_place, cat({"Symbol not defined: add '", form_of(TOK_GR_SYMBOL), "'"}));
   struct property {
     quorvel_check_rule rule;
     int token;
@@ -484,9 +542,9 @@ void check_errors(const quorvel_result &r, error_writer *w)
       if (x.keyword == p.token - TOK_GR_SYMBOL)
         s = &x;
     if (s == nullptr)
-      error(w, first_place, std::string(kw) + " not defined: add '" + form_of(p.token) + "'");
+      error(w, first_place, cat({text_of(kw), " not defined: add '", form_of(p.token), "'"}));
     else
-      error(w, s->place, std::string(kw) + " has a value of 0, which leaves it undefined");
+      error(w, s->place, cat({text_of(kw), " has a value of 0, which leaves it undefined"}));
   }
   struct section {
     quorvel_check_rule rule;
@@ -496,17 +554,16 @@ void check_errors(const quorvel_result &r, error_writer *w)
                     section{quorvel_check_anims, TOK_GR_ANIMATION}})
     if (failed(p.rule))
       error(w, first_place,
-            std::string("no ") + keyword_of(p.token) + " defined: add at least one '" + form_of(p.token) + "'");
+            cat({"no ", text_of(keyword_of(p.token)), " defined: add at least one '", form_of(p.token), "'"}));
   // The size cannot match while one of its factors is missing: that one
   // is said above.
   if (failed(quorvel_check_size_matches) && !failed(quorvel_check_pixels) && !failed(quorvel_check_bytes) &&
       !failed(quorvel_check_bpp)) {
     uint64_t bits = uint64_t{r.picture_width} * r.picture_height * r.picture_bpp;
     const quorvel_statement *bytes = find_statement(r, TOK_GR_PICTURE_SIZE_BYTES);
-    std::string message = "PictureSizeBytes " + std::to_string(r.picture_bytes) + " does not match " +
-                          std::to_string(r.picture_width) + "x" + std::to_string(r.picture_height) + " pixels at " +
-                          std::to_string(r.picture_bpp) + " bits per pixel, which make " + std::to_string(bits / 8) +
-                          " bytes";
+    std::string message = cat({"PictureSizeBytes ", decimal(r.picture_bytes), " does not match ",
+                               decimal(r.picture_width), "x", decimal(r.picture_height), " pixels at ",
+                               decimal(r.picture_bpp), " bits per pixel, which make ", decimal(bits / 8), " bytes"});
     error(w, bytes != nullptr ? bytes->place : first_place, message);
     if (const quorvel_statement *pixels = find_statement(r, TOK_GR_PICTURE_SIZE_PIXELS))
       note(w, pixels->place, "the picture's size is set here");
@@ -516,18 +573,44 @@ void check_errors(const quorvel_result &r, error_writer *w)
           "the set is too large: a 16-bit offset or count exceeds 65535; split it into smaller sets");
 }
 
+// Searches written out rather than the C library's: a program that links
+// the API then asks it for fewer functions, each a cost at every start.
+bool starts_with(std::string_view s, std::string_view prefix)
+{
+  if (s.size() < prefix.size())
+    return false;
+  for (size_t i = 0; i < prefix.size(); i++)
+    if (s[i] != prefix[i])
+      return false;
+  return true;
+}
+
+size_t find_text(std::string_view s, std::string_view what)
+{
+  for (size_t i = 0; i + what.size() <= s.size(); i++)
+    if (starts_with(std::string_view(s.data() + i, s.size() - i), what))
+      return i;
+  return std::string_view::npos;
+}
+
 // The compiler's message without "line N: ".
 std::string bare_message(const std::string &m)
 {
-  if (m.compare(0, 5, "line ") == 0) {
-    size_t colon = m.find(": ");
-    if (colon != std::string::npos)
+  if (starts_with(m, "line ")) {
+    size_t colon = find_text(m, ": ");
+    if (colon != std::string_view::npos)
       return m.substr(colon + 2);
   }
   return m;
 }
 
-std::string first_line_of(const std::string &s) { return s.substr(0, s.find('\n')); }
+// A compile, or only its check when the text is not wanted.
+t_run_stage stage_of(unsigned want)
+{
+  return (want & quorvel_want_no_text) != 0 && (want & quorvel_want_set) == 0 ? stage_check : stage_compile;
+}
+
+std::string first_line_of(const std::string &s) { return s.substr(0, find_text(s, "\n")); }
 
 }  // namespace
 
@@ -541,7 +624,7 @@ int quorvel_compile_text(const char *name, std::string_view text, quorvel_result
 int quorvel_compile_text_with(const char *name, std::string_view text, unsigned want, quorvel_result *r)
 {
   t_run run{};
-  run.stage = stage_compile;
+  run.stage = stage_of(want);
   run.name = name;
   run.text = text;
   return run_captured(run, r, nullptr, want);
@@ -555,7 +638,7 @@ int quorvel_compile_file(const char *path, quorvel_result *r)
 int quorvel_compile_file_with(const char *path, unsigned want, quorvel_result *r)
 {
   t_run run{};
-  run.stage = stage_compile;
+  run.stage = stage_of(want);
   run.path = path;
   return run_captured(run, r, nullptr, want);
 }
@@ -624,7 +707,7 @@ std::string quorvel_error_lines(const quorvel_result &r, const char *file)
       break;
     }
     const char *kw = entry_of(*second).keyword;
-    error(&w, second->place, std::string(kw) + " is already defined: keep one of the two");
+    error(&w, second->place, cat({text_of(kw), " is already defined: keep one of the two"}));
     for (const quorvel_statement &s : r.statements)
       if (&s != second && s.keyword == second->keyword) {
         note(&w, s.place, "defined first here");
@@ -633,10 +716,10 @@ std::string quorvel_error_lines(const quorvel_result &r, const char *file)
     break;
   }
   case quorvel_error_unterminated: {
-    bool comment = r.out.find("Unterminated comment") != std::string::npos;
+    bool comment = find_text(r.out, "Unterminated comment") != std::string_view::npos;
     error(&w, r.error_placed ? r.error_place : first_place,
-          comment ? "the file ends inside this comment: end its line with a line break"
-                  : "the string is not closed: add the closing '\"'");
+          comment ? "the file ends inside this comment: end its line with a line break"sv
+                  : "the string is not closed: add the closing '\"'"sv);
     break;
   }
   case quorvel_error_check:
@@ -648,7 +731,7 @@ std::string quorvel_error_lines(const quorvel_result &r, const char *file)
     if (r.error_placed)
       error(&w, r.error_place, m);
     else
-      w.lines += std::string(file) + ": error: " + m + "\n";
+      w.lines += cat({text_of(file), ": error: ", m, "\n"});
     break;
   }
   }
@@ -663,17 +746,18 @@ const quorvel_statement_spec *quorvel_statement_table(size_t *count)
 
 std::string quorvel_statement_form(const quorvel_statement_spec &s)
 {
-  std::string form = s.keyword;
+  std::string form(text_of(s.keyword));
   int open = 0;
   for (int i = 0; i < s.n_args; i++) {
-    form += " ";
+    form += ' ';
     if (s.args[i].optional) {
-      form += "[";
+      form += '[';
       open++;
     }
-    form += std::string("<") + s.args[i].name + ">";
+    form += cat({"<", text_of(s.args[i].name), ">"});
   }
-  form.append(static_cast<size_t>(open), ']');
+  for (; open > 0; open--)
+    form += ']';
   return form;
 }
 
@@ -686,7 +770,7 @@ void quorvel_show_byte(unsigned char c, char quote, std::string *out)
 std::string quorvel_show_path(const char *path)
 {
   // The compiler's form, from its heap, which is released at once.
-  std::string shown(quorvel_path_text(path, false));
+  std::string shown(text_of(quorvel_path_text(path, false)));
   quorvel_reset();
   return shown;
 }

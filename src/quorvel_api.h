@@ -42,12 +42,17 @@ struct quorvel_argument {
   quorvel_place place;
 };
 
+// The most arguments a statement has (quorvel_statement_spec::n_args).
+constexpr size_t quorvel_max_args = 5;
+
 // One statement of the description, in the order of the text, as the
-// parser took it.
+// parser took it. Its arguments are held in place: no allocation for each
+// statement.
 struct quorvel_statement {
   int keyword;  // the statement's index in the statement table (quorvel_statement_table)
   quorvel_place place;  // of the keyword
-  std::vector<quorvel_argument> args;  // integers; Symbol's identifier is not among them
+  size_t n_args;  // the integers written, the first n_args of args
+  quorvel_argument args[quorvel_max_args];  // Symbol's identifier is not among them
   quorvel_place name_place;  // Symbol: of its identifier (line 0 when missing)
   quorvel_place end;  // just after its last token
 };
@@ -151,6 +156,12 @@ enum quorvel_want {
   quorvel_want_statements = 1,  // statements, and the input they point into
   quorvel_want_set = 2,  // the facts, the bytes and the text
   quorvel_want_all = 3,
+  quorvel_want_facts = 4,  // the facts alone: picture, positions, boxes, animations
+  // Checked and not written (the lint), unless the set is asked for: the
+  // status, the messages and the errors are those of a compile (but for
+  // memory the text alone would run out of), and an accepted
+  // description's out holds only the echoed characters.
+  quorvel_want_no_text = 8,
 };
 // quorvel_compile_file with only what `want` asks filled in: a build step
 // that only writes the text pays for no more.
@@ -195,7 +206,7 @@ struct quorvel_statement_spec {
   const char *keyword;  // "Frame"
   int token;  // TOK_GR_FRAME
   int n_args;
-  quorvel_arg_spec args[5];
+  quorvel_arg_spec args[quorvel_max_args];
 };
 
 // The statements in the order of the token kinds; `count` gets their number.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "quorvel_api.h"
 
@@ -115,6 +116,73 @@ TEST(ErrorLines, WhatIsAskedFor)
   EXPECT_EQ(quorvel_error_lines(r, "hero.a"), quorvel_error_lines(full, "hero.a"));
 }
 
+// Everything of a result but the streams and the text, as one string.
+std::string parsed(const quorvel_result &r)
+{
+  std::string s = "symbol " + r.symbol + " picture " + std::to_string(r.picture_width) + "x" +
+                  std::to_string(r.picture_height) + " " + std::to_string(r.picture_bytes) + " " +
+                  std::to_string(r.picture_bpp) + ";";
+  auto place = [](const quorvel_place &p) {
+    return std::to_string(p.line) + ":" + std::to_string(p.column) + "+" + std::to_string(p.offset);
+  };
+  for (const quorvel_statement &x : r.statements) {
+    s += " kw" + std::to_string(x.keyword) + "@" + place(x.place) + " name@" + place(x.name_place) + " end@" +
+         place(x.end);
+    for (size_t i = 0; i < x.n_args; i++)
+      s += " " + std::to_string(x.args[i].value) + "@" + place(x.args[i].place);
+  }
+  for (const quorvel_echo &e : r.echoes)
+    s += " echo" + std::to_string(e.byte) + "@" + place(e.place);
+  for (const quorvel_position_fact &p : r.positions)
+    s += " pos" + std::to_string(p.index) + "=" + std::to_string(p.x) + "," + std::to_string(p.y);
+  for (const quorvel_box_fact &b : r.boxes)
+    s += " box" + std::to_string(b.index) + "=" + std::to_string(b.values[0]) + "," + std::to_string(b.values[3]);
+  for (const quorvel_anim_fact &a : r.anims) {
+    s += " anim>" + std::to_string(a.next_anim) + "." + std::to_string(a.next_frame);
+    for (const quorvel_frame_fact &f : a.frames)
+      s += " f" + std::to_string(f.picture) + "/" + std::to_string(f.delay);
+  }
+  return s + " error " + std::to_string(r.error) + " " + std::to_string(r.error_placed) + " " +
+         place(r.error_place) + " " + std::to_string(r.error_token) + " " + std::to_string(r.error_expected) +
+         " " + std::to_string(r.error_checks);
+}
+
+// What the lint asks for (the statements and the facts, checked and not
+// written) is what a whole compile gives of them, and a rejected
+// description gets all of it; only an accepted one's text is left out.
+TEST(ErrorLines, CheckedWithoutTheText)
+{
+  constexpr unsigned lint = quorvel_want_statements | quorvel_want_facts | quorvel_want_no_text;
+  std::vector<std::string> texts = {GOOD_HEAD GOOD_TAIL "Frame 0 1\n",
+                                    "\f" GOOD_HEAD "Position 0 -1 2\r\n;BoundingBox 0 1 2 3 4\nAnimation 0\n"
+                                    "Frame 1 2 0 0\n  Next 0 0\n\v",
+                                    GOOD_HEAD GOOD_TAIL "Frame 0 1 Animation 1 Frame 2 3 Next 0 9\n"};
+  for (const error_case &c : errors)
+    texts.push_back(c.text);
+  for (const std::string &text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
+    quorvel_result all, checked;
+    int status = quorvel_compile_text("hero.a", text, &all);
+    ASSERT_EQ(quorvel_compile_text_with("hero.a", text, lint, &checked), status);
+    EXPECT_EQ(parsed(checked), parsed(all));
+    EXPECT_EQ(checked.err, all.err);
+    EXPECT_EQ(checked.input, all.input);
+    EXPECT_EQ(quorvel_error_lines(checked, "hero.a"), quorvel_error_lines(all, "hero.a"));
+    if (status != 0) {
+      EXPECT_EQ(checked.out, all.out);
+      continue;
+    }
+    std::string echoed;
+    for (const quorvel_echo &e : all.echoes)
+      echoed += static_cast<char>(e.byte);
+    EXPECT_EQ(checked.out, echoed);
+    EXPECT_EQ(all.out, echoed + all.text);
+    EXPECT_TRUE(checked.text.empty());
+    EXPECT_TRUE(checked.bytes.empty());
+    EXPECT_FALSE(all.bytes.empty());
+  }
+}
+
 // A file the compiler cannot open or read: its own text, one line, the
 // path escaped as the compiler shows it.
 TEST(ErrorLines, OpenAndReadFailuresAreTheCompilersText)
@@ -142,9 +210,9 @@ TEST(Places, EveryStatementAndArgument)
              std::to_string(s.place.column);
     if (s.name_place.line != 0)
       shown += " name@" + std::to_string(s.name_place.line) + ":" + std::to_string(s.name_place.column);
-    for (const quorvel_argument &a : s.args)
-      shown += " " + std::to_string(a.value) + "@" + std::to_string(a.place.line) + ":" +
-               std::to_string(a.place.column) + "+" + std::to_string(a.place.offset);
+    for (size_t i = 0; i < s.n_args; i++)
+      shown += " " + std::to_string(s.args[i].value) + "@" + std::to_string(s.args[i].place.line) + ":" +
+               std::to_string(s.args[i].place.column) + "+" + std::to_string(s.args[i].place.offset);
     shown += "; ";
   }
   EXPECT_EQ(shown,

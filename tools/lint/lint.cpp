@@ -11,7 +11,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "text.h"
+
 namespace {
+
+using namespace std::string_view_literals;
 
 struct warning {
   size_t offset;
@@ -19,19 +23,19 @@ struct warning {
   std::string text;  // the message and the check's name
 };
 
-void warn(std::vector<warning> *w, const quorvel_place &at, const std::string &message, const char *check)
+void warn(std::vector<warning> *w, const quorvel_place &at, const std::string &message, std::string_view check)
 {
-  w->push_back({at.offset, at, message + " [" + check + "]"});
+  w->push_back({at.offset, at, cat({message, " [", check, "]"})});
 }
 
-std::string str(long v) { return std::to_string(v); }
+std::string str(long v) { return decimal(v); }
 
 // "3 positions (0 to 2)", "1 position (0)"
-std::string count_of(size_t n, const char *one, const char *many)
+std::string count_of(size_t n, std::string_view one, std::string_view many)
 {
   if (n == 1)
-    return std::string("1 ") + one + " (0)";
-  return str(static_cast<long>(n)) + " " + many + " (0 to " + str(static_cast<long>(n) - 1) + ")";
+    return cat({"1 ", one, " (0)"});
+  return cat({str(static_cast<long>(n)), " ", many, " (0 to ", str(static_cast<long>(n) - 1), ")"});
 }
 
 const quorvel_statement_spec &entry(const quorvel_statement &s)
@@ -40,25 +44,46 @@ const quorvel_statement_spec &entry(const quorvel_statement &s)
   return quorvel_statement_table(&n)[s.keyword];
 }
 
-// The statement-table index of keyword `name`.
-int keyword(const char *name)
-{
-  size_t n;
-  const quorvel_statement_spec *t = quorvel_statement_table(&n);
-  for (size_t k = 0; k < n; k++)
-    if (std::string_view(t[k].keyword) == name)
-      return static_cast<int>(k);
-  return -1;
-}
-
-// The statements the checks follow, looked up once a lint runs.
+// The statements the checks follow.
 struct keywords {
   int position, box, animation, frame, next;
 };
 
+// Looked up in one pass over the table, by the first letter before the
+// whole name.
+keywords find_keywords()
+{
+  keywords k{-1, -1, -1, -1, -1};
+  size_t n;
+  const quorvel_statement_spec *t = quorvel_statement_table(&n);
+  for (size_t i = n; i-- > 0;) {  // backwards: the first of a name wins
+    const char *w = t[i].keyword;
+    int *index = nullptr;
+    switch (w[0]) {
+    case 'P':
+      index = same(w, "Position") ? &k.position : nullptr;
+      break;
+    case 'B':
+      index = same(w, "BoundingBox") ? &k.box : nullptr;
+      break;
+    case 'A':
+      index = same(w, "Animation") ? &k.animation : nullptr;
+      break;
+    case 'F':
+      index = same(w, "Frame") ? &k.frame : nullptr;
+      break;
+    case 'N':
+      index = same(w, "Next") ? &k.next : nullptr;
+      break;
+    }
+    if (index != nullptr)
+      *index = static_cast<int>(i);
+  }
+  return k;
+}
+
 // Set before main, so that no first call has to guard it against threads.
-const keywords kw_indices{keyword("Position"), keyword("BoundingBox"), keyword("Animation"), keyword("Frame"),
-                          keyword("Next")};
+const keywords kw_indices = find_keywords();
 
 const keywords &kw() { return kw_indices; }
 
@@ -68,7 +93,7 @@ constexpr unsigned stop = 255;
 void check_truncation(const quorvel_statement &s, std::vector<warning> *w)
 {
   const quorvel_statement_spec &e = entry(s);
-  for (size_t i = 0; i < s.args.size() && i < static_cast<size_t>(e.n_args); i++) {
+  for (size_t i = 0; i < s.n_args && i < static_cast<size_t>(e.n_args); i++) {
     const quorvel_arg_spec &a = e.args[i];
     if ((a.width != quorvel_arg_u8 && a.width != quorvel_arg_s8 && a.width != quorvel_arg_u16) || a.bits >= 32)
       continue;
@@ -79,26 +104,25 @@ void check_truncation(const quorvel_statement &s, std::vector<warning> *w)
       stored -= mask + 1;
     if (stored == v)
       continue;
-    std::string range = a.bits == 8 ? (a.is_signed ? "a signed byte (-128 to 127)" : "a byte (0 to 255)")
-                                    : str(a.bits) + " bits (0 to " + str(mask) + ")";
-    std::string name = e.n_args > 1 ? std::string(" ") + a.name : std::string();
+    std::string range = a.bits == 8 ? cat({a.is_signed ? "a signed byte (-128 to 127)"sv : "a byte (0 to 255)"sv})
+                                    : cat({str(a.bits), " bits (0 to ", str(mask), ")"});
+    std::string name = e.n_args > 1 ? cat({" ", text_of(a.name)}) : std::string();
     warn(w, s.args[i].place,
-         std::string(e.keyword) + name + " " + str(v) + " does not fit in " + range + ": it is stored as " +
-             str(stored),
+         cat({text_of(e.keyword), name, " ", str(v), " does not fit in ", range, ": it is stored as ", str(stored)}),
          "truncated-value");
   }
 }
 
 // The number of a Position, BoundingBox or Animation against its place.
-void check_numbering(const quorvel_statement &s, size_t place, const char *what, const char *users,
+void check_numbering(const quorvel_statement &s, size_t place, std::string_view what, std::string_view users,
                      std::vector<warning> *w)
 {
-  if (s.args.empty() || s.args[0].value == static_cast<long>(place))
+  if (s.n_args == 0 || s.args[0].value == static_cast<long>(place))
     return;
   warn(w, s.args[0].place,
-       std::string(entry(s).keyword) + " numbered " + str(s.args[0].value) + " is " + what + " " +
-           str(static_cast<long>(place)) + " by its place in the file; " + users +
-           " the place, the number is only a comment",
+       cat({text_of(entry(s).keyword), " numbered ", str(s.args[0].value), " is ", what, " ",
+            str(static_cast<long>(place)), " by its place in the file; ", users,
+            " the place, the number is only a comment"}),
        "numbering");
 }
 
@@ -115,44 +139,45 @@ void check_next(const quorvel_result &r, size_t k, const anim_place &at, std::ve
     return;  // plays once and stops on its last frame
   if (a.next_anim >= r.anims.size()) {  // an absent Next is 0 0, and animation 0 exists
     warn(w, at.next != nullptr ? at.next->args[0].place : at.animation->place,
-         "Next animation " + str(a.next_anim) + " does not exist: the set has " +
-             count_of(r.anims.size(), "animation", "animations"),
+         cat({"Next animation ", str(a.next_anim), " does not exist: the set has ",
+              count_of(r.anims.size(), "animation", "animations")}),
          "next-animation");
     return;
   }
   const quorvel_anim_fact &to = r.anims[a.next_anim];
   if (a.next_frame < to.frames.size())
     return;
-  std::string has = to.frames.empty() ? "has no frames" : "has " + count_of(to.frames.size(), "frame", "frames");
+  std::string has =
+      to.frames.empty() ? cat({"has no frames"}) : cat({"has ", count_of(to.frames.size(), "frame", "frames")});
   if (at.next == nullptr) {
     warn(w, at.animation->place,
-         "animation " + str(static_cast<long>(k)) + " has no Next, so it goes on at frame 0 of animation 0, which " +
-             has,
+         cat({"animation ", str(static_cast<long>(k)), " has no Next, so it goes on at frame 0 of animation 0, which ",
+              has}),
          "next-frame");
     return;
   }
-  warn(w, at.next->args[at.next->args.size() > 1 ? 1 : 0].place,
-       "Next frame " + str(a.next_frame) + " does not exist: animation " + str(a.next_anim) + " " + has,
+  warn(w, at.next->args[at.next->n_args > 1 ? 1 : 0].place,
+       cat({"Next frame ", str(a.next_frame), " does not exist: animation ", str(a.next_anim), " ", has}),
        "next-frame");
 }
 
 void check_frame(const quorvel_result &r, size_t k, const quorvel_frame_fact &fr, const quorvel_statement &s,
                  std::vector<warning> *w)
 {
-  if (s.args.size() > 1 && fr.delay == 0)
+  if (s.n_args > 1 && fr.delay == 0)
     warn(w, s.args[1].place,
-         "Frame delay 0: readers that stop at the 0 that ends the frames end animation " + str(static_cast<long>(k)) +
-             " here, and the player never shows the frame",
+         cat({"Frame delay 0: readers that stop at the 0 that ends the frames end animation ",
+              str(static_cast<long>(k)), " here, and the player never shows the frame"}),
          "zero-delay");
-  if (s.args.size() > 2 && fr.position >= r.positions.size())
+  if (s.n_args > 2 && fr.position >= r.positions.size())
     warn(w, s.args[2].place,
-         "Frame position " + str(fr.position) + " does not exist: the set has " +
-             count_of(r.positions.size(), "position", "positions"),
+         cat({"Frame position ", str(fr.position), " does not exist: the set has ",
+              count_of(r.positions.size(), "position", "positions")}),
          "frame-position");
-  if (s.args.size() > 3 && fr.box >= r.boxes.size())
+  if (s.n_args > 3 && fr.box >= r.boxes.size())
     warn(w, s.args[3].place,
-         "Frame bounding box " + str(fr.box) + " does not exist: the set has " +
-             count_of(r.boxes.size(), "bounding box", "bounding boxes"),
+         cat({"Frame bounding box ", str(fr.box), " does not exist: the set has ",
+              count_of(r.boxes.size(), "bounding box", "bounding boxes")}),
          "frame-box");
 }
 
@@ -198,24 +223,24 @@ void check_echoes(const std::vector<quorvel_echo> &echoes, std::vector<warning> 
     for (size_t e = i; e < j && e < i + 16; e++)
       quorvel_show_byte(echoes[e].byte, '\'', &shown);
     if (j - i > 16)
-      shown += "...";
+      shown += std::string_view("...");
     fate worst = *std::max_element(fates.begin() + static_cast<long>(i), fates.begin() + static_cast<long>(j));
     bool one = j - i == 1;
-    std::string it = one ? "it" : "them";
+    std::string_view it = one ? "it"sv : "them"sv;
     std::string what;
     if (worst == fate_breaks)
       what = "ahead of the generated C, which will not compile";
     else if (worst == fate_cxx_only)
-      what = "ahead of the generated C, where C++ accepts " + it + " but C under -Wpedantic does not";
+      what = cat({"ahead of the generated C, where C++ accepts ", it, " but C under -Wpedantic does not"});
     else if (i == 0 && j - i == 3 && echoes[0].byte == 0xef)
       what = "as the first bytes, a UTF-8 byte-order mark, which C and C++ compilers skip";
     else if (one && echoes[i].byte == '#')
       what = "ahead of the generated C, where it is an empty directive, which C and C++ compilers ignore";
     else
-      what = "ahead of the generated C, where C and C++ compilers accept " + it;
+      what = cat({"ahead of the generated C, where C and C++ compilers accept ", it});
     warn(w, echoes[i].place,
-         (one ? "character '" : str(static_cast<long>(j - i)) + " characters '") + shown +
-             (one ? "' belongs" : "' belong") + " to no token: the compiler copies " + it + " to its output " + what,
+         cat({one ? cat({"character '"}) : cat({str(static_cast<long>(j - i)), " characters '"}), shown,
+              one ? "' belongs"sv : "' belong"sv, " to no token: the compiler copies ", it, " to its output ", what}),
          "stray-character");
     i = j;
   }
@@ -228,21 +253,24 @@ void check_symbol(const quorvel_result &r, const quorvel_statement *symbol, std:
 {
   if (symbol == nullptr || r.symbol.empty())
     return;
-  std::string array = r.symbol + "_set";
-  const char *why = nullptr;
-  if (array.compare(0, 2, "__") == 0)
+  std::string array = cat({r.symbol, "_set"});
+  std::string_view why;
+  bool two_in_a_row = false;
+  for (size_t i = 1; i < array.size(); i++)
+    two_in_a_row = two_in_a_row || (array[i - 1] == '_' && array[i] == '_');
+  if (array[0] == '_' && array[1] == '_')
     why = "it begins with two underscores";
   else if (array[0] == '_' && array[1] >= 'A' && array[1] <= 'Z')
     why = "it begins with an underscore and a capital letter";
   else if (array[0] == '_')
     why = "it begins with an underscore, which C reserves at file scope";
-  else if (array.find("__") != std::string::npos)
+  else if (two_in_a_row)
     why = "it holds two underscores in a row, which C++ reserves";
-  if (why == nullptr)
+  if (why.empty())
     return;
   warn(w, symbol->name_place.line != 0 ? symbol->name_place : symbol->place,
-       "Symbol " + r.symbol + " names the array " + array + ", a name reserved in C or C++ (" + why +
-           "): it may collide with the compiler's or the library's own names",
+       cat({"Symbol ", r.symbol, " names the array ", array, ", a name reserved in C or C++ (", why,
+            "): it may collide with the compiler's or the library's own names"}),
        "reserved-symbol");
 }
 
@@ -278,7 +306,8 @@ std::vector<warning> check(const quorvel_result &r)
   for (size_t k = 0; k < places.size() && k < r.anims.size(); k++) {
     if (r.anims[k].frames.empty())
       warn(&w, places[k].animation->place,
-           "animation " + str(static_cast<long>(k)) + " has no frames: it has nothing to show, and the player stops at it",
+           cat({"animation ", str(static_cast<long>(k)),
+                " has no frames: it has nothing to show, and the player stops at it"}),
            "empty-animation");
     check_next(r, k, places[k], &w);
   }
@@ -290,78 +319,72 @@ std::vector<warning> check(const quorvel_result &r)
 void append_report(const char *name, const std::vector<warning> &w, std::string *report)
 {
   for (const warning &x : w)
-    *report += std::string(name) + ":" + std::to_string(x.place.line) + ":" + std::to_string(x.place.column) +
-               ": warning: " + x.text + "\n";
+    *report += cat({text_of(name), ":", decimal(x.place.line), ":", decimal(x.place.column), ": warning: ", x.text,
+                    "\n"});
 }
 
 // ---------------------------------------------------------------------------
 // The graph
 
-// Appended rather than "f" + std::to_string(n), on which g++ 12 at -O3
-// gives a false -Wrestrict (an error in the presets).
-std::string frame_port(size_t n)
-{
-  std::string port = "f";
-  port += std::to_string(n);
-  return port;
-}
+std::string frame_port(size_t n) { return cat({"f", decimal(n)}); }
 
 // Each link is labelled at its tail, the last frame of the animation it
 // leaves: every animation has one link, so no two labels share a place,
 // also when several links enter one frame.
 void append_graph(const quorvel_result &r, std::string *g)
 {
-  *g += "digraph \"" + r.symbol + "_set\" {\n";
-  *g += "  rankdir=LR;\n";
-  *g += "  node [shape=plaintext, fontname=\"Helvetica\", fontsize=11];\n";
-  *g += "  edge [fontname=\"Helvetica\", fontsize=10, labeldistance=2.5];\n";
+  *g += cat({"digraph \"", r.symbol, "_set\" {\n"});
+  *g += std::string_view("  rankdir=LR;\n");
+  *g += std::string_view("  node [shape=plaintext, fontname=\"Helvetica\", fontsize=11];\n");
+  *g += std::string_view("  edge [fontname=\"Helvetica\", fontsize=10, labeldistance=2.5];\n");
   for (size_t k = 0; k < r.anims.size(); k++) {
     const quorvel_anim_fact &a = r.anims[k];
-    *g += "  a" + std::to_string(k) +
-          " [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
-          "<tr><td port=\"title\" bgcolor=\"lightgrey\"><b>animation " +
-          std::to_string(k) + "</b></td></tr>";
+    *g += cat({"  a", decimal(k),
+               " [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
+               "<tr><td port=\"title\" bgcolor=\"lightgrey\"><b>animation ",
+               decimal(k), "</b></td></tr>"});
     for (size_t n = 0; n < a.frames.size(); n++) {
-      std::string delay = "delay " + std::to_string(a.frames[n].delay);
+      std::string delay = cat({"delay ", decimal(a.frames[n].delay)});
       if (a.frames[n].delay == 0)
-        delay = "<font color=\"red\">" + delay + "</font>";
-      *g += "<tr><td port=\"" + frame_port(n) + "\" align=\"left\">" + std::to_string(n) + ": picture " +
-            std::to_string(a.frames[n].picture) + ", " + delay + "</td></tr>";
+        delay = cat({"<font color=\"red\">", delay, "</font>"});
+      *g += cat({"<tr><td port=\"", frame_port(n), "\" align=\"left\">", decimal(n), ": picture ",
+                 decimal(a.frames[n].picture), ", ", delay, "</td></tr>"});
     }
     if (a.frames.empty())
-      *g += "<tr><td><font color=\"red\">no frames</font></td></tr>";
-    *g += "</table>>];\n";
+      *g += std::string_view("<tr><td><font color=\"red\">no frames</font></td></tr>");
+    *g += std::string_view("</table>>];\n");
   }
   std::vector<unsigned> missing;
   bool stop_node = false;
   for (size_t k = 0; k < r.anims.size(); k++) {
     const quorvel_anim_fact &a = r.anims[k];
-    std::string from = "a" + std::to_string(k) + ":" + (a.frames.empty() ? "title" : frame_port(a.frames.size() - 1));
-    std::string frame = "frame " + std::to_string(a.next_frame);
-    std::string broken = ", style=dashed, color=red, fontcolor=red";
+    std::string last = a.frames.empty() ? cat({"title"}) : frame_port(a.frames.size() - 1);
+    std::string from = cat({"a", decimal(k), ":", last});
+    std::string frame = cat({"frame ", decimal(a.next_frame)});
+    std::string_view broken = ", style=dashed, color=red, fontcolor=red";
     if (a.next_anim == stop && a.next_frame == stop) {
       if (!stop_node) {
         stop_node = true;
-        *g += "  stop [shape=box, style=rounded, label=\"stop\"];\n";
+        *g += std::string_view("  stop [shape=box, style=rounded, label=\"stop\"];\n");
       }
-      *g += "  " + from + " -> stop;\n";
+      *g += cat({"  ", from, " -> stop;\n"});
     } else if (a.next_anim >= r.anims.size()) {
-      std::string node = "missing" + std::to_string(a.next_anim);
+      std::string node = cat({"missing", decimal(a.next_anim)});
       if (std::find(missing.begin(), missing.end(), a.next_anim) == missing.end()) {
         missing.push_back(a.next_anim);
-        *g += "  " + node + " [shape=box, style=dashed, color=red, fontcolor=red, label=\"animation " +
-              std::to_string(a.next_anim) + "\\nmissing\"];\n";
+        *g += cat({"  ", node, " [shape=box, style=dashed, color=red, fontcolor=red, label=\"animation ",
+                   decimal(a.next_anim), "\\nmissing\"];\n"});
       }
-      *g += "  " + from + " -> " + node + " [taillabel=\"" + frame + "\"" + broken + "];\n";
+      *g += cat({"  ", from, " -> ", node, " [taillabel=\"", frame, "\"", broken, "];\n"});
     } else if (a.next_frame >= r.anims[a.next_anim].frames.size()) {
-      *g += "  " + from + " -> a" + std::to_string(a.next_anim) + ":title [taillabel=\"" + frame + " (missing)\"" +
-            broken + "];\n";
+      *g += cat({"  ", from, " -> a", decimal(a.next_anim), ":title [taillabel=\"", frame, " (missing)\"", broken,
+                 "];\n"});
     } else {
-      *g += "  " + from + " -> a" + std::to_string(a.next_anim) + ":" + frame_port(a.next_frame) + " [taillabel=\"" +
-            frame + "\"];\n";
+      *g += cat({"  ", from, " -> a", decimal(a.next_anim), ":", frame_port(a.next_frame), " [taillabel=\"", frame,
+                 "\"];\n"});
     }
   }
-  *g += "}\n";
+  *g += std::string_view("}\n");
 }
 
 }  // namespace
@@ -382,13 +405,13 @@ int quorvel_lint_result(const char *name, const quorvel_result &r, std::string *
 int quorvel_lint_file(const char *path, std::string *report, std::string *graph)
 {
   quorvel_result r;
-  quorvel_compile_file(path, &r);
+  quorvel_compile_file_with(path, quorvel_lint_wants, &r);
   return quorvel_lint_result(path, r, report, graph);
 }
 
 int quorvel_lint_string(const char *name, std::string_view text, std::string *report, std::string *graph)
 {
   quorvel_result r;
-  quorvel_compile_text(name, text, &r);
+  quorvel_compile_text_with(name, text, quorvel_lint_wants, &r);
   return quorvel_lint_result(name, r, report, graph);
 }

@@ -41,6 +41,10 @@ int quorvel_lint_file(const char *path, std::string *report, std::string *graph)
 // The same for a description in memory, named `name` in the report.
 int quorvel_lint_string(const char *name, std::string_view text, std::string *report, std::string *graph);
 
-// The same for a description the caller has compiled already, with
-// everything asked for (quorvel_compile_file or quorvel_want_all).
+// What the checks read of a result: the statements and the facts, not
+// the bytes or the text.
+constexpr unsigned quorvel_lint_wants = quorvel_want_statements | quorvel_want_facts | quorvel_want_no_text;
+
+// The same for a description the caller has compiled already, with at
+// least quorvel_lint_wants asked for (quorvel_compile_file asks for all).
 int quorvel_lint_result(const char *name, const quorvel_result &r, std::string *report, std::string *graph);

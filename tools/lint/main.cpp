@@ -22,6 +22,7 @@
 #include "quorvel_api.h"
 #include "quorvel_version.h"
 #include "runtime.h"
+#include "text.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void err_text(std::string_view s)
 
 std::string usage_line(const char *program)
 {
-  return std::string("Syntax: ") + program + " [--graph] [--werror] <file.a>\n";
+  return cat({"Syntax: ", text_of(program), " [--graph] [--werror] <file.a>\n"});
 }
 
 }  // namespace
@@ -65,26 +66,25 @@ int main(int argc, char **argv)
   const char *path = nullptr;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
-    std::string_view arg = a;
-    if (options && arg == "--") {
+    if (options && same(a, "--")) {
       options = false;
-    } else if (options && arg == "--graph") {
+    } else if (options && same(a, "--graph")) {
       graph = true;
-    } else if (options && arg == "--werror") {
+    } else if (options && same(a, "--werror")) {
       werror = true;
-    } else if (options && arg == "--version") {
+    } else if (options && same(a, "--version")) {
       quorvel_write_out("quorvel-lint " QUORVEL_VERSION_STRING "\n");
       quorvel_exit(0);
-    } else if (options && (arg == "--help" || arg == "-h")) {
+    } else if (options && (same(a, "--help") || same(a, "-h"))) {
       quorvel_write_out(usage_line(program));
       quorvel_exit(0);
     } else if (options && a[0] == '-' && a[1] != '\0') {
-      err_text(std::string(program) + ": unknown option " + a + "\n" + usage_line(program));
+      err_text(cat({text_of(program), ": unknown option ", text_of(a), "\n", usage_line(program)}));
       quorvel_exit(1);
     } else if (path == nullptr) {
       path = a;
     } else {
-      err_text(std::string(program) + ": one description at a time\n" + usage_line(program));
+      err_text(cat({text_of(program), ": one description at a time\n", usage_line(program)}));
       quorvel_exit(1);
     }
   }
@@ -96,8 +96,12 @@ int main(int argc, char **argv)
     quorvel_exit(argc <= 1 ? 0 : 1);
   }
 
+  // Held to the exit, which ends the process without handing the memory
+  // back piece by piece.
+  quorvel_result r;
+  quorvel_compile_file_with(path, quorvel_lint_wants, &r);
   std::string report, dot;
-  int warnings = quorvel_lint_file(path, &report, graph ? &dot : nullptr);
+  int warnings = quorvel_lint_result(path, r, &report, graph ? &dot : nullptr);
   err_text(report);
   quorvel_write_out(dot);
   if (warnings < 0)

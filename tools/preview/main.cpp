@@ -301,7 +301,7 @@ std::vector<quorvel_place> frame_places(const quorvel_result &r)
   std::vector<quorvel_place> places;
   for (const quorvel_statement &s : r.statements)
     if (s.keyword == frame_keyword)
-      places.push_back(s.args.empty() ? s.place : s.args[0].place);
+      places.push_back(s.n_args == 0 ? s.place : s.args[0].place);
   return places;
 }
 
