@@ -283,6 +283,8 @@ void err_line(const char *s, size_t n)
   write_line(STDERR_FILENO, s, n);
 }
 
+void err_write(const char *s, size_t n) { write_all(STDERR_FILENO, s, n); }
+
 void quorvel_exit(int status)
 {
   out_flush();

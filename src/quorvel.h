@@ -197,6 +197,9 @@ void out_flush(void);
 
 // Writes one complete line (the text plus "\n") to the error stream.
 void err_line(const char *s, size_t n);
+// Writes S to the error stream as it is, unbuffered and never captured:
+// the tools' own messages (quorvel_write_err).
+void err_write(const char *s, size_t n);
 
 // Every path that ends the process comes here: the output is flushed first.
 // When `quorvel_exit_trap` is set (quorvel_run), control returns there

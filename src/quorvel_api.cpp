@@ -60,61 +60,6 @@ constexpr std::array<quorvel_statement_spec, statement_count> public_statements 
 const std::array<quorvel_statement_spec, statement_count> &table() { return public_statements; }
 
 // ---------------------------------------------------------------------------
-// Text
-
-// Decimal digits written here rather than by std::to_string, which fills
-// its string before it writes them: one function less asked of the C
-// library at every start.
-template <class T>
-std::string decimal(T v)
-{
-  char digits[24];
-  char *end = digits + sizeof digits, *p = end;
-  unsigned long long u = static_cast<unsigned long long>(v);
-  bool negative = false;
-  if constexpr (std::is_signed_v<T>) {
-    negative = v < 0;
-    if (negative)
-      u = 0ull - u;
-  }
-  do {
-    *--p = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  if (negative)
-    *--p = '-';
-  return std::string(p, end);
-}
-
-// The length of a C string, counted here: the C library's strlen would be
-// one function more for the loader at every start.
-// (g++ would otherwise turn the loop back into a call to strlen.)
-#if defined(__GNUC__) && !defined(__clang__)
-[[gnu::optimize("no-tree-loop-distribute-patterns")]]
-#endif
-std::string_view text_of(const char *s)
-{
-  size_t n = 0;
-  while (s[n] != '\0')
-    n++;
-  return {s, n};
-}
-
-// One text from its parts. Literals are measured where they are written;
-// a C string from elsewhere goes through text_of.
-std::string cat(std::initializer_list<std::string_view> parts)
-{
-  size_t n = 0;
-  for (std::string_view p : parts)
-    n += p.size();
-  std::string s;
-  s.reserve(n);
-  for (std::string_view p : parts)
-    s.append(p.data(), p.size());
-  return s;
-}
-
-// ---------------------------------------------------------------------------
 // Places
 
 // Places of offsets that only grow, as the tokens come: the text is read
@@ -158,7 +103,7 @@ void put16(std::vector<unsigned char> *b, uint64_t v)
 // The facts of the set the compiler parsed.
 void take_set(const t_anim_set *a, quorvel_result *r)
 {
-  r->symbol = a->symbol_name != nullptr ? text_of(a->symbol_name) : "";
+  r->symbol = a->symbol_name != nullptr ? quorvel_text_of(a->symbol_name) : "";
   r->picture_width = a->picture_size_pixels_x;
   r->picture_height = a->picture_size_pixels_y;
   r->picture_bytes = a->picture_size_bytes;
@@ -380,7 +325,7 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   bool parsed = r->status == 0 ? run.stage != stage_scan && anim_set.source_file_name != nullptr
                                 : f.kind == failure_check;
   if (parsed && (want & (quorvel_want_set | quorvel_want_facts)) == 0)
-    r->symbol = anim_set.symbol_name != nullptr ? text_of(anim_set.symbol_name) : "";
+    r->symbol = anim_set.symbol_name != nullptr ? quorvel_text_of(anim_set.symbol_name) : "";
   else if (parsed)
     take_set(&anim_set, r);
   if (parsed && r->status == 0 && run.stage != stage_parse && (want & quorvel_want_set) != 0) {
@@ -434,25 +379,25 @@ const quorvel_statement_spec &entry_of(const quorvel_statement &s) { return tabl
 std::string describe_token(const quorvel_result &r, int kind)
 {
   if (kind == quorvel_token_end)
-    return cat({"end of file"});
+    return quorvel_cat({"end of file"});
   if (kind == quorvel_token_string)
-    return cat({"string"});
+    return quorvel_cat({"string"});
   if (kind == quorvel_token_number)
-    return cat({"number ", token_text(r, r.error_place.offset)});
-  return cat({"'", token_text(r, r.error_place.offset), "'"});
+    return quorvel_cat({"number ", token_text(r, r.error_place.offset)});
+  return quorvel_cat({"'", token_text(r, r.error_place.offset), "'"});
 }
 
 std::string keyword_list()
 {
   std::string s;
   for (size_t k = 0; k < table().size(); k++)
-    s += cat({k == 0 ? ""sv : k + 1 == table().size() ? " or "sv : ", "sv, text_of(table()[k].keyword)});
+    s += quorvel_cat({k == 0 ? ""sv : k + 1 == table().size() ? " or "sv : ", "sv, quorvel_text_of(table()[k].keyword)});
   return s;
 }
 
 std::string at(const char *file, const quorvel_place &p)
 {
-  return cat({text_of(file), ":", decimal(p.line), ":", decimal(p.column), ": "});
+  return quorvel_cat({quorvel_text_of(file), ":", quorvel_decimal(p.line), ":", quorvel_decimal(p.column), ": "});
 }
 
 const quorvel_place first_place{1, 1, 0};
@@ -464,36 +409,36 @@ struct error_writer {
 
 void error(error_writer *w, const quorvel_place &p, std::string_view message)
 {
-  w->lines += cat({at(w->file, p), "error: ", message, "\n"});
+  w->lines += quorvel_cat({at(w->file, p), "error: ", message, "\n"});
 }
 
 void note(error_writer *w, const quorvel_place &p, std::string_view message)
 {
-  w->lines += cat({at(w->file, p), "note: ", message, "\n"});
+  w->lines += quorvel_cat({at(w->file, p), "note: ", message, "\n"});
 }
 
 void syntax_error(const quorvel_result &r, error_writer *w)
 {
   const quorvel_statement *last = r.statements.empty() ? nullptr : &r.statements.back();
-  std::string unexpected = cat({"unexpected ", describe_token(r, r.error_token)});
+  std::string unexpected = quorvel_cat({"unexpected ", describe_token(r, r.error_token)});
   if (r.error_expected == quorvel_token_keyword + (TOK_GR_ANIMATION - TOK_GR_SYMBOL) && last != nullptr) {
     // Frame or Next with no animation to belong to.
     const char *kw = entry_of(*last).keyword;
     error(w, last->place,
-          cat({text_of(kw), " before any Animation: add '",
+          quorvel_cat({quorvel_text_of(kw), " before any Animation: add '",
                quorvel_statement_form(table()[TOK_GR_ANIMATION - TOK_GR_SYMBOL]), "' above it"}));
     return;
   }
   if (r.error_expected < 0 || last == nullptr) {
     // A statement was due, and this token cannot begin one.
-    error(w, r.error_place, cat({unexpected, ", expecting a statement (", keyword_list(), ")"}));
+    error(w, r.error_place, quorvel_cat({unexpected, ", expecting a statement (", keyword_list(), ")"}));
     // A number after a complete statement: one too many for it.
     if (last != nullptr && r.error_token == quorvel_token_number) {
       const quorvel_statement_spec &s = entry_of(*last);
       bool optional = s.n_args > 0 && s.args[s.n_args - 1].optional;
       if (last->n_args == static_cast<size_t>(s.n_args))
         note(w, last->place,
-             cat({text_of(s.keyword), " takes ", decimal(s.n_args), s.n_args == 1 ? " number"sv : " numbers"sv,
+             quorvel_cat({quorvel_text_of(s.keyword), " takes ", quorvel_decimal(s.n_args), s.n_args == 1 ? " number"sv : " numbers"sv,
                   optional ? " at most: "sv : ": "sv, quorvel_statement_form(s)}));
     }
     return;
@@ -505,9 +450,9 @@ void syntax_error(const quorvel_result &r, error_writer *w)
   std::string_view kind = r.error_expected == quorvel_token_identifier ? "an identifier"sv : "a number"sv;
   std::string wanted(kind);
   if (n < static_cast<size_t>(s.n_args))
-    wanted = cat({"the ", text_of(s.args[n].name), ", ", kind});
-  error(w, last->end, cat({unexpected, ", expecting ", wanted}));
-  note(w, last->place, cat({text_of(s.keyword), " is written ", quorvel_statement_form(s)}));
+    wanted = quorvel_cat({"the ", quorvel_text_of(s.args[n].name), ", ", kind});
+  error(w, last->end, quorvel_cat({unexpected, ", expecting ", wanted}));
+  note(w, last->place, quorvel_cat({quorvel_text_of(s.keyword), " is written ", quorvel_statement_form(s)}));
 }
 
 // The first statement with keyword token `token`, or null.
@@ -525,7 +470,7 @@ void check_errors(const quorvel_result &r, error_writer *w)
 {
   auto failed = [&r](quorvel_check_rule rule) { return (r.error_checks >> rule & 1) != 0; };
   if (failed(quorvel_check_symbol))
-    error(w, first_place, cat({"Symbol not defined: add '", form_of(TOK_GR_SYMBOL), "'"}));
+    error(w, first_place, quorvel_cat({"Symbol not defined: add '", form_of(TOK_GR_SYMBOL), "'"}));
   struct property {
     quorvel_check_rule rule;
     int token;
@@ -542,9 +487,9 @@ void check_errors(const quorvel_result &r, error_writer *w)
       if (x.keyword == p.token - TOK_GR_SYMBOL)
         s = &x;
     if (s == nullptr)
-      error(w, first_place, cat({text_of(kw), " not defined: add '", form_of(p.token), "'"}));
+      error(w, first_place, quorvel_cat({quorvel_text_of(kw), " not defined: add '", form_of(p.token), "'"}));
     else
-      error(w, s->place, cat({text_of(kw), " has a value of 0, which leaves it undefined"}));
+      error(w, s->place, quorvel_cat({quorvel_text_of(kw), " has a value of 0, which leaves it undefined"}));
   }
   struct section {
     quorvel_check_rule rule;
@@ -554,16 +499,16 @@ void check_errors(const quorvel_result &r, error_writer *w)
                     section{quorvel_check_anims, TOK_GR_ANIMATION}})
     if (failed(p.rule))
       error(w, first_place,
-            cat({"no ", text_of(keyword_of(p.token)), " defined: add at least one '", form_of(p.token), "'"}));
+            quorvel_cat({"no ", quorvel_text_of(keyword_of(p.token)), " defined: add at least one '", form_of(p.token), "'"}));
   // The size cannot match while one of its factors is missing: that one
   // is said above.
   if (failed(quorvel_check_size_matches) && !failed(quorvel_check_pixels) && !failed(quorvel_check_bytes) &&
       !failed(quorvel_check_bpp)) {
     uint64_t bits = uint64_t{r.picture_width} * r.picture_height * r.picture_bpp;
     const quorvel_statement *bytes = find_statement(r, TOK_GR_PICTURE_SIZE_BYTES);
-    std::string message = cat({"PictureSizeBytes ", decimal(r.picture_bytes), " does not match ",
-                               decimal(r.picture_width), "x", decimal(r.picture_height), " pixels at ",
-                               decimal(r.picture_bpp), " bits per pixel, which make ", decimal(bits / 8), " bytes"});
+    std::string message = quorvel_cat({"PictureSizeBytes ", quorvel_decimal(r.picture_bytes), " does not match ",
+                               quorvel_decimal(r.picture_width), "x", quorvel_decimal(r.picture_height), " pixels at ",
+                               quorvel_decimal(r.picture_bpp), " bits per pixel, which make ", quorvel_decimal(bits / 8), " bytes"});
     error(w, bytes != nullptr ? bytes->place : first_place, message);
     if (const quorvel_statement *pixels = find_statement(r, TOK_GR_PICTURE_SIZE_PIXELS))
       note(w, pixels->place, "the picture's size is set here");
@@ -707,7 +652,7 @@ std::string quorvel_error_lines(const quorvel_result &r, const char *file)
       break;
     }
     const char *kw = entry_of(*second).keyword;
-    error(&w, second->place, cat({text_of(kw), " is already defined: keep one of the two"}));
+    error(&w, second->place, quorvel_cat({quorvel_text_of(kw), " is already defined: keep one of the two"}));
     for (const quorvel_statement &s : r.statements)
       if (&s != second && s.keyword == second->keyword) {
         note(&w, s.place, "defined first here");
@@ -731,7 +676,7 @@ std::string quorvel_error_lines(const quorvel_result &r, const char *file)
     if (r.error_placed)
       error(&w, r.error_place, m);
     else
-      w.lines += cat({text_of(file), ": error: ", m, "\n"});
+      w.lines += quorvel_cat({quorvel_text_of(file), ": error: ", m, "\n"});
     break;
   }
   }
@@ -746,7 +691,7 @@ const quorvel_statement_spec *quorvel_statement_table(size_t *count)
 
 std::string quorvel_statement_form(const quorvel_statement_spec &s)
 {
-  std::string form(text_of(s.keyword));
+  std::string form(quorvel_text_of(s.keyword));
   int open = 0;
   for (int i = 0; i < s.n_args; i++) {
     form += ' ';
@@ -754,7 +699,7 @@ std::string quorvel_statement_form(const quorvel_statement_spec &s)
       form += '[';
       open++;
     }
-    form += cat({"<", text_of(s.args[i].name), ">"});
+    form += quorvel_cat({"<", quorvel_text_of(s.args[i].name), ">"});
   }
   for (; open > 0; open--)
     form += ']';
@@ -770,9 +715,11 @@ void quorvel_show_byte(unsigned char c, char quote, std::string *out)
 std::string quorvel_show_path(const char *path)
 {
   // The compiler's form, from its heap, which is released at once.
-  std::string shown(text_of(quorvel_path_text(path, false)));
+  std::string shown(quorvel_text_of(quorvel_path_text(path, false)));
   quorvel_reset();
   return shown;
 }
 
 void quorvel_write_out(std::string_view s) { out_write(s.data(), s.size()); }
+
+void quorvel_write_err(std::string_view s) { err_write(s.data(), s.size()); }

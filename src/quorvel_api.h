@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "quorvel_text.h"
+
 // A place in the description: line and column counted from 1, the column in
 // bytes; `offset` is the byte offset from the start of the text.
 struct quorvel_place {
@@ -227,6 +229,9 @@ std::string quorvel_show_path(const char *path);
 // the one exit, which flushes it first.
 void quorvel_prepare_streams(void);
 void quorvel_write_out(std::string_view s);
+// A tool's own message on the error stream: written at once and whole, with
+// no stdio (whose streams cost a dynamically linked tool imports).
+void quorvel_write_err(std::string_view s);
 [[noreturn]] void quorvel_exit(int status);
 
 // For the compiler's own tests: `quorvel ARGV...` in process, and the first

@@ -24,7 +24,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -107,7 +106,7 @@ struct set_files {
   std::string text[3];
 };
 
-void say(std::string_view s) { output_file_say(s); }
+void say(std::string_view s) { quorvel_write_err(s); }
 
 
 // The last component of a path: hero.a for sprites/hero.a.
@@ -130,19 +129,6 @@ std::string in_dir(std::string_view dir, std::string_view name)
   return p;
 }
 
-// A text put together from pieces into one buffer, sized once.
-std::string joined(std::initializer_list<std::string_view> pieces)
-{
-  size_t n = 0;
-  for (std::string_view p : pieces)
-    n += p.size();
-  std::string s;
-  s.reserve(n);
-  for (std::string_view p : pieces)
-    s += p;
-  return s;
-}
-
 // Characters of the description that belong to no token are echoed ahead
 // of the banner; the C compiler will reject most of them.
 void warn_stray(const set_options &o, const set_files &f, const quorvel_result &r)
@@ -161,7 +147,7 @@ void fill_files(const set_options &o, set_files *f, std::string text)
 {
   const std::string_view a = f->array, name = f->name;
   const std::string from = file_name(o.description);
-  const std::string declarations = joined({
+  const std::string declarations = quorvel_cat({
       "#ifdef __cplusplus\n"
       "extern \"C\" {\n"
       "#endif\n"
@@ -170,7 +156,7 @@ void fill_files(const set_options &o, set_files *f, std::string text)
       "#ifdef __cplusplus\n"
       "}\n"
       "#endif\n"});
-  f->text[1] = joined({
+  f->text[1] = quorvel_cat({
       "/* Written by quorvel-set from ", from, ": the array of ", name, "_set.c and its\n"
       "   size in bytes, for C and C++. It needs no type from the program. */\n"
       "#ifndef QUORVEL_SET_H_", a, "\n"
@@ -180,7 +166,7 @@ void fill_files(const set_options &o, set_files *f, std::string text)
   std::string_view body = text;
   if (body.substr(0, 3) == "\xef\xbb\xbf")
     body.remove_prefix(3);
-  f->text[2] = joined({
+  f->text[2] = quorvel_cat({
       "/* Written by quorvel-set: the text of ", name, "_set.c, generated from ", from, ",\n"
       "   in a translation unit of its own with the type u8 it needs, and the\n"
       "   array's size. It reads no other file: it holds the text itself and\n"
@@ -271,7 +257,7 @@ int plan_outputs(const set_options &o, set_files *f)
   const std::string &name = f->name;
   output_file_run.n_remove = 0;
   for (int i = 0; i < 3; i++) {
-    f->file[i] = joined({name, suffixes[i]});
+    f->file[i] = quorvel_cat({name, suffixes[i]});
     f->path[i] = in_dir(o.out_dir, f->file[i]);
     output_file_run.remove[output_file_run.n_remove++] = f->path[i].c_str();
   }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Zlib
 #include "output_file.h"
 
+#include "quorvel_api.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -291,7 +293,7 @@ struct message_buffer {
 
 void flush(message_buffer *b)
 {
-  output_file_say(std::string_view(b->text, b->n));
+  quorvel_write_err(std::string_view(b->text, b->n));
   b->n = 0;
 }
 
@@ -511,22 +513,6 @@ std::string output_file_shown(std::string_view path)
     s.append(c, shown_char(static_cast<unsigned char>(ch), c));
   }
   return s;
-}
-
-void output_file_say(std::string_view s)
-{
-  while (!s.empty()) {
-#ifdef _WIN32
-    int n = _write(2, s.data(), static_cast<unsigned>(s.size() < (1u << 30) ? s.size() : (1u << 30)));
-#else
-    ssize_t n = write(2, s.data(), s.size());
-#endif
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return;  // nowhere left to say it
-    s.remove_prefix(static_cast<size_t>(n));
-  }
 }
 
 bool output_file_is_separator(char c)

@@ -83,10 +83,6 @@ std::string output_file_include_problem(std::string_view name);
 // characters as \xHH, so that a message stays on one line.
 std::string output_file_shown(std::string_view path);
 
-// Writes S on the error stream, unbuffered, as the compiler writes its
-// messages (no stdio: one import less for every start).
-void output_file_say(std::string_view s);
-
 // Paths as std::filesystem::path handles them lexically, without it (it
 // would bring the C++ library's exceptions and their imports to every
 // start): whether P is absolute; DIR/P with the platform's separator;

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "text.h"
 
 namespace {
 
@@ -25,17 +24,17 @@ struct warning {
 
 void warn(std::vector<warning> *w, const quorvel_place &at, const std::string &message, std::string_view check)
 {
-  w->push_back({at.offset, at, cat({message, " [", check, "]"})});
+  w->push_back({at.offset, at, quorvel_cat({message, " [", check, "]"})});
 }
 
-std::string str(long v) { return decimal(v); }
+std::string str(long v) { return quorvel_decimal(v); }
 
 // "3 positions (0 to 2)", "1 position (0)"
 std::string count_of(size_t n, std::string_view one, std::string_view many)
 {
   if (n == 1)
-    return cat({"1 ", one, " (0)"});
-  return cat({str(static_cast<long>(n)), " ", many, " (0 to ", str(static_cast<long>(n) - 1), ")"});
+    return quorvel_cat({"1 ", one, " (0)"});
+  return quorvel_cat({str(static_cast<long>(n)), " ", many, " (0 to ", str(static_cast<long>(n) - 1), ")"});
 }
 
 const quorvel_statement_spec &entry(const quorvel_statement &s)
@@ -61,19 +60,19 @@ keywords find_keywords()
     int *index = nullptr;
     switch (w[0]) {
     case 'P':
-      index = same(w, "Position") ? &k.position : nullptr;
+      index = quorvel_same(w, "Position") ? &k.position : nullptr;
       break;
     case 'B':
-      index = same(w, "BoundingBox") ? &k.box : nullptr;
+      index = quorvel_same(w, "BoundingBox") ? &k.box : nullptr;
       break;
     case 'A':
-      index = same(w, "Animation") ? &k.animation : nullptr;
+      index = quorvel_same(w, "Animation") ? &k.animation : nullptr;
       break;
     case 'F':
-      index = same(w, "Frame") ? &k.frame : nullptr;
+      index = quorvel_same(w, "Frame") ? &k.frame : nullptr;
       break;
     case 'N':
-      index = same(w, "Next") ? &k.next : nullptr;
+      index = quorvel_same(w, "Next") ? &k.next : nullptr;
       break;
     }
     if (index != nullptr)
@@ -104,11 +103,11 @@ void check_truncation(const quorvel_statement &s, std::vector<warning> *w)
       stored -= mask + 1;
     if (stored == v)
       continue;
-    std::string range = a.bits == 8 ? cat({a.is_signed ? "a signed byte (-128 to 127)"sv : "a byte (0 to 255)"sv})
-                                    : cat({str(a.bits), " bits (0 to ", str(mask), ")"});
-    std::string name = e.n_args > 1 ? cat({" ", text_of(a.name)}) : std::string();
+    std::string range = a.bits == 8 ? quorvel_cat({a.is_signed ? "a signed byte (-128 to 127)"sv : "a byte (0 to 255)"sv})
+                                    : quorvel_cat({str(a.bits), " bits (0 to ", str(mask), ")"});
+    std::string name = e.n_args > 1 ? quorvel_cat({" ", quorvel_text_of(a.name)}) : std::string();
     warn(w, s.args[i].place,
-         cat({text_of(e.keyword), name, " ", str(v), " does not fit in ", range, ": it is stored as ", str(stored)}),
+         quorvel_cat({quorvel_text_of(e.keyword), name, " ", str(v), " does not fit in ", range, ": it is stored as ", str(stored)}),
          "truncated-value");
   }
 }
@@ -120,7 +119,7 @@ void check_numbering(const quorvel_statement &s, size_t place, std::string_view 
   if (s.n_args == 0 || s.args[0].value == static_cast<long>(place))
     return;
   warn(w, s.args[0].place,
-       cat({text_of(entry(s).keyword), " numbered ", str(s.args[0].value), " is ", what, " ",
+       quorvel_cat({quorvel_text_of(entry(s).keyword), " numbered ", str(s.args[0].value), " is ", what, " ",
             str(static_cast<long>(place)), " by its place in the file; ", users,
             " the place, the number is only a comment"}),
        "numbering");
@@ -139,7 +138,7 @@ void check_next(const quorvel_result &r, size_t k, const anim_place &at, std::ve
     return;  // plays once and stops on its last frame
   if (a.next_anim >= r.anims.size()) {  // an absent Next is 0 0, and animation 0 exists
     warn(w, at.next != nullptr ? at.next->args[0].place : at.animation->place,
-         cat({"Next animation ", str(a.next_anim), " does not exist: the set has ",
+         quorvel_cat({"Next animation ", str(a.next_anim), " does not exist: the set has ",
               count_of(r.anims.size(), "animation", "animations")}),
          "next-animation");
     return;
@@ -148,16 +147,16 @@ void check_next(const quorvel_result &r, size_t k, const anim_place &at, std::ve
   if (a.next_frame < to.frames.size())
     return;
   std::string has =
-      to.frames.empty() ? cat({"has no frames"}) : cat({"has ", count_of(to.frames.size(), "frame", "frames")});
+      to.frames.empty() ? quorvel_cat({"has no frames"}) : quorvel_cat({"has ", count_of(to.frames.size(), "frame", "frames")});
   if (at.next == nullptr) {
     warn(w, at.animation->place,
-         cat({"animation ", str(static_cast<long>(k)), " has no Next, so it goes on at frame 0 of animation 0, which ",
+         quorvel_cat({"animation ", str(static_cast<long>(k)), " has no Next, so it goes on at frame 0 of animation 0, which ",
               has}),
          "next-frame");
     return;
   }
   warn(w, at.next->args[at.next->n_args > 1 ? 1 : 0].place,
-       cat({"Next frame ", str(a.next_frame), " does not exist: animation ", str(a.next_anim), " ", has}),
+       quorvel_cat({"Next frame ", str(a.next_frame), " does not exist: animation ", str(a.next_anim), " ", has}),
        "next-frame");
 }
 
@@ -166,17 +165,17 @@ void check_frame(const quorvel_result &r, size_t k, const quorvel_frame_fact &fr
 {
   if (s.n_args > 1 && fr.delay == 0)
     warn(w, s.args[1].place,
-         cat({"Frame delay 0: readers that stop at the 0 that ends the frames end animation ",
+         quorvel_cat({"Frame delay 0: readers that stop at the 0 that ends the frames end animation ",
               str(static_cast<long>(k)), " here, and the player never shows the frame"}),
          "zero-delay");
   if (s.n_args > 2 && fr.position >= r.positions.size())
     warn(w, s.args[2].place,
-         cat({"Frame position ", str(fr.position), " does not exist: the set has ",
+         quorvel_cat({"Frame position ", str(fr.position), " does not exist: the set has ",
               count_of(r.positions.size(), "position", "positions")}),
          "frame-position");
   if (s.n_args > 3 && fr.box >= r.boxes.size())
     warn(w, s.args[3].place,
-         cat({"Frame bounding box ", str(fr.box), " does not exist: the set has ",
+         quorvel_cat({"Frame bounding box ", str(fr.box), " does not exist: the set has ",
               count_of(r.boxes.size(), "bounding box", "bounding boxes")}),
          "frame-box");
 }
@@ -231,15 +230,15 @@ void check_echoes(const std::vector<quorvel_echo> &echoes, std::vector<warning> 
     if (worst == fate_breaks)
       what = "ahead of the generated C, which will not compile";
     else if (worst == fate_cxx_only)
-      what = cat({"ahead of the generated C, where C++ accepts ", it, " but C under -Wpedantic does not"});
+      what = quorvel_cat({"ahead of the generated C, where C++ accepts ", it, " but C under -Wpedantic does not"});
     else if (i == 0 && j - i == 3 && echoes[0].byte == 0xef)
       what = "as the first bytes, a UTF-8 byte-order mark, which C and C++ compilers skip";
     else if (one && echoes[i].byte == '#')
       what = "ahead of the generated C, where it is an empty directive, which C and C++ compilers ignore";
     else
-      what = cat({"ahead of the generated C, where C and C++ compilers accept ", it});
+      what = quorvel_cat({"ahead of the generated C, where C and C++ compilers accept ", it});
     warn(w, echoes[i].place,
-         cat({one ? cat({"character '"}) : cat({str(static_cast<long>(j - i)), " characters '"}), shown,
+         quorvel_cat({one ? quorvel_cat({"character '"}) : quorvel_cat({str(static_cast<long>(j - i)), " characters '"}), shown,
               one ? "' belongs"sv : "' belong"sv, " to no token: the compiler copies ", it, " to its output ", what}),
          "stray-character");
     i = j;
@@ -253,7 +252,7 @@ void check_symbol(const quorvel_result &r, const quorvel_statement *symbol, std:
 {
   if (symbol == nullptr || r.symbol.empty())
     return;
-  std::string array = cat({r.symbol, "_set"});
+  std::string array = quorvel_cat({r.symbol, "_set"});
   std::string_view why;
   bool two_in_a_row = false;
   for (size_t i = 1; i < array.size(); i++)
@@ -269,7 +268,7 @@ void check_symbol(const quorvel_result &r, const quorvel_statement *symbol, std:
   if (why.empty())
     return;
   warn(w, symbol->name_place.line != 0 ? symbol->name_place : symbol->place,
-       cat({"Symbol ", r.symbol, " names the array ", array, ", a name reserved in C or C++ (", why,
+       quorvel_cat({"Symbol ", r.symbol, " names the array ", array, ", a name reserved in C or C++ (", why,
             "): it may collide with the compiler's or the library's own names"}),
        "reserved-symbol");
 }
@@ -306,7 +305,7 @@ std::vector<warning> check(const quorvel_result &r)
   for (size_t k = 0; k < places.size() && k < r.anims.size(); k++) {
     if (r.anims[k].frames.empty())
       warn(&w, places[k].animation->place,
-           cat({"animation ", str(static_cast<long>(k)),
+           quorvel_cat({"animation ", str(static_cast<long>(k)),
                 " has no frames: it has nothing to show, and the player stops at it"}),
            "empty-animation");
     check_next(r, k, places[k], &w);
@@ -319,36 +318,36 @@ std::vector<warning> check(const quorvel_result &r)
 void append_report(const char *name, const std::vector<warning> &w, std::string *report)
 {
   for (const warning &x : w)
-    *report += cat({text_of(name), ":", decimal(x.place.line), ":", decimal(x.place.column), ": warning: ", x.text,
+    *report += quorvel_cat({quorvel_text_of(name), ":", quorvel_decimal(x.place.line), ":", quorvel_decimal(x.place.column), ": warning: ", x.text,
                     "\n"});
 }
 
 // ---------------------------------------------------------------------------
 // The graph
 
-std::string frame_port(size_t n) { return cat({"f", decimal(n)}); }
+std::string frame_port(size_t n) { return quorvel_cat({"f", quorvel_decimal(n)}); }
 
 // Each link is labelled at its tail, the last frame of the animation it
 // leaves: every animation has one link, so no two labels share a place,
 // also when several links enter one frame.
 void append_graph(const quorvel_result &r, std::string *g)
 {
-  *g += cat({"digraph \"", r.symbol, "_set\" {\n"});
+  *g += quorvel_cat({"digraph \"", r.symbol, "_set\" {\n"});
   *g += std::string_view("  rankdir=LR;\n");
   *g += std::string_view("  node [shape=plaintext, fontname=\"Helvetica\", fontsize=11];\n");
   *g += std::string_view("  edge [fontname=\"Helvetica\", fontsize=10, labeldistance=2.5];\n");
   for (size_t k = 0; k < r.anims.size(); k++) {
     const quorvel_anim_fact &a = r.anims[k];
-    *g += cat({"  a", decimal(k),
+    *g += quorvel_cat({"  a", quorvel_decimal(k),
                " [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\" cellpadding=\"4\">"
                "<tr><td port=\"title\" bgcolor=\"lightgrey\"><b>animation ",
-               decimal(k), "</b></td></tr>"});
+               quorvel_decimal(k), "</b></td></tr>"});
     for (size_t n = 0; n < a.frames.size(); n++) {
-      std::string delay = cat({"delay ", decimal(a.frames[n].delay)});
+      std::string delay = quorvel_cat({"delay ", quorvel_decimal(a.frames[n].delay)});
       if (a.frames[n].delay == 0)
-        delay = cat({"<font color=\"red\">", delay, "</font>"});
-      *g += cat({"<tr><td port=\"", frame_port(n), "\" align=\"left\">", decimal(n), ": picture ",
-                 decimal(a.frames[n].picture), ", ", delay, "</td></tr>"});
+        delay = quorvel_cat({"<font color=\"red\">", delay, "</font>"});
+      *g += quorvel_cat({"<tr><td port=\"", frame_port(n), "\" align=\"left\">", quorvel_decimal(n), ": picture ",
+                 quorvel_decimal(a.frames[n].picture), ", ", delay, "</td></tr>"});
     }
     if (a.frames.empty())
       *g += std::string_view("<tr><td><font color=\"red\">no frames</font></td></tr>");
@@ -358,29 +357,29 @@ void append_graph(const quorvel_result &r, std::string *g)
   bool stop_node = false;
   for (size_t k = 0; k < r.anims.size(); k++) {
     const quorvel_anim_fact &a = r.anims[k];
-    std::string last = a.frames.empty() ? cat({"title"}) : frame_port(a.frames.size() - 1);
-    std::string from = cat({"a", decimal(k), ":", last});
-    std::string frame = cat({"frame ", decimal(a.next_frame)});
+    std::string last = a.frames.empty() ? quorvel_cat({"title"}) : frame_port(a.frames.size() - 1);
+    std::string from = quorvel_cat({"a", quorvel_decimal(k), ":", last});
+    std::string frame = quorvel_cat({"frame ", quorvel_decimal(a.next_frame)});
     std::string_view broken = ", style=dashed, color=red, fontcolor=red";
     if (a.next_anim == stop && a.next_frame == stop) {
       if (!stop_node) {
         stop_node = true;
         *g += std::string_view("  stop [shape=box, style=rounded, label=\"stop\"];\n");
       }
-      *g += cat({"  ", from, " -> stop;\n"});
+      *g += quorvel_cat({"  ", from, " -> stop;\n"});
     } else if (a.next_anim >= r.anims.size()) {
-      std::string node = cat({"missing", decimal(a.next_anim)});
+      std::string node = quorvel_cat({"missing", quorvel_decimal(a.next_anim)});
       if (std::find(missing.begin(), missing.end(), a.next_anim) == missing.end()) {
         missing.push_back(a.next_anim);
-        *g += cat({"  ", node, " [shape=box, style=dashed, color=red, fontcolor=red, label=\"animation ",
-                   decimal(a.next_anim), "\\nmissing\"];\n"});
+        *g += quorvel_cat({"  ", node, " [shape=box, style=dashed, color=red, fontcolor=red, label=\"animation ",
+                   quorvel_decimal(a.next_anim), "\\nmissing\"];\n"});
       }
-      *g += cat({"  ", from, " -> ", node, " [taillabel=\"", frame, "\"", broken, "];\n"});
+      *g += quorvel_cat({"  ", from, " -> ", node, " [taillabel=\"", frame, "\"", broken, "];\n"});
     } else if (a.next_frame >= r.anims[a.next_anim].frames.size()) {
-      *g += cat({"  ", from, " -> a", decimal(a.next_anim), ":title [taillabel=\"", frame, " (missing)\"", broken,
+      *g += quorvel_cat({"  ", from, " -> a", quorvel_decimal(a.next_anim), ":title [taillabel=\"", frame, " (missing)\"", broken,
                  "];\n"});
     } else {
-      *g += cat({"  ", from, " -> a", decimal(a.next_anim), ":", frame_port(a.next_frame), " [taillabel=\"", frame,
+      *g += quorvel_cat({"  ", from, " -> a", quorvel_decimal(a.next_anim), ":", frame_port(a.next_frame), " [taillabel=\"", frame,
                  "\"];\n"});
     }
   }

@@ -22,29 +22,12 @@
 #include "quorvel_api.h"
 #include "quorvel_version.h"
 #include "runtime.h"
-#include "text.h"
 
 namespace {
 
-// Straight to the error stream, whole: no stdio, whose streams and
-// formatting cost a dynamically linked program its imports at every start.
-void err_text(std::string_view s)
-{
-  while (!s.empty()) {
-#ifdef _WIN32
-    long w = _write(2, s.data(), static_cast<unsigned>(s.size() < (1u << 30) ? s.size() : (1u << 30)));
-#else
-    long w = write(2, s.data(), s.size());
-#endif
-    if (w <= 0)
-      return;
-    s.remove_prefix(static_cast<size_t>(w));
-  }
-}
-
 std::string usage_line(const char *program)
 {
-  return cat({"Syntax: ", text_of(program), " [--graph] [--werror] <file.a>\n"});
+  return quorvel_cat({"Syntax: ", quorvel_text_of(program), " [--graph] [--werror] <file.a>\n"});
 }
 
 }  // namespace
@@ -52,7 +35,7 @@ std::string usage_line(const char *program)
 // Out of memory, the lint ends as the compiler does: its words, status 2.
 void tool_out_of_memory()
 {
-  err_text("quorvel-lint: Out of memory!\n");
+  quorvel_write_err("quorvel-lint: Out of memory!\n");
   quorvel_exit(2);
 }
 
@@ -66,25 +49,25 @@ int main(int argc, char **argv)
   const char *path = nullptr;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
-    if (options && same(a, "--")) {
+    if (options && quorvel_same(a, "--")) {
       options = false;
-    } else if (options && same(a, "--graph")) {
+    } else if (options && quorvel_same(a, "--graph")) {
       graph = true;
-    } else if (options && same(a, "--werror")) {
+    } else if (options && quorvel_same(a, "--werror")) {
       werror = true;
-    } else if (options && same(a, "--version")) {
+    } else if (options && quorvel_same(a, "--version")) {
       quorvel_write_out("quorvel-lint " QUORVEL_VERSION_STRING "\n");
       quorvel_exit(0);
-    } else if (options && (same(a, "--help") || same(a, "-h"))) {
+    } else if (options && (quorvel_same(a, "--help") || quorvel_same(a, "-h"))) {
       quorvel_write_out(usage_line(program));
       quorvel_exit(0);
     } else if (options && a[0] == '-' && a[1] != '\0') {
-      err_text(cat({text_of(program), ": unknown option ", text_of(a), "\n", usage_line(program)}));
+      quorvel_write_err(quorvel_cat({quorvel_text_of(program), ": unknown option ", quorvel_text_of(a), "\n", usage_line(program)}));
       quorvel_exit(1);
     } else if (path == nullptr) {
       path = a;
     } else {
-      err_text(cat({text_of(program), ": one description at a time\n", usage_line(program)}));
+      quorvel_write_err(quorvel_cat({quorvel_text_of(program), ": one description at a time\n", usage_line(program)}));
       quorvel_exit(1);
     }
   }
@@ -92,7 +75,7 @@ int main(int argc, char **argv)
     if (argc <= 1)
       quorvel_write_out(usage_line(program));
     else
-      err_text(usage_line(program));
+      quorvel_write_err(usage_line(program));
     quorvel_exit(argc <= 1 ? 0 : 1);
   }
 
@@ -102,7 +85,7 @@ int main(int argc, char **argv)
   quorvel_compile_file_with(path, quorvel_lint_wants, &r);
   std::string report, dot;
   int warnings = quorvel_lint_result(path, r, &report, graph ? &dot : nullptr);
-  err_text(report);
+  quorvel_write_err(report);
   quorvel_write_out(dot);
   if (warnings < 0)
     quorvel_exit(-warnings);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Zlib
-// Text for the lint's messages and options, built and compared without
-// the C library's strlen, memset and memcmp (std::to_string, std::string
-// from a C string, "..." + string, string_view's ==): each function the
-// program asks of it is work for the loader at every start of a
-// dynamically linked quorvel-lint.
+// Text for messages, put together without the C library's strlen, memset
+// and memcmp (std::to_string, std::string from a C string, "..." + string,
+// string_view's ==): each function a program asks of the C library is work
+// for the loader at every start of a dynamically linked tool. The API and
+// the tools beside the compiler share these (through quorvel_api.h).
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@
 #if defined(__GNUC__) && !defined(__clang__)
 [[gnu::optimize("no-tree-loop-distribute-patterns")]]
 #endif
-inline std::string_view text_of(const char *s)
+inline std::string_view quorvel_text_of(const char *s)
 {
   size_t n = 0;
   while (s[n] != '\0')
@@ -26,7 +26,7 @@ inline std::string_view text_of(const char *s)
 }
 
 // Whether two C strings are equal, compared here rather than by memcmp.
-inline bool same(const char *a, const char *b)
+inline bool quorvel_same(const char *a, const char *b)
 {
   for (; *a == *b; a++, b++)
     if (*a == '\0')
@@ -34,8 +34,10 @@ inline bool same(const char *a, const char *b)
   return false;
 }
 
-// One text from its parts; literals are measured where they are written.
-inline std::string cat(std::initializer_list<std::string_view> parts)
+// One text from its parts, in one buffer sized once; literals are measured
+// where they are written, a C string from elsewhere goes through
+// quorvel_text_of.
+inline std::string quorvel_cat(std::initializer_list<std::string_view> parts)
 {
   size_t n = 0;
   for (std::string_view p : parts)
@@ -47,9 +49,10 @@ inline std::string cat(std::initializer_list<std::string_view> parts)
   return s;
 }
 
-// The decimal digits of an integer.
+// The decimal digits of an integer (std::to_string fills its string before
+// it writes them: memset).
 template <class T>
-std::string decimal(T v)
+std::string quorvel_decimal(T v)
 {
   char digits[24];
   char *end = digits + sizeof digits, *p = end;
