@@ -25,7 +25,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <sys/stat.h>
 #ifdef _WIN32
@@ -108,7 +107,6 @@ struct set_files {
 
 void say(std::string_view s) { quorvel_write_err(s); }
 
-
 // The last component of a path: hero.a for sprites/hero.a.
 std::string file_name(const std::string &path)
 {
@@ -116,17 +114,6 @@ std::string file_name(const std::string &path)
   while (i > 0 && !output_file_is_separator(path[i - 1]))
     i--;
   return path.substr(i);
-}
-
-std::string in_dir(std::string_view dir, std::string_view name)
-{
-  std::string p;
-  p.reserve(dir.size() + 1 + name.size());
-  p += dir;
-  if (!dir.empty() && !output_file_is_separator(dir.back()))
-    p += '/';
-  p += name;
-  return p;
 }
 
 // Characters of the description that belong to no token are echoed ahead
@@ -258,7 +245,7 @@ int plan_outputs(const set_options &o, set_files *f)
   output_file_run.n_remove = 0;
   for (int i = 0; i < 3; i++) {
     f->file[i] = quorvel_cat({name, suffixes[i]});
-    f->path[i] = in_dir(o.out_dir, f->file[i]);
+    f->path[i] = output_file_in_dir(o.out_dir, f->file[i]);
     output_file_run.remove[output_file_run.n_remove++] = f->path[i].c_str();
   }
   if (o.stamp != nullptr)

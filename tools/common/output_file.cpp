@@ -39,15 +39,6 @@ output_file_state &output_file_run = *new (run_storage) output_file_state{nullpt
 namespace {
 
 
-std::string in_dir(const char *dir, std::string_view name)
-{
-  std::string p = dir;
-  if (!p.empty() && !output_file_is_separator(p.back()))
-    p += '/';
-  p += name;
-  return p;
-}
-
 #ifdef _WIN32
 // Shared for deletion, so that comparing a file never keeps another run
 // from replacing it.
@@ -370,7 +361,7 @@ namespace {
 bool replace_one(const char *dir, const char *name, std::string_view text, bool only_if_changed, std::string *why)
 {
   output_file_state &r = output_file_run;
-  std::string path = in_dir(dir, name);
+  std::string path = output_file_in_dir(dir, name);
   if (only_if_changed && same_content(path, text)) {
     remove_leftovers(dir, name);
     return true;
@@ -533,6 +524,17 @@ bool output_file_is_absolute(std::string_view p)
 #else
   return !p.empty() && p[0] == '/';
 #endif
+}
+
+std::string output_file_in_dir(std::string_view dir, std::string_view name)
+{
+  std::string p;
+  p.reserve(dir.size() + 1 + name.size());
+  p += dir;
+  if (!dir.empty() && !output_file_is_separator(dir.back()))
+    p += '/';
+  p += name;
+  return p;
 }
 
 std::string output_file_joined_path(std::string_view dir, std::string_view p)

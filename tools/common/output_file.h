@@ -83,6 +83,10 @@ std::string output_file_include_problem(std::string_view name);
 // characters as \xHH, so that a message stays on one line.
 std::string output_file_shown(std::string_view path);
 
+// DIR/NAME as a file is written and named in messages: "/" between them
+// unless DIR ends with a separator, NAME alone for an empty DIR.
+std::string output_file_in_dir(std::string_view dir, std::string_view name);
+
 // Paths as std::filesystem::path handles them lexically, without it (it
 // would bring the C++ library's exceptions and their imports to every
 // start): whether P is absolute; DIR/P with the platform's separator;
