@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Zlib
-// PNG in and out through libpng's simplified interface, GIF out through
-// giflib, and the one palette of a GIF: the frames' own colours when they
-// are few enough, else quantised (libimagequant where the build has it).
+// PNG in through the companions' one reader (tools/common/png_read.h) and
+// out through libpng's simplified interface, GIF out through giflib, and
+// the one palette of a GIF: the frames' own colours when they are few
+// enough, else quantised (libimagequant where the build has it).
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -15,30 +15,10 @@
 #include <libimagequant.h>
 #endif
 
+#include "png_read.h"
 #include "preview.h"
 
 namespace {
-
-// Pictures larger than this are refused before any memory is taken for them.
-constexpr unsigned long max_pixels = 1ul << 26;
-
-bool read_all(const char *path, std::string *bytes, std::string *why)
-{
-  FILE *f = fopen(path, "rb");
-  if (f == nullptr) {
-    *why = strerror(errno);
-    return false;
-  }
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-    bytes->append(buf, n);
-  bool ok = !ferror(f);
-  if (!ok)
-    *why = strerror(errno);
-  fclose(f);
-  return ok;
-}
 
 uint32_t key_of(pv_rgba c) { return uint32_t{c.r} | uint32_t{c.g} << 8 | uint32_t{c.b} << 16; }
 
@@ -83,29 +63,12 @@ std::string gif_why(int error)
 
 bool pv_png_read(const char *path, pv_image *img, std::string *why)
 {
-  std::string bytes;
-  if (!read_all(path, &bytes, why))
+  quorvel_png png;
+  if (!quorvel_png_read(path, &png, why))
     return false;
-  png_image im;
-  memset(&im, 0, sizeof im);
-  im.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&im, bytes.data(), bytes.size())) {
-    *why = std::string("not a readable PNG file (") + im.message + ")";
-    png_image_free(&im);
-    return false;
-  }
-  if (im.width == 0 || im.height == 0 || static_cast<unsigned long>(im.width) * im.height > max_pixels) {
-    *why = "a PNG of " + std::to_string(im.width) + "x" + std::to_string(im.height) + " pixels is too large";
-    png_image_free(&im);
-    return false;
-  }
-  im.format = PNG_FORMAT_RGBA;
-  *img = pv_blank(static_cast<int>(im.width), static_cast<int>(im.height));
-  if (!png_image_finish_read(&im, nullptr, img->px.data(), 0, nullptr)) {
-    *why = std::string("not a readable PNG file (") + im.message + ")";
-    png_image_free(&im);
-    return false;
-  }
+  *img = pv_blank(png.w, png.h);
+  static_assert(sizeof(pv_rgba) == sizeof(quorvel_png_rgba));
+  memcpy(img->px.data(), png.px.data(), png.px.size() * sizeof(pv_rgba));
   return true;
 }
 
