@@ -42,7 +42,10 @@ def check(ok, what):
 
 
 def run(args, **kw):
-    p = subprocess.run(args, capture_output=True, text=True, **kw)
+    try:
+        p = subprocess.run(args, capture_output=True, text=True, **kw)
+    except subprocess.TimeoutExpired:
+        return None, '', f'timed out after {kw["timeout"]} s'
     return p.returncode, p.stdout, p.stderr
 
 
@@ -323,6 +326,25 @@ def group_pixels(opts):
           all(second[k][3] == 0 for k in second if (k[0] - 1, k[1] - 1) not in trimmed),
           f'--atlas: the trimmed frame at its place in the picture: {second}')
 
+    # meta.image as another machine wrote it: the path as written when it is
+    # there, else its last component beside the JSON.
+    with open(os.path.join(out, 't_anim0.gif'), 'rb') as f:
+        made = f.read()
+    os.makedirs(os.path.join(work, 'sub'), exist_ok=True)
+    Image.new('RGBA', (6, 3), (9, 9, 9, 255)).save(os.path.join(work, 'sub', 'atlas.png'))
+    with open(os.path.join(work, 'atlas.json')) as f:
+        text = f.read()
+    for image, same in (('C:\\export\\atlas.png', True), ('../art/atlas.png', True),
+                        ('/nowhere/atlas.png', True), ('sub/atlas.png', False)):
+        write(os.path.join(work, 'moved.json'), text.replace('"atlas.png"', json.dumps(image)))
+        o2 = os.path.join(work, 'moved')
+        shutil.rmtree(o2, ignore_errors=True)
+        rc, _, err = preview(opts, d2, o2, '--atlas', os.path.join(work, 'moved.json'), '--no-boxes', '--no-origin')
+        got = open(os.path.join(o2, 't_anim0.gif'), 'rb').read() if rc == 0 else b''
+        check(rc == 0 and 'error' not in err and (got == made) == same,
+              f'--atlas with meta.image {image!r}: status {rc}, {err!r}, ' +
+              ('the sheet beside the JSON' if got == made else 'another picture'))
+
     # Without a sheet: placeholders of the picture's size, the index in them.
     out = os.path.join(work, 'none')
     rc, _, err = preview(opts, d, out, '--no-boxes', '--no-origin')
@@ -388,10 +410,22 @@ def group_bad(opts):
     Image.new('RGBA', (8, 4)).save(os.path.join(work, 'tall.png'))
     write(os.path.join(work, 'file'), 'x')
     write(os.path.join(work, 'broken.json'), '{"frames": [')
-    write(os.path.join(work, 'outside.json'),
-          '{"frames": [{"frame": {"x": 6, "y": 0, "w": 4, "h": 3}, "rotated": false, "trimmed": false,'
-          ' "spriteSourceSize": {"x": 0, "y": 0, "w": 4, "h": 3}, "sourceSize": {"w": 4, "h": 3},'
-          ' "duration": 100}], "meta": {"image": "good.png"}}')
+    def one_frame(name, x, y, w, h, image='good.png', second=None):
+        rect = '{{"frame": {{"x": {}, "y": {}, "w": {}, "h": {}}}, "rotated": false, "trimmed": false,' \
+               ' "spriteSourceSize": {{"x": 0, "y": 0, "w": 4, "h": 3}}, "sourceSize": {{"w": 4, "h": 3}},' \
+               ' "duration": 100}}'
+        frames = [rect.format(0, 0, 4, 3)] if second else []
+        frames.append(rect.format(x, y, w, h))
+        write(os.path.join(work, name), '{"frames": [' + ', '.join(frames) + '], "meta": {"image": ' +
+              json.dumps(image) + '}}')
+    one_frame('outside.json', 6, 0, 4, 3)
+    # Edges past the int range: the sums wrap in 32 bits and looked inside.
+    one_frame('huge.json', 1, 1, 2147483647, 2147483647)
+    one_frame('wide_frame.json', 1, 0, 2147483647, 3, second=True)
+    one_frame('tall_frame.json', 0, 2147483000, 4, 2147483000)
+    one_frame('far.json', 2147483647, 0, 4, 3)
+    # meta.image where neither it nor its last component is.
+    one_frame('lost.json', 0, 0, 4, 3, image='C:\\art\\lost.png')
     write(os.path.join(work, 'bad.a'), header(4, 3) + 'Animation 0\nFrame 0\n')
     write(os.path.join(work, 'wide.a'), header(40000, 2) + 'Animation 0\nFrame 0 1\nNext 0\n')
     os.makedirs(os.path.join(work, 'taken', 'index.html'), exist_ok=True)
@@ -408,6 +442,16 @@ def group_bad(opts):
         ('malformed JSON', ['--atlas', os.path.join(work, 'broken.json'), d], 1, r'broken\.json'),
         ('a rectangle outside the sheet', ['--atlas', os.path.join(work, 'outside.json'), d], 1,
          r'outside\.json: error: frames\[0\]\.frame'),
+        ('a rectangle past the int range', ['--atlas', os.path.join(work, 'huge.json'), d], 1,
+         r'huge\.json: error: frames\[0\]\.frame: .*2147483647x2147483647 is not inside the 8x6 sheet'),
+        ('a width past the int range', ['--atlas', os.path.join(work, 'wide_frame.json'), d], 1,
+         r'wide_frame\.json: error: frames\[1\]\.frame: .*not inside'),
+        ('a height past the int range', ['--atlas', os.path.join(work, 'tall_frame.json'), d], 1,
+         r'tall_frame\.json: error: frames\[0\]\.frame: .*not inside'),
+        ('a left edge at the end of the int range', ['--atlas', os.path.join(work, 'far.json'), d], 1,
+         r'far\.json: error: frames\[0\]\.frame: .*not inside'),
+        ('meta.image found nowhere', ['--atlas', os.path.join(work, 'lost.json'), d], 1,
+         r'lost\.json: error: meta\.image: .*lost\.png.*--sheet'),
         ('the description is rejected', [os.path.join(work, 'bad.a')], 1, r'bad\.a:.*error: '),
         ('no such description', [os.path.join(work, 'none.a')], 1, r'none\.a: No such file'),
         ('a canvas too wide for a GIF', ['--scale', '2', os.path.join(work, 'wide.a')], 1,
@@ -415,7 +459,7 @@ def group_bad(opts):
     ]
     for name, args, status, line in cases:
         shutil.rmtree(out, ignore_errors=True)
-        rc, _, err = run([opts.preview, '--out', out, *args])
+        rc, _, err = run([opts.preview, '--out', out, *args], timeout=20)
         lines = err.splitlines()
         # The compiler's messages may be several lines, each FILE:...: error:
         compiler = name in ('the description is rejected', 'no such description')
@@ -663,6 +707,22 @@ def group_big(opts):
     im = Image.open(os.path.join(out, 'bench_anim7.gif'))
     check(im.n_frames == 2000, f'big: {im.n_frames} GIF frames, not the cap of 2000')
     Image.open(os.path.join(out, 'bench_sheet.png')).load()
+
+    # A large sheet of tiny pictures: only the 256 a frame can name are cut
+    # (a cell each of the 67 M took 4.5 GB).
+    sheet = os.path.join(opts.work, 'tiny.png')
+    Image.new('RGBA', (8192, 8192), (10, 20, 30, 255)).save(sheet)
+    d = write(os.path.join(opts.work, 'tiny.a'), header(1, 1, 8) + 'Animation 0\nFrame 0 1\nFrame 255 1\nNext 0\n')
+    out = os.path.join(opts.work, 'tiny')
+    start = time.monotonic()
+    child = subprocess.Popen([opts.preview, '--out', out, '--sheet', sheet, d], stderr=subprocess.PIPE, text=True)
+    err = child.stderr.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    mb = usage.ru_maxrss / 1024
+    print(f'8192 x 8192 sheet of 1 x 1 pictures: {time.monotonic() - start:.2f} s, {mb:.0f} MB at most')
+    check(child.returncode == 0 and err == '' and mb < 1024,
+          f'a sheet of 67 M pictures: status {child.returncode}, {mb:.0f} MB, {err!r}')
 
     # Large frames: fewer of them, and said so.
     d = write(os.path.join(opts.work, 'large.a'), header(700, 700, 1) + 'Animation 0\n' + 'Frame 0 1\n' * 1000 + 'Next 0\n')

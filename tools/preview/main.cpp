@@ -212,25 +212,8 @@ std::string dir_of(const std::string &path)
 
 std::string size_text(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
-// The cell `x`, `y`, `w` by `h` of `sheet`, as a picture of the game's size:
-// what lies outside the cell or the sheet stays transparent.
-pv_image cut(const pv_image &sheet, int x, int y, int w, int h, int pw, int ph, int at_x, int at_y)
-{
-  pv_image cell = pv_blank(pw, ph);
-  for (int j = 0; j < h; j++)
-    for (int i = 0; i < w; i++) {
-      int sx = x + i, sy = y + j, dx = at_x + i, dy = at_y + j;
-      if (sx < 0 || sy < 0 || sx >= sheet.w || sy >= sheet.h || dx < 0 || dy < 0 || dx >= pw || dy >= ph)
-        continue;
-      cell.px[static_cast<size_t>(dy) * static_cast<size_t>(pw) + static_cast<size_t>(dx)] =
-          sheet.px[static_cast<size_t>(sy) * static_cast<size_t>(sheet.w) + static_cast<size_t>(sx)];
-    }
-  return cell;
-}
-
 pv_pictures load_grid(const char *path, const quorvel_result &r)
 {
-  pv_pictures pics;
   pv_image sheet;
   std::string why;
   if (!pv_png_read(path, &sheet, &why))
@@ -244,11 +227,28 @@ pv_pictures load_grid(const char *path, const quorvel_result &r)
   if (sheet.w % pw != 0 || sheet.h % ph != 0)
     fail(path, "the sheet is " + size_text(sheet.w, sheet.h) + " pixels, not a whole number of " + size_text(pw, ph) +
                    " pictures");
-  pics.have_sheet = true;
-  for (int y = 0; y < sheet.h; y += ph)
-    for (int x = 0; x < sheet.w; x += pw)
-      pics.cells.push_back(cut(sheet, x, y, pw, ph, pw, ph, 0, 0));
-  return pics;
+  return pv_cut_grid(sheet, pw, ph, pv_named_pictures(r));
+}
+
+bool file_exists(const std::string &path)
+{
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+// The PNG a JSON names: as written, else its file name beside the JSON.
+std::string atlas_image(const char *json, const std::string &image)
+{
+  if (image.empty())
+    fail(json, "meta.image names no PNG; give it with --sheet");
+  std::vector<std::string> ways = pv_image_candidates(json, image);
+  for (const std::string &w : ways)
+    if (file_exists(w))
+      return w;
+  std::string where = ways.size() > 1 ? "neither at " + output_file_shown(ways[0]) + " nor at " +
+                                           output_file_shown(ways[1])
+                                     : "not at " + output_file_shown(ways[0]);
+  fail(json, "meta.image: \"" + output_file_shown(image) + "\" is " + where + "; give the sheet with --sheet");
 }
 
 pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &r)
@@ -259,34 +259,26 @@ pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &
     say(why + "\n");
     preview_exit(1);
   }
-  std::string image;
-  if (png != nullptr)
-    image = png;
-  else if (!s.image.empty())
-    image = s.image[0] == '/' ? s.image : dir_of(json) + s.image;
-  else
-    fail(json, "meta.image names no PNG; give it with --sheet");
+  std::string image = png != nullptr ? std::string(png) : atlas_image(json, s.image);
   pv_image sheet;
   if (!pv_png_read(image.c_str(), &sheet, &why))
     fail(image, why);
-  int pw = static_cast<int>(r.picture_width), ph = static_cast<int>(r.picture_height);
-  pv_pictures pics;
-  pics.have_sheet = true;
+  std::vector<pv_atlas_cell> cells;
   for (size_t i = 0; i < s.frames.size(); i++) {
     const quorvel_sheet_frame &f = s.frames[i];
     std::string at = f.path.empty() ? "frames[" + std::to_string(i) + "]" : f.path;
     if (f.rotated)
       fail(json, at + ".rotated: rotated frames are not supported; export the sheet without rotation");
-    if (f.frame.x < 0 || f.frame.y < 0 || f.frame.w <= 0 || f.frame.h <= 0 || f.frame.x + f.frame.w > sheet.w ||
-        f.frame.y + f.frame.h > sheet.h)
+    if (!pv_rect_inside(f.frame.x, f.frame.y, f.frame.w, f.frame.h, sheet.w, sheet.h))
       fail(json, at + ".frame: the rectangle " + std::to_string(f.frame.x) + "," + std::to_string(f.frame.y) + " " +
                      size_text(f.frame.w, f.frame.h) + " is not inside the " + size_text(sheet.w, sheet.h) +
                      " sheet " + output_file_shown(image));
     // A trimmed frame sits where spriteSourceSize puts it in its picture.
     int at_x = f.trimmed ? f.sprite_source.x : 0, at_y = f.trimmed ? f.sprite_source.y : 0;
-    pics.cells.push_back(cut(sheet, f.frame.x, f.frame.y, f.frame.w, f.frame.h, pw, ph, at_x, at_y));
+    cells.push_back({f.frame.x, f.frame.y, f.frame.w, f.frame.h, at_x, at_y});
   }
-  return pics;
+  return pv_cut_atlas(sheet, cells, static_cast<int>(r.picture_width), static_cast<int>(r.picture_height),
+                      pv_named_pictures(r));
 }
 
 // Where each Frame statement is, in the order of the frames.
@@ -315,7 +307,7 @@ void warn_missing(const options &o, const quorvel_result &r, const pv_pictures &
   unsigned picture = 0;
   for (const quorvel_anim_fact &a : r.anims)
     for (const quorvel_frame_fact &f : a.frames) {
-      if (f.picture >= pics.cells.size()) {
+      if (f.picture >= pics.count) {
         if (frames++ == 0) {
           first = i;
           picture = f.picture;
@@ -330,7 +322,7 @@ void warn_missing(const options &o, const quorvel_result &r, const pv_pictures &
     where += ":" + std::to_string(places[first].line) + ":" + std::to_string(places[first].column);
   const char *from = o.atlas != nullptr ? o.atlas : o.sheet;
   std::string more = frames > 1 ? " (" + std::to_string(frames) + " frames in all)" : "";
-  say(where + ": warning: picture " + std::to_string(picture) + " is beyond the " + std::to_string(pics.cells.size()) +
+  say(where + ": warning: picture " + std::to_string(picture) + " is beyond the " + std::to_string(pics.count) +
       " pictures of " + output_file_shown(from) + ": drawn as a marked placeholder" + more + "\n");
 }
 

@@ -49,8 +49,38 @@ struct pv_options {
 // The pictures of the game: from a sheet, or none (placeholders).
 struct pv_pictures {
   bool have_sheet = false;
-  std::vector<pv_image> cells;  // each of the picture's size
+  size_t count = 0;  // the pictures the sheet holds
+  // Pictures 0 to min(count, 256) - 1, each of the picture's size where a
+  // frame names it, else empty.
+  std::vector<pv_image> cells;
 };
+
+// A frame's picture is one byte.
+constexpr size_t pv_max_pictures = 256;
+
+// Which of the pictures 0 to 255 the set's frames name.
+std::vector<bool> pv_named_pictures(const quorvel_result &r);
+
+// Whether the rectangle lies in a sheet of `sheet_w` by `sheet_h`, in 64
+// bits so that no edge of a 32-bit rectangle wraps.
+bool pv_rect_inside(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sheet_w, int64_t sheet_h);
+
+// The cells of a grid of `pw` by `ph`, numbered row by row; `sheet` holds a
+// whole number of them.
+pv_pictures pv_cut_grid(const pv_image &sheet, int pw, int ph, const std::vector<bool> &named);
+
+// A picture of an editor's sheet: its rectangle in the sheet, inside it,
+// and where that rectangle's top-left corner goes in the picture.
+struct pv_atlas_cell {
+  int x, y, w, h, at_x, at_y;
+};
+pv_pictures pv_cut_atlas(const pv_image &sheet, const std::vector<pv_atlas_cell> &cells, int pw, int ph,
+                         const std::vector<bool> &named);
+
+// Where to look for the PNG that a JSON at `json` names as `image`, in
+// order: the path as written (a relative one from the JSON's folder), then
+// its last component beside the JSON.
+std::vector<std::string> pv_image_candidates(const std::string &json, const std::string &image);
 
 // Where frames are drawn: every frame of the set fits, so that a sprite
 // does not move when its picture is offset. Unscaled pixels; the origin is

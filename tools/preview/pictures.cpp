@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: Zlib
+// The game's pictures cut from a sheet: a grid of cells or the rectangles
+// of an editor's JSON. Only the pictures a frame names are cut; a frame's
+// picture is one byte, so a sheet of millions of tiny cells costs no more
+// than one of 256.
+#include <algorithm>
+#include <cstdint>
+
+#include "preview.h"
+
+namespace {
+
+// The cell `x`, `y`, `w` by `h` of `sheet`, as a picture of the game's size
+// with the cell's top-left corner at `at_x`, `at_y`: what lies outside the
+// cell or the sheet stays transparent.
+pv_image cut(const pv_image &sheet, int x, int y, int w, int h, int pw, int ph, int at_x, int at_y)
+{
+  pv_image cell = pv_blank(pw, ph);
+  for (int j = 0; j < h; j++)
+    for (int i = 0; i < w; i++) {
+      int sx = x + i, sy = y + j, dx = at_x + i, dy = at_y + j;
+      if (sx < 0 || sy < 0 || sx >= sheet.w || sy >= sheet.h || dx < 0 || dy < 0 || dx >= pw || dy >= ph)
+        continue;
+      cell.px[static_cast<size_t>(dy) * static_cast<size_t>(pw) + static_cast<size_t>(dx)] =
+          sheet.px[static_cast<size_t>(sy) * static_cast<size_t>(sheet.w) + static_cast<size_t>(sx)];
+    }
+  return cell;
+}
+
+// Room for the pictures 0 to min(count, 256) - 1, none cut yet.
+pv_pictures empty_pictures(size_t count)
+{
+  pv_pictures pics;
+  pics.have_sheet = true;
+  pics.count = count;
+  pics.cells.resize(std::min(count, pv_max_pictures));
+  return pics;
+}
+
+}  // namespace
+
+std::vector<bool> pv_named_pictures(const quorvel_result &r)
+{
+  std::vector<bool> named(pv_max_pictures, false);
+  for (const quorvel_anim_fact &a : r.anims)
+    for (const quorvel_frame_fact &f : a.frames)
+      if (f.picture < named.size())
+        named[f.picture] = true;
+  return named;
+}
+
+bool pv_rect_inside(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sheet_w, int64_t sheet_h)
+{
+  return x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= sheet_w && y + h <= sheet_h;
+}
+
+pv_pictures pv_cut_grid(const pv_image &sheet, int pw, int ph, const std::vector<bool> &named)
+{
+  int cols = sheet.w / pw, rows = sheet.h / ph;
+  pv_pictures pics = empty_pictures(static_cast<size_t>(cols) * static_cast<size_t>(rows));
+  for (size_t n = 0; n < pics.cells.size(); n++)
+    if (n < named.size() && named[n]) {
+      int x = static_cast<int>(n % static_cast<size_t>(cols)) * pw, y = static_cast<int>(n / static_cast<size_t>(cols)) * ph;
+      pics.cells[n] = cut(sheet, x, y, pw, ph, pw, ph, 0, 0);
+    }
+  return pics;
+}
+
+pv_pictures pv_cut_atlas(const pv_image &sheet, const std::vector<pv_atlas_cell> &cells, int pw, int ph,
+                         const std::vector<bool> &named)
+{
+  pv_pictures pics = empty_pictures(cells.size());
+  for (size_t n = 0; n < pics.cells.size(); n++)
+    if (n < named.size() && named[n]) {
+      const pv_atlas_cell &c = cells[n];
+      pics.cells[n] = cut(sheet, c.x, c.y, c.w, c.h, pw, ph, c.at_x, c.at_y);
+    }
+  return pics;
+}
+
+std::vector<std::string> pv_image_candidates(const std::string &json, const std::string &image)
+{
+  std::vector<std::string> ways;
+  if (image.empty())
+    return ways;
+  size_t slash = json.find_last_of('/');
+  std::string beside = slash == std::string::npos ? std::string() : json.substr(0, slash + 1);
+  // As written: an absolute path as it is, a relative one from the JSON's
+  // folder, where the editor wrote it from.
+  ways.push_back(image[0] == '/' ? image : beside + image);
+  // An export made on another machine or into another folder: its file
+  // name beside the JSON, whichever separator it was written with.
+  size_t last = image.find_last_of("/\\");
+  std::string name = last == std::string::npos ? image : image.substr(last + 1);
+  if (!name.empty() && beside + name != ways[0])
+    ways.push_back(beside + name);
+  return ways;
+}
