@@ -683,6 +683,102 @@ std::string quorvel_error_lines(const quorvel_result &r, const char *file)
   return w.lines;
 }
 
+// ---------------------------------------------------------------------------
+// Animation names
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+bool is_trimmed(char c) { return is_blank(c) || c == '\r' || c == '\v' || c == '\f'; }
+
+// The scanner's letters and digits: ASCII only, no locale.
+bool is_word(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// The name after the statement that ends at `end`, when its comment is
+// there; false when there is none or it is blank.
+bool name_after(const std::string &in, const quorvel_place &end, quorvel_anim_name *n)
+{
+  size_t i = end.offset;
+  while (i < in.size() && is_blank(in[i]))
+    i++;
+  if (i + 1 >= in.size() || in[i] != '/' || in[i + 1] != '/')
+    return false;
+  size_t slashes = i, from = i + 2, to = from;
+  while (to < in.size() && in[to] != '\n')
+    to++;
+  while (from < to && is_trimmed(in[from]))
+    from++;
+  while (to > from && is_trimmed(in[to - 1]))
+    to--;
+  if (from == to)
+    return false;
+  // All on the statement's last line: columns count on from its end.
+  auto on_line = [&end](size_t offset) {
+    return quorvel_place{end.line, end.column + static_cast<int64_t>(offset - end.offset), offset};
+  };
+  n->text.assign(in, from, to - from);
+  n->place = on_line(from);
+  n->comment = on_line(slashes);
+  n->id = quorvel_anim_name_id(n->text);
+  return true;
+}
+
+}  // namespace
+
+std::vector<quorvel_anim_name> quorvel_anim_names(const quorvel_result &r)
+{
+  std::vector<quorvel_anim_name> names;
+  const int animation = TOK_GR_ANIMATION - TOK_GR_SYMBOL;
+  size_t k = 0;
+  for (const quorvel_statement &s : r.statements) {
+    if (s.keyword != animation)
+      continue;
+    quorvel_anim_name n{k++, {}, {}, {}, {}};
+    if (name_after(r.input, s.end, &n))
+      names.push_back(std::move(n));
+  }
+  return names;
+}
+
+std::string quorvel_anim_name_id(std::string_view name)
+{
+  std::string id;
+  bool gap = false;
+  for (char c : name) {
+    if (!is_word(c)) {
+      gap = true;
+      continue;
+    }
+    if (gap && !id.empty())
+      id += '_';
+    gap = false;
+    id += c;
+  }
+  return id;
+}
+
+std::vector<quorvel_anim_name_clash> quorvel_anim_name_clashes(const std::vector<quorvel_anim_name> &names)
+{
+  // Sorted by identifier, then by place: each group's first is the first
+  // written. No quadratic search for sets of thousands of animations.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < names.size(); i++)
+    if (!names[i].id.empty())
+      order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&names](size_t a, size_t b) { return names[a].id < names[b].id; });
+  std::vector<quorvel_anim_name_clash> clashes;
+  for (size_t g = 0; g < order.size();) {
+    size_t e = g + 1;
+    while (e < order.size() && names[order[e]].id == names[order[g]].id)
+      clashes.push_back({order[g], order[e++]});
+    g = e;
+  }
+  std::sort(clashes.begin(), clashes.end(),
+            [](const quorvel_anim_name_clash &a, const quorvel_anim_name_clash &b) { return a.later < b.later; });
+  return clashes;
+}
+
 const quorvel_statement_spec *quorvel_statement_table(size_t *count)
 {
   *count = table().size();

@@ -16,6 +16,7 @@
 //   quorvel_error_lines(r, "hero.a")             FILE:LINE:COLUMN: error: lines for tools
 //   quorvel_compile_file_with(path, want, &r)    only what `want` asks for (a build step)
 //   quorvel_statement_table(&n)                  the language: keywords and arguments
+//   quorvel_anim_names(r)                        the animations' names (`Animation 2 // run`)
 //
 // Every call starts from a clean compiler and leaves it clean; calls may
 // follow each other in one process. CMake target: quorvel_api.
@@ -183,6 +184,73 @@ int quorvel_compile_text(const char *name, std::string_view text, quorvel_result
 // opened or read gives the compiler's own message, as it is. Empty after
 // status 0.
 std::string quorvel_error_lines(const quorvel_result &r, const char *file);
+
+// ---------------------------------------------------------------------------
+// Animation names
+//
+// A comment on an Animation line names the animation:
+//
+//   Animation 2 // run
+//
+// The compiler skips comments, so a name changes nothing in the set's
+// bytes or text; the names are read beside it, from the text and the
+// statements' places, by these functions.
+//
+// Which comment: the `//` that follows the Animation statement's last
+// token (its number) on the same line, with nothing but spaces and tabs
+// between. A comment after another statement on that line, after a stray
+// character, or on a line of its own names nothing. The statement may span
+// lines ("Animation\n  2 // run" names it); the comment is on the line of
+// its number.
+//
+// The name: the comment's text, from after the `//` to the end of its line
+// (the line break not included), without spaces, tabs, carriage returns,
+// vertical tabs and form feeds at either end. Everything between is kept
+// as written, byte for byte: inner spaces, punctuation, further slashes
+// ("/// run" is named "/ run"), non-ASCII bytes (UTF-8 is not checked:
+// quorvel-lint warns about text that is not). A comment that is empty or
+// only white space names nothing: the animation has no name.
+//
+// Its identifier, for the constant SYMBOL_anim_ID that quorvel-set
+// declares: the name's ASCII letters and digits as written, every run of
+// other bytes between them (spaces, underscores, punctuation, non-ASCII
+// bytes) as one '_', and none at either end. "run" gives run, "Run fast"
+// Run_fast, "jump-2" jump_2, "__idle__" idle, "läuft" l_uft. So an ID never
+// begins with an underscore and never holds two in a row, and after
+// SYMBOL_anim_ it is never a keyword. A name without an ASCII letter or
+// digit ("--", "走る") has no identifier. Two names of one identifier
+// ("run fast", "run_fast"), or the identifier quorvel_anim_count_id, cannot
+// each have their constant: quorvel-set refuses them, quorvel-lint warns.
+struct quorvel_anim_name {
+  size_t anim;  // the animation it names: its place among the Animation statements, from 0 (as Next
+                // and the reader count them, whatever number is written)
+  std::string text;  // the name
+  quorvel_place place;  // of its first byte; the name takes text.size() bytes of that line
+  quorvel_place comment;  // of the `//`
+  std::string id;  // the identifier; empty when it has none
+};
+
+// The names of the animations, in the order of the text (so of `anim`),
+// one for each named animation. Reads r.input and r.statements: the
+// result of a compile with quorvel_want_statements (quorvel_want_all
+// has it), accepted or not; a rejected description gives the names up to
+// the mistake.
+std::vector<quorvel_anim_name> quorvel_anim_names(const quorvel_result &r);
+
+// The identifier of a name, as above ("" when it has none).
+std::string quorvel_anim_name_id(std::string_view name);
+
+// The identifier that the number of animations takes: SYMBOL_anim_count.
+constexpr std::string_view quorvel_anim_count_id = "count";
+
+// Names that give the identifier of an earlier one: each such name as
+// `later`, with `first` the first name of that identifier (indices into
+// `names`), in the order of `later`. Names without an identifier never
+// clash.
+struct quorvel_anim_name_clash {
+  size_t first, later;
+};
+std::vector<quorvel_anim_name_clash> quorvel_anim_name_clashes(const std::vector<quorvel_anim_name> &names);
 
 // The statement table: each statement's keyword and arguments. The
 // language has one owner, the grammar module; tools read it from here.

@@ -220,4 +220,83 @@ TEST(Places, EveryStatementAndArgument)
             "Frame@3:13 1@3:19+48 2@3:21+50; Next@3:23 3@5:2+59; End@5:4; ");
 }
 
+// Each named animation as "ANIM 'TEXT'@LINE:COLUMN //@COLUMN ID", one per line.
+std::string names_of(const std::string &text)
+{
+  quorvel_result r;
+  quorvel_compile_text("t.a", text, &r);
+  std::string shown;
+  for (const quorvel_anim_name &n : quorvel_anim_names(r))
+    shown += std::to_string(n.anim) + " '" + n.text + "'@" + std::to_string(n.place.line) + ":" +
+             std::to_string(n.place.column) + " //@" + std::to_string(n.comment.column) + " " + n.id + "\n";
+  return shown;
+}
+
+struct name_case {
+  const char *what;
+  std::string text;
+  std::string names;
+};
+
+const name_case name_cases[] = {
+    {"one name", "Animation 2 // run\n", "0 'run'@1:16 //@13 run\n"},
+    {"counted by place, not by the number written", "Animation 7\nAnimation 7 //run\n", "1 'run'@2:15 //@13 run\n"},
+    {"trimmed at both ends, inner spaces kept", "Animation 0 \t//  \trun  fast \t\r\n",
+     "0 'run  fast'@1:19 //@14 run_fast\n"},
+    {"an empty comment names nothing", "Animation 0 //\nAnimation 1 //   \t\r\nAnimation 2 // x\n",
+     "2 'x'@3:16 //@13 x\n"},
+    {"no line break at the end of the file (then unterminated)", "Animation 0 // run", "0 'run'@1:16 //@13 run\n"},
+    {"a comment on its own line, above or below, is no name", "// run\nAnimation 0\n// walk\nAnimation 1\n", ""},
+    {"after another statement on the line it is that one's", "Animation 0 Frame 1 2 // run\n", ""},
+    {"after a stray character it names nothing", "Animation 0, // run\n", ""},
+    {"after the keyword, the number on the next line: the number's line", "Animation // a\n 3 // b\n",
+     "0 'b'@2:7 //@4 b\n"},
+    {"a continued line puts the comment on the next one", "Animation 0 \\\n// run\n", ""},
+    {"further slashes belong to the name", "Animation 0 /// run\n", "0 '/ run'@1:15 //@13 run\n"},
+    {"punctuation and underscores as one separator, none at the ends", "Animation 0 // __jump--2 (left)!\n",
+     "0 '__jump--2 (left)!'@1:16 //@13 jump_2_left\n"},
+    {"case kept", "Animation 0 // Run Fast\n", "0 'Run Fast'@1:16 //@13 Run_Fast\n"},
+    {"non-ASCII kept in the text, a separator in the identifier", "Animation 0 // l\xc3\xa4uft\n",
+     "0 'l\xc3\xa4uft'@1:16 //@13 l_uft\n"},
+    {"no ASCII letter or digit: a name without identifier", "Animation 0 // \xe8\xb5\xb0 --\n",
+     "0 '\xe8\xb5\xb0 --'@1:16 //@13 \n"},
+    {"a NUL byte is part of the text", std::string("Animation 0 // a\0b\n", 19),
+     std::string("0 'a\0b'@1:16 //@13 a_b\n", 23)},
+    {"in a rejected description, up to the mistake", "Animation 0 // idle\nAnimation 1 // run\nFrame\n",
+     "0 'idle'@1:16 //@13 idle\n1 'run'@2:16 //@13 run\n"},
+};
+
+TEST(AnimNames, TheCommentAfterAnAnimation)
+{
+  for (const name_case &c : name_cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(names_of(c.text), c.names);
+  }
+}
+
+TEST(AnimNames, TheCompilersOutputIsTheSame)
+{
+  std::string plain = GOOD_HEAD "Position 0 0 0\nBoundingBox 0 0 7\nAnimation 0\nFrame 0 1\nAnimation 1\nFrame 0 1\n";
+  std::string named =
+      GOOD_HEAD "Position 0 0 0\nBoundingBox 0 0 7\nAnimation 0 // idle\nFrame 0 1\nAnimation 1 // run\nFrame 0 1\n";
+  quorvel_result a, b;
+  ASSERT_EQ(quorvel_compile_text("hero.a", plain, &a), 0) << a.err;
+  ASSERT_EQ(quorvel_compile_text("hero.a", named, &b), 0) << b.err;
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_EQ(a.err, b.err);
+  EXPECT_EQ(quorvel_anim_names(b).size(), 2u);
+}
+
+TEST(AnimNames, ClashesPairEachLaterNameWithTheFirstOfItsIdentifier)
+{
+  std::vector<quorvel_anim_name> names;
+  for (const char *t : {"run fast", "idle", "run_fast", "--", "...", "Run fast", "run-fast", "idle"})
+    names.push_back({names.size(), t, {}, {}, quorvel_anim_name_id(t)});
+  std::string shown;
+  for (const quorvel_anim_name_clash &c : quorvel_anim_name_clashes(names))
+    shown += std::to_string(c.first) + "<" + std::to_string(c.later) + " ";
+  // "--" and "..." have no identifier: no clash. "Run fast" differs in case.
+  EXPECT_EQ(shown, "0<2 0<6 1<7 ");
+}
+
 }  // namespace
