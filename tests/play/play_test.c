@@ -181,14 +181,14 @@ int main(void)
   expect("hero 0.0: picture 0, position 0 at -16 -32, box 0",
          quorvel_player_frame(hero, &p, &f) && f.picture == 0 && f.delay == 6 &&
              quorvel_player_position(hero, &p, &x, &y) && x == -16 && y == -32 &&
-             quorvel_player_box(hero, &p, &b) && b.left == -128 && b.right == 112 &&
-             b.mirrored_left == 384 && b.mirrored_right == 624);
+             quorvel_player_box(hero, &p, &b) && b.left == 96 && b.right == 336 &&
+             b.mirrored_left == 160 && b.mirrored_right == 400);
   quorvel_player_advance(hero, &p, 12);
   expect("hero 0.2 after 12 ticks: picture 2, position 1 at 0 0, box 1 mirrored against 16",
          p.anim == 0 && p.frame == 2 && p.left == 6 && quorvel_player_frame(hero, &p, &f) &&
              f.picture == 2 && quorvel_player_position(hero, &p, &x, &y) && x == 0 && y == 0 &&
-             quorvel_player_box(hero, &p, &b) && b.left == -64 && b.right == 48 &&
-             b.mirrored_left == 192 && b.mirrored_right == 304);
+             quorvel_player_box(hero, &p, &b) && b.left == 32 && b.right == 144 &&
+             b.mirrored_left == 96 && b.mirrored_right == 208);
   quorvel_player_start(mirror, &p, 0, 1);
   expect("mirror 0.1: box 1 from 0 to 11, mirrored 20 to 31",
          quorvel_player_box(mirror, &p, &b) && b.left == 0 && b.right == 176 && b.mirrored_left == 320 &&

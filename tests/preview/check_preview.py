@@ -503,6 +503,21 @@ def group_examples(opts):
             check(frames and all(f.size == frames[0].size for f in frames), f'{name}: {g}')
         sheets = [n for n in os.listdir(out) if n.endswith('_sheet.png')]
         check(len(sheets) == 1 and Image.open(os.path.join(out, sheets[0])).size[0] > 0, f'{name}: {sheets}')
+    # Drawn as the game counts them, every example's boxes and their mirrored
+    # pairs lie on its pictures: on placeholders, which fill the picture,
+    # the opaque pixels of a frame span the picture's width exactly.
+    for name in sorted(n for n in os.listdir(ex) if n.endswith('.a')):
+        with open(os.path.join(ex, name)) as f:
+            width = int(re.search(r'PictureSizePixels\s+(\d+)', f.read()).group(1))
+        out = os.path.join(opts.work, 'boxes_' + name)
+        rc, _, err = preview(opts, os.path.join(ex, name), out, '--no-origin')
+        for g in sorted(n for n in os.listdir(out) if n.endswith('.gif')):
+            frames, _, _ = gif_frames(os.path.join(out, g))
+            for i, f in enumerate(frames):
+                box = f.getchannel('A').getbbox()
+                check(rc == 0 and box and box[2] - box[0] == width,
+                      f'{name}: {g} frame {i}: the opaque columns {box} are not the picture\'s {width}')
+
     # The editor's sheet of the bat, through the JSON reader, gives the
     # same pictures as the grid.
     if os.path.exists(os.path.join(ex, 'bat.json')):
