@@ -7,7 +7,8 @@
 # fails the build with the compiler's message and leaves none of its files;
 # a mistake only the lint finds shows its warning in the build log and
 # builds, and with the lint's warnings made errors fails the build and
-# leaves no file.
+# leaves no file; where the package has quorvel-preview, every set is
+# previewed, the sprite sheet's from its JSON.
 #   .ci/make_meson.sh [WORK_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,13 +28,4 @@ for tool in make meson; do
   echo "== $tool"
   tests/build_step_check.sh "$tool" "$work/prefix" "$src" "$work/$tool"
 done
-# The previews, where the package has quorvel-preview (built with libpng
-# and giflib): every set of each example, the sheet's from its import.
-if [ -x "$work/prefix/bin/quorvel-preview" ]; then
-  make -C "$work/make/make" preview > "$work/make-preview.log" 2>&1 || { cat "$work/make-preview.log"; fail "make preview"; }
-  meson compile -C "$work/meson/meson/build" preview > "$work/meson-preview.log" 2>&1 || { cat "$work/meson-preview.log"; fail "meson compile preview"; }
-  for p in make/make/build/hero make/make/build/walker make/make/build/moth meson/meson/build/hero meson/meson/build/walker; do
-    [ -f "$work/${p}_preview/index.html" ] || fail "no preview in $work/${p}_preview"
-  done
-fi
 echo "the Make and Meson examples build, run and fail safely"

@@ -45,7 +45,9 @@
 # <target>_quorvel/sprites/walker_preview/ (the GIFs, the contact sheet and
 # index.html); SHEET file gives it the pictures (a .png grid, or a .json
 # sprite sheet beside its PNG) and PREVIEW_OPTIONS more of its options
-# (e.g. --scale 4; they run to the next keyword, so put them last).
+# (e.g. --scale 4; they run to the next keyword, so put them last). A
+# sprite sheet's JSON is previewed as it is compiled, imported in process,
+# with its own pictures unless SHEET gives others.
 # Without PREVIEW nothing more runs.
 #
 # Configuring costs about what one add_custom_command per set costs: no
@@ -276,6 +278,13 @@ function(quorvel_add_set target)
       set(preview_depends "$<TARGET_FILE:quorvel::preview>")
       if(arg_SHEET)
         list(APPEND preview_depends "${sheet_path}")
+      elseif(path MATCHES "\\.[jJ][sS][oO][nN]$")
+        # A sheet's pictures: the PNG of its name beside it, as editors
+        # export them.
+        cmake_path(REPLACE_EXTENSION path LAST_ONLY .png OUTPUT_VARIABLE png)
+        if(EXISTS "${png}")
+          list(APPEND preview_depends "${png}")
+        endif()
       endif()
     endif()
     add_custom_command(

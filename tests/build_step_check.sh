@@ -14,7 +14,10 @@
 #   lint     a mistake only the lint finds: its one warning in the build log,
 #            naming the description by a path that opens from where the tool
 #            runs the step, and the set is built;
-#   werror   the lint's warnings made errors: the build fails, no file left.
+#   werror   the lint's warnings made errors: the build fails, no file left;
+#   preview  where the package has quorvel-preview: every set previewed in
+#            the build, the sprite sheet's from its JSON with its own
+#            pictures, as the import and the preview show it.
 #   build_step_check.sh TOOL PREFIX SOURCE_DIR WORK_DIR
 set -euo pipefail
 tool=$1 prefix=$2 src=$3 work=$4
@@ -107,5 +110,30 @@ fails werror
 says "$warning"
 says "no set written (1 lint warning, made errors by --lint-werror)"
 no_set_files
+
+if [ -x "$prefix/bin/quorvel-preview" ]; then
+  cp "$src/examples/walker.a" ../walker.a
+  flags=(--scale 4)
+  case $tool in
+    cmake)
+      flags=()
+      sed 's|^quorvel_add_set(play .*|quorvel_add_set(play PREVIEW ../hero.a ../walker.a ../moth.json)|' \
+        "$work/plain.cmake" > CMakeLists.txt
+      grep -q "PREVIEW ../hero.a" CMakeLists.txt || fail "no quorvel_add_set call to give PREVIEW to"
+      built preview
+      ;;
+    make) make_flags=() && { make preview > "$work/preview.log" 2>&1 || { cat "$work/preview.log"; fail "make preview"; }; } ;;
+    meson) meson compile -C build preview > "$work/preview.log" 2>&1 || { cat "$work/preview.log"; fail "meson preview"; } ;;
+  esac
+  for n in hero walker moth; do
+    [ -f "$sets/${n}_preview/index.html" ] && [ -f "$sets/${n}_preview/${n}_anim0.gif" ] ||
+      fail "preview: no preview of $n in $sets/${n}_preview"
+  done
+  quorvel-import -o "$work/moth.a" ../moth.json
+  quorvel-preview "${flags[@]}" --atlas ../moth.json --out "$work/moth_preview" "$work/moth.a"
+  for f in moth_anim0.gif moth_anim1.gif moth_sheet.png; do
+    cmp "$work/moth_preview/$f" "$sets/moth_preview/$f" || fail "preview: $f is not the sheet's import previewed"
+  done
+fi
 
 echo "$tool: the build step builds, rebuilds and fails safely"

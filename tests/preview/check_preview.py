@@ -707,6 +707,27 @@ def group_atlas(opts):
                           f'{name}: GIF loop count {loop}, {"played once" if once else "looping"} in the editor')
             print(f'{what}: {seen} GIF frames matched to the sheet')
 
+        # The JSON itself as the description: imported in process with the
+        # import's defaults, its own pictures shown; the same files as the
+        # import's description previewed with --atlas.
+        d = os.path.join(work, f'{form}_plain.a')
+        rc, _, err = run([opts.importer, '-o', d, sheet])
+        two, one = os.path.join(work, f'{form}_two'), os.path.join(work, f'{form}_one')
+        rc2, _, err2 = preview(opts, d, two, '--atlas', sheet, '--scale', '2')
+        rc1, _, err1 = preview(opts, sheet, one, '--scale', '2')
+        names = sorted(os.listdir(two)) if rc2 == 0 else []
+        check(rc == rc1 == rc2 == 0 and err1 == '' and names and sorted(os.listdir(one)) == names and
+              all(open(os.path.join(one, n), 'rb').read() == open(os.path.join(two, n), 'rb').read()
+                  for n in names if n != 'index.html'),
+              f'{form} form as the description: status {rc1}, {err1!r}, {sorted(os.listdir(one)) if rc1 == 0 else []}')
+
+    # A sheet that cannot be imported: the import's one message, no file.
+    bad = write(os.path.join(work, 'bad.json'), '{"frames": [], "meta": {}}')
+    out = os.path.join(work, 'bad')
+    rc, _, err = preview(opts, bad, out)
+    check(rc == 1 and len(err.splitlines()) == 1 and err.startswith(bad + ':') and not os.path.exists(out),
+          f'a sheet without frames as the description: status {rc}, {err!r}')
+
 
 def group_big(opts):
     d = os.path.join(opts.work, 'big.a')

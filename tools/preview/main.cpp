@@ -26,6 +26,9 @@
 #include "quorvel_version.h"
 
 #include "sheet_json.h"
+#ifdef QUORVEL_PREVIEW_IMPORTS
+#include "import.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -49,6 +52,10 @@ const char usage_text[] =
     "  NAME_sheet.png    a row per animation: each frame with its number,\n"
     "                    delay, picture and box, the Next pair at the end\n"
     "  index.html        every GIF beside its row of the sheet\n"
+    "\n"
+    "DESCRIPTION may also be a sprite sheet's JSON (NAME.json), imported first\n"
+    "as quorvel-import does with its default options; its pictures are then\n"
+    "the sheet's own, unless --sheet or --atlas gives others.\n"
     "\n"
     "  --out DIR             the folder to write into (required)\n"
     "  --sheet SHEET.png     the pictures: a grid of PictureSizePixels cells,\n"
@@ -298,7 +305,7 @@ std::vector<quorvel_place> frame_places(const quorvel_result &r)
 }
 
 // Once for the run: the first frame whose picture the sheet lacks.
-void warn_missing(const options &o, const quorvel_result &r, const pv_pictures &pics)
+void warn_missing(const options &o, const quorvel_result &r, const pv_pictures &pics, bool placed)
 {
   if (!pics.have_sheet)
     return;
@@ -318,7 +325,8 @@ void warn_missing(const options &o, const quorvel_result &r, const pv_pictures &
   if (frames == 0)
     return;
   std::string where = output_file_shown(o.description);
-  if (places.size() == i)
+  // An imported sheet's lines are those of the text it gave, not its own.
+  if (placed && places.size() == i)
     where += ":" + std::to_string(places[first].line) + ":" + std::to_string(places[first].column);
   const char *from = o.atlas != nullptr ? o.atlas : o.sheet;
   std::string more = frames > 1 ? " (" + std::to_string(frames) + " frames in all)" : "";
@@ -444,7 +452,24 @@ int main(int argc, char **argv)
   stamp_file = o.stamp;
 
   quorvel_result r;
-  quorvel_compile_file(o.description, &r);
+  bool imported = false;
+#ifdef QUORVEL_PREVIEW_IMPORTS
+  // A sprite sheet's JSON in place of a description: imported as
+  // quorvel-set imports it, and its own pictures shown unless others are
+  // given.
+  if (quorvel_import_is_sheet(o.description)) {
+    std::string text, why;
+    if (!quorvel_import_file(o.description, quorvel_import_options{}, &text, &why)) {
+      say(why + "\n");
+      preview_exit(1);
+    }
+    quorvel_compile_text(o.description, text, &r);
+    imported = true;
+    if (o.atlas == nullptr && o.sheet == nullptr)
+      o.atlas = o.description;
+  } else
+#endif
+    quorvel_compile_file(o.description, &r);
   if (r.status != 0) {
     say(quorvel_error_lines(r, o.description));
     preview_exit(r.status);
@@ -455,7 +480,7 @@ int main(int argc, char **argv)
     pics = load_atlas(o.atlas, o.sheet, r);
   else if (o.sheet != nullptr)
     pics = load_grid(o.sheet, r);
-  warn_missing(o, r, pics);
+  warn_missing(o, r, pics, !imported);
 
   const pv_canvas canvas = pv_canvas_of(r, o.draw);
   const long long gif_w = static_cast<long long>(canvas.w) * o.draw.scale;
