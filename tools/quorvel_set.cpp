@@ -196,33 +196,6 @@ bool write_file(const std::string &p, const std::string &text)
   return output_file_replace(dir.c_str(), name.c_str(), text, false, &why);
 }
 
-int make_directory(const char *p)
-{
-#ifdef _WIN32
-  return _mkdir(p);
-#else
-  return mkdir(p, 0777);
-#endif
-}
-
-// DIR and the folders above it that are missing, as `mkdir -p` makes
-// them. What is in the way is left for the write to report.
-void make_directories(const std::string &dir)
-{
-  if (dir.empty() || make_directory(dir.c_str()) == 0 || errno != ENOENT)
-    return;
-  size_t end = dir.size();
-  while (end > 0 && output_file_is_separator(dir[end - 1]))  // hero/ is hero
-    end--;
-  size_t up = end;
-  while (up > 0 && !output_file_is_separator(dir[up - 1]))
-    up--;
-  if (up == 0)
-    return;
-  make_directories(dir.substr(0, up));
-  make_directory(dir.c_str());
-}
-
 // What an earlier run of the same description left.
 void remove_outputs(const set_options &, const std::string &) { output_file_remove_listed(); }
 
@@ -337,7 +310,7 @@ int make_set(const set_options &o)
     warn_stray(o, f, run);
 
   fill_files(o, &f, std::move(run.out));
-  make_directories(o.out_dir);
+  output_file_make_directories(o.out_dir);
   output_file_text files[3];
   for (int i = 0; i < 3; i++)
     files[i] = {f.file[i].c_str(), f.text[i]};

@@ -15,6 +15,7 @@
  *     quorvel_positions_offset(set)            where the positions start
  *     quorvel_boxes_num(set)                   number of bounding boxes
  *     quorvel_boxes_offset(set)                where the bounding boxes start
+ *     quorvel_picture(set, pics, size, i)      where picture i starts in a picture table
  *     quorvel_anims_num(set)                   number of animations
  *     quorvel_frames_num(set)                  number of frames of all animations
  *   Positions, boxes, animations, frames
@@ -57,6 +58,7 @@
  *     QUORVEL_NONE                             no animation or frame, in a problem
  *     QUORVEL_PLAYER_STEP()                    defined by a program to count steps
  *     QUORVEL_AS(type, value)                  a cast in C, static_cast in C++
+ *     QUORVEL_NO_POINTER                       a null pointer in C and C++
  *
  * C99, and valid C++ too. It needs no type from the including program:
  * the bytes are read as unsigned char, which is what a generated `u8`
@@ -113,6 +115,14 @@
 #define QUORVEL_AS(type, value) static_cast<type>(value)
 #else
 #define QUORVEL_AS(type, value) ((type)(value))
+#endif
+
+/* No pointer: nullptr where C++ has it, so that the header stays clean
+   under -Wzero-as-null-pointer-constant. */
+#if defined __cplusplus && __cplusplus >= 201103L
+#define QUORVEL_NO_POINTER nullptr
+#else
+#define QUORVEL_NO_POINTER 0
 #endif
 
 typedef struct {
@@ -182,6 +192,23 @@ static inline unsigned quorvel_positions_num(quorvel_set s) { return quorvel_hea
 static inline unsigned quorvel_positions_offset(quorvel_set s) { return quorvel_header_field(s, 4); }
 static inline unsigned quorvel_boxes_num(quorvel_set s) { return quorvel_header_field(s, 6); }
 static inline unsigned quorvel_boxes_offset(quorvel_set s) { return quorvel_header_field(s, 8); }
+
+/* Where picture i starts in a picture table of `size` bytes (the array
+   quorvel-pictures writes, NAME_pictures, of NAME_pictures_size bytes),
+   each picture quorvel_picture_size_bytes(set) long; a null pointer when
+   the table does not hold picture i whole. The frame shown, drawn:
+
+     const unsigned char *pic = quorvel_picture(set, hero_pictures, hero_pictures_size, frame.picture);
+     if (pic) copy_to_video_memory(sprite_slot, pic, quorvel_picture_size_bytes(set));
+*/
+static inline const unsigned char *quorvel_picture(quorvel_set s, const unsigned char *pictures, unsigned long size,
+                                                   unsigned i)
+{
+  unsigned long bytes = quorvel_picture_size_bytes(s);
+  if (bytes == 0 || i >= size / bytes)
+    return QUORVEL_NO_POINTER;
+  return pictures + i * bytes;
+}
 
 /* The number of animations: the offset table fills the bytes from 10 to
    the positions. */

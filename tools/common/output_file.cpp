@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
+#include <direct.h>
 #include <io.h>
 #include <process.h>
 #include <share.h>
@@ -600,4 +601,33 @@ std::string output_file_normal_path(std::string_view p)
   if (s.empty())
     s = ".";
   return s;
+}
+
+namespace {
+
+int make_directory(const char *p)
+{
+#ifdef _WIN32
+  return _mkdir(p);
+#else
+  return mkdir(p, 0777);
+#endif
+}
+
+}  // namespace
+
+void output_file_make_directories(const std::string &dir)
+{
+  if (dir.empty() || make_directory(dir.c_str()) == 0 || errno != ENOENT)
+    return;
+  size_t end = dir.size();
+  while (end > 0 && output_file_is_separator(dir[end - 1]))  // hero/ is hero
+    end--;
+  size_t up = end;
+  while (up > 0 && !output_file_is_separator(dir[up - 1]))
+    up--;
+  if (up == 0)
+    return;
+  output_file_make_directories(dir.substr(0, up));
+  make_directory(dir.c_str());
 }

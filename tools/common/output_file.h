@@ -96,5 +96,9 @@ bool output_file_is_absolute(std::string_view p);
 std::string output_file_joined_path(std::string_view dir, std::string_view p);
 std::string output_file_normal_path(std::string_view p);
 
+// DIR and the folders above it that are missing, as `mkdir -p` makes
+// them. What is in the way is left for the write to report.
+void output_file_make_directories(const std::string &dir);
+
 // A path separator of the platform: / (also \ and : on Windows).
 bool output_file_is_separator(char c);

@@ -108,6 +108,12 @@ std::vector<int> tag_frames(const quorvel_sheet_tag &t)
   return out;
 }
 
+// The picture a sheet frame shows.
+int picture_of(const quorvel_import_options &o, int frame)
+{
+  return o.pictures.empty() ? frame : o.pictures[static_cast<size_t>(frame)];
+}
+
 // Ticks of `ms` milliseconds, to the nearest tick, halves up.
 int64_t ticks_of(int64_t ms, const quorvel_import_options &o)
 {
@@ -368,9 +374,13 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
     used.insert(used.end(), a.frames.begin(), a.frames.end());
   std::sort(used.begin(), used.end());
   used.erase(std::unique(used.begin(), used.end()), used.end());
-  if (used.back() > max_index)
-    return fail(e, s.frames[used.back()].path,
-                "frame " + std::to_string(used.back()) + " is beyond the pictures a frame can name (0 to 255)");
+  if (!o.pictures.empty() && o.pictures.size() != s.frames.size())
+    return fail(e, "frames", "the pictures are given for " + std::to_string(o.pictures.size()) + " frames, not " +
+                                 std::to_string(s.frames.size()));
+  for (int frame : used)
+    if (picture_of(o, frame) > max_index)
+      return fail(e, s.frames[frame].path,
+                  "frame " + std::to_string(frame) + " is beyond the pictures a frame can name (0 to 255)");
 
   // Positions: the picture placed at minus the origin's pivot, so that the
   // pivot is the sprite's origin. Boxes: the box slice's left and right
@@ -456,8 +466,12 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
   std::string n_tags = std::to_string(s.tags.size()) + (s.tags.size() == 1 ? " tag" : " tags");
   t += "// Imported by quorvel-import from " + comment_text(o.file) + ": " + std::to_string(s.frames.size()) +
        (s.frames.size() == 1 ? " frame, " : " frames, ") + n_tags + ".\n";
-  t += "// Picture n is frame n of the sheet. Delays are ticks " + o.tick_text +
-       ", each animation's\n// within half a tick of the sheet's time, a frame shown one tick at least.\n\n";
+  if (o.pictures.empty())
+    t += "// Picture n is frame n of the sheet. Delays are ticks " + o.tick_text +
+         ", each animation's\n// within half a tick of the sheet's time, a frame shown one tick at least.\n\n";
+  else
+    t += "// Pictures as quorvel-pictures stores them, identical frames once.\n// Delays are ticks " + o.tick_text +
+         ", each animation's within half a tick of the sheet's\n// time, a frame shown one tick at least.\n\n";
   add_line(&t, "Symbol " + symbol, "");
   add_line(&t, "PictureSizePixels " + std::to_string(f0.source_w) + " " + std::to_string(f0.source_h), "");
   add_line(&t, "PictureSizeBytes " + std::to_string(bits / 8), "");
@@ -495,7 +509,7 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
     add_line(&t, "Animation " + std::to_string(k), what);
     for (const out_frame &f : timed[k]) {
       int pos = positions.of_frame[f.picture], bx = boxes.of_frame[f.picture];
-      std::string text = "Frame " + std::to_string(f.picture) + " " + std::to_string(f.delay);
+      std::string text = "Frame " + std::to_string(picture_of(o, f.picture)) + " " + std::to_string(f.delay);
       if (pos || bx)
         text += " " + std::to_string(pos);
       if (bx)

@@ -31,6 +31,9 @@ struct quorvel_import_options {
   // position) instead of from the picture's left edge.
   bool boxes_from_origin = false;
   std::vector<std::string> tags;  // empty: every tag
+  // The picture each sheet frame shows (quorvel-pictures stores identical
+  // frames once); empty: picture n is frame n.
+  std::vector<int> pictures;
 };
 
 // The symbol a file name gives: its base name without the extension, each

@@ -1,0 +1,357 @@
+// SPDX-License-Identifier: Zlib
+// quorvel-pictures [options] SHEET: the pictures of an artist's sheet in
+// the device's format, NAME_pictures.c and NAME_pictures.h, and on request
+// the description whose frames index them.
+//
+// Exit status: 0 when the files were written (or --help, --version); 1 for
+// a sheet or description that cannot be read or converted, or a wrong
+// command line; 2 when a file cannot be written or memory runs out.
+#include <new>
+#include <string>
+#include <vector>
+
+#include "import.h"
+#include "output_file.h"
+#include "pictures.h"
+#include "quorvel_api.h"
+#include "quorvel_version.h"
+
+namespace {
+
+const char *program = "quorvel-pictures";
+
+const char usage_text[] =
+    "Usage: quorvel-pictures [options] SHEET.json | SHEET.png\n"
+    "Writes the pictures of an artist's sheet in the device's format, as\n"
+    "NAME_pictures.c (the arrays) and NAME_pictures.h (their declarations).\n"
+    "\n"
+    "  -o DIR, --out DIR     the folder to write into (default: the current one)\n"
+    "  --description FILE    also write the description of SHEET.json (as\n"
+    "                        quorvel-import writes it), its frames naming the\n"
+    "                        pictures as stored\n"
+    "  --check FILE.a        a hand-written description: check it against the\n"
+    "                        sheet (FILE:LINE:COLUMN: error: where they differ);\n"
+    "                        a .png sheet is then a grid of its PictureSizePixels\n"
+    "  --grid WxH            SHEET.png is a grid of W x H pictures, row by row\n"
+    "  --image FILE          the sheet's PNG (default: the JSON's meta.image)\n"
+    "  --symbol NAME         the arrays' prefix (default: from the file name)\n"
+    "  --bpp N               1, 2, 4, 8 (palette entries) or 16 (direct colour);\n"
+    "                        default 8, or the description's PictureBPP\n"
+    "  --order low|high      below 8 bits, where the first pixel of a byte goes\n"
+    "                        (default low: the low bits)\n"
+    "  --tiles WxH           tiles of W x H (8x8, 16x16...), row by row, each\n"
+    "                        row by row (default: the picture's rows)\n"
+    "  --palette FORMAT      bgr15 (default), rgb565, rgb24 or rgba32; at 16 bits\n"
+    "                        the pixels' format (bgr15 or rgb565)\n"
+    "  --transparent RRGGBB  this colour is transparent too (entry 0)\n"
+    "  --alpha-threshold N   alpha N and above is opaque, below transparent\n"
+    "                        (default: a semi-transparent pixel is an error)\n"
+    "  --quantize            reduce more colours than the depth holds\n"
+    "  --no-dedup            store every frame, also identical ones\n"
+    "  --depfile FILE        write the files read, for the build (Make syntax)\n"
+    "  --help, --version\n";
+
+[[noreturn]] void usage_error(const std::string &what)
+{
+  quorvel_write_err(std::string(program) + ": " + what + "\nTry 'quorvel-pictures --help'.\n");
+  quorvel_exit(1);
+}
+
+void out_of_memory()
+{
+  output_file_out_of_memory();
+  quorvel_exit(2);
+}
+
+bool size_of(const std::string &v, int *w, int *h)
+{
+  size_t x = v.find('x');
+  if (x == std::string::npos || x == 0 || x + 1 == v.size() || v.size() > 11)
+    return false;
+  int a = 0, b = 0;
+  for (size_t i = 0; i < v.size(); i++) {
+    if (i == x)
+      continue;
+    if (v[i] < '0' || v[i] > '9')
+      return false;
+    int &n = i < x ? a : b;
+    n = n * 10 + (v[i] - '0');
+  }
+  *w = a;
+  *h = b;
+  return a > 0 && b > 0;
+}
+
+bool number_of(const std::string &v, int *n)
+{
+  if (v.empty() || v.size() > 6)
+    return false;
+  *n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9')
+      return false;
+    *n = *n * 10 + (c - '0');
+  }
+  return true;
+}
+
+bool ends_with(const std::string &s, const char *tail)
+{
+  std::string t = tail;
+  if (s.size() < t.size())
+    return false;
+  for (size_t i = 0; i < t.size(); i++)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - t.size() + i])) != t[i])
+      return false;
+  return true;
+}
+
+std::string dir_of(const std::string &path)
+{
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+[[noreturn]] void fail(const std::string &why)
+{
+  quorvel_write_err(why + "\n");
+  quorvel_exit(1);
+}
+
+std::string depfile_escaped(const std::string &path)
+{
+  std::string out;
+  for (char c : path) {
+    if (c == ' ' || c == '#' || c == '\\')
+      out += '\\';
+    if (c == '$')
+      out += '$';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+  quorvel_prepare_streams();
+  std::set_new_handler(out_of_memory);
+  output_file_run.program = program;
+  pic_options o;
+  std::string sheet_path, out_dir, description_out, check, image, symbol, depfile;
+  int grid_w = 0, grid_h = 0;
+  bool bpp_given = false, options = true;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i], value;
+    bool has_value = false;
+    if (options && a.size() > 2 && a[0] == '-' && a[1] == '-') {
+      size_t eq = a.find('=');
+      if (eq != std::string::npos) {
+        value = a.substr(eq + 1);
+        a.resize(eq);
+        has_value = true;
+      }
+    }
+    bool takes_value = a == "-o" || a == "--out" || a == "--description" || a == "--check" || a == "--grid" ||
+                       a == "--image" || a == "--symbol" || a == "--bpp" || a == "--order" || a == "--tiles" ||
+                       a == "--palette" || a == "--transparent" || a == "--alpha-threshold" || a == "--depfile";
+    if (options && takes_value && !has_value) {
+      if (i + 1 >= argc)
+        usage_error(a + " needs a value");
+      value = argv[++i];
+    } else if (has_value && !takes_value) {
+      usage_error(a + " takes no value");
+    }
+    if (!options || a.empty() || a[0] != '-' || a == "-") {
+      if (!sheet_path.empty())
+        usage_error("one sheet at a time");
+      sheet_path = argv[i];
+    } else if (a == "--") {
+      options = false;
+    } else if (a == "--help" || a == "-h") {
+      quorvel_write_out(usage_text);
+      quorvel_exit(0);
+    } else if (a == "--version") {
+      quorvel_write_out(std::string(program) + " " + QUORVEL_VERSION_STRING + "\n");
+      quorvel_exit(0);
+    } else if (a == "-o" || a == "--out") {
+      out_dir = value;
+    } else if (a == "--description") {
+      description_out = value;
+    } else if (a == "--check") {
+      check = value;
+    } else if (a == "--grid") {
+      if (!size_of(value, &grid_w, &grid_h))
+        usage_error("--grid takes WxH, such as 16x16, not '" + value + "'");
+    } else if (a == "--image") {
+      image = value;
+    } else if (a == "--symbol") {
+      if (std::string bad = quorvel_import_bad_symbol(value); !bad.empty())
+        usage_error("--symbol " + value + ": " + bad);
+      symbol = value;
+    } else if (a == "--bpp") {
+      if (!number_of(value, &o.bpp) || (o.bpp != 1 && o.bpp != 2 && o.bpp != 4 && o.bpp != 8 && o.bpp != 16))
+        usage_error("--bpp takes 1, 2, 4, 8 or 16, not '" + value + "'");
+      bpp_given = true;
+    } else if (a == "--order") {
+      if (value != "low" && value != "high")
+        usage_error("--order takes low or high, not '" + value + "'");
+      o.high_first = value == "high";
+    } else if (a == "--tiles") {
+      if (!size_of(value, &o.tile_w, &o.tile_h))
+        usage_error("--tiles takes WxH, such as 8x8, not '" + value + "'");
+    } else if (a == "--palette") {
+      if (!pic_format_of(value, &o.format))
+        usage_error("--palette takes bgr15, rgb565, rgb24 or rgba32, not '" + value + "'");
+    } else if (a == "--transparent") {
+      std::string v = value.size() == 7 && value[0] == '#' ? value.substr(1) : value;
+      unsigned rgb = 0;
+      bool ok = v.size() == 6;
+      for (char c : v) {
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        ok = ok && d >= 0;
+        rgb = rgb << 4 | static_cast<unsigned>(d < 0 ? 0 : d);
+      }
+      if (!ok)
+        usage_error("--transparent takes a colour as RRGGBB, not '" + value + "'");
+      o.have_key = true;
+      o.key = {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8 & 0xff), static_cast<uint8_t>(rgb & 0xff),
+               255};
+    } else if (a == "--alpha-threshold") {
+      if (!number_of(value, &o.alpha_threshold) || o.alpha_threshold < 1 || o.alpha_threshold > 255)
+        usage_error("--alpha-threshold takes 1 to 255, not '" + value + "'");
+    } else if (a == "--quantize") {
+      o.quantize = true;
+    } else if (a == "--no-dedup") {
+      o.dedup = false;
+    } else if (a == "--depfile") {
+      depfile = value;
+    } else {
+      usage_error("unknown option " + a);
+    }
+  }
+  if (sheet_path.empty())
+    usage_error("no sheet given");
+  bool json = ends_with(sheet_path, ".json");
+  if (!check.empty() && !description_out.empty())
+    usage_error("--check or --description, not both");
+  if (!description_out.empty() && !json)
+    usage_error("--description imports a sheet's JSON: give SHEET.json");
+  if (grid_w != 0 && json)
+    usage_error("--grid is for a PNG sheet; a JSON gives each frame's place");
+  if (grid_w == 0 && !json && check.empty())
+    usage_error("a PNG sheet needs --grid WxH, or --check with the description that gives the size");
+
+  // The description to check, first: it gives the grid and the depth.
+  quorvel_result r{};
+  if (!check.empty()) {
+    quorvel_compile_file_with(check.c_str(), quorvel_want_statements | quorvel_want_facts, &r);
+    if (r.status != 0) {
+      quorvel_write_err(quorvel_error_lines(r, check.c_str()));
+      quorvel_exit(r.status);
+    }
+    if (!bpp_given)
+      o.bpp = static_cast<int>(r.picture_bpp);
+    if (grid_w == 0 && !json) {
+      grid_w = static_cast<int>(r.picture_width);
+      grid_h = static_cast<int>(r.picture_height);
+    }
+    // The description's indices are the sheet's frames as they are.
+    o.dedup = false;
+    if (symbol.empty())
+      symbol = r.symbol;
+  }
+
+  quorvel_sheet sheet;
+  std::string why;
+  if (json) {
+    if (!quorvel_sheet_read(sheet_path.c_str(), &sheet, &why))
+      fail(why);
+    if (image.empty()) {
+      if (sheet.image.empty())
+        fail(sheet_path + ": meta.image names no PNG; give it with --image");
+      image = sheet.image[0] == '/' ? sheet.image : dir_of(sheet_path) + sheet.image;
+    }
+  } else {
+    image = sheet_path;
+  }
+  quorvel_png png;
+  if (!quorvel_png_read(image.c_str(), &png, &why))
+    fail(output_file_shown(image) + ": " + why);
+  pic_frames frames;
+  bool cut = json ? pic_cut_atlas(sheet, sheet_path, png, image, &frames, &why)
+                  : pic_cut_grid(png, image, grid_w, grid_h, &frames, &why);
+  if (!cut)
+    fail(why);
+  pic_table t;
+  if (!pic_convert(frames, o, &t, &why))
+    fail(why);
+
+  std::string description;
+  if (!check.empty()) {
+    std::string errors;
+    if (!pic_check_description(r, check, t, &errors)) {
+      quorvel_write_err(errors);
+      quorvel_exit(1);
+    }
+    pic_note_animations(&t, r);
+  } else if (json) {
+    quorvel_import_options io;
+    io.file = sheet_path;
+    io.bpp = o.bpp;
+    io.symbol = symbol;
+    io.pictures = t.picture_of_frame;
+    if (symbol.empty())
+      symbol = quorvel_import_symbol_of(sheet_path);
+    if (!description_out.empty() && !quorvel_import_sheet(sheet, io, &description, &why))
+      fail(why);
+  }
+  if (symbol.empty())
+    symbol = quorvel_import_symbol_of(sheet_path);
+
+  std::string from = json ? sheet_path : image;
+  std::string c_text = pic_write_c(t, o, symbol, from);
+  std::string h_text = pic_write_h(t, o, symbol, from);
+  std::string c_name = symbol + "_pictures.c", h_name = symbol + "_pictures.h";
+  // Nothing is written before everything is known; a file that fails to
+  // be written takes the others of the run with it.
+  std::string c_path = output_file_in_dir(out_dir, c_name), h_path = output_file_in_dir(out_dir, h_name);
+  output_file_run.subject = sheet_path.c_str();
+  output_file_run.remove[0] = c_path.c_str();
+  output_file_run.remove[1] = h_path.c_str();
+  output_file_run.n_remove = 2;
+  if (!description_out.empty())
+    output_file_run.remove[output_file_run.n_remove++] = description_out.c_str();
+  if (!depfile.empty())
+    output_file_run.remove[output_file_run.n_remove++] = depfile.c_str();
+  output_file_text files[] = {{h_name.c_str(), h_text}, {c_name.c_str(), c_text}};
+  size_t failed = 0;
+  output_file_make_directories(out_dir);
+  bool ok = output_file_replace_all(out_dir.c_str(), files, 2, true, &failed, &why);
+  if (ok && !description_out.empty()) {
+    size_t slash = description_out.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "" : description_out.substr(0, slash == 0 ? 1 : slash);
+    output_file_make_directories(dir);
+    std::string name = slash == std::string::npos ? description_out : description_out.substr(slash + 1);
+    ok = output_file_replace(dir.c_str(), name.c_str(), description, true, &why);
+  }
+  if (ok && !depfile.empty()) {
+    std::string deps = depfile_escaped(c_path) + ":";
+    for (const std::string &d : {sheet_path, image, check})
+      if (!d.empty())
+        deps += " " + depfile_escaped(d);
+    deps += "\n";
+    size_t slash = depfile.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "" : depfile.substr(0, slash == 0 ? 1 : slash);
+    output_file_make_directories(dir);
+    std::string name = slash == std::string::npos ? depfile : depfile.substr(slash + 1);
+    ok = output_file_replace(dir.c_str(), name.c_str(), deps, true, &why);
+  }
+  if (!ok) {
+    output_file_remove_listed();
+    quorvel_write_err(std::string(program) + ": " + why + "\n");
+    quorvel_exit(2);
+  }
+  quorvel_exit(0);
+}
