@@ -50,6 +50,20 @@
 # with its own pictures unless SHEET gives others.
 # Without PREVIEW nothing more runs.
 #
+# PICTURES also converts the sheet's pictures for the device with
+# quorvel-pictures, into <target>_quorvel/sprites/walker_pictures.c
+# (compiled into <target>) and walker_pictures.h (walker_pictures[],
+# walker_palette[] and their sizes). For a sheet's JSON (sprites/moth.json)
+# it also writes the description, moth.a beside them, whose frames index
+# the pictures as stored (identical frames once); the set is compiled from
+# it. A description of one's own takes SHEET (a .png grid of its
+# PictureSizePixels, or a .json) and is checked against it. BPP n gives the
+# depth (1, 2, 4, 8 or 16; default 8), PICTURE_OPTIONS more of its options
+# (e.g. --tiles 8x8 --palette rgb565; the defaults are rows and the first
+# pixel in the low bits). The pictures are made again when the sheet's
+# JSON, its PNG (meta.image as configure read it) or quorvel-pictures
+# changed, and only then.
+#
 # Configuring costs about what one add_custom_command per set costs: no
 # search in lists that grow with the sets, each file named once. So does
 # a build with nothing to do under Ninja, where the rule names only the
@@ -121,9 +135,10 @@ if(CMAKE_SCRIPT_MODE_FILE AND DEFINED QUORVEL_CHECK_SYMBOLS)
 endif()
 
 function(quorvel_add_set target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "LINT;LINT_WERROR;PREVIEW" "SHEET" "PREVIEW_OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "LINT;LINT_WERROR;PREVIEW;PICTURES" "SHEET;BPP" "PREVIEW_OPTIONS;PICTURE_OPTIONS")
   if(NOT arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "quorvel_add_set: usage: quorvel_add_set(<target> [LINT | LINT_WERROR] <file.a | sheet.json>...)")
+    message(FATAL_ERROR "quorvel_add_set: usage: quorvel_add_set(<target> [LINT | LINT_WERROR] "
+      "[PICTURES [BPP n] [PICTURE_OPTIONS options...]] <file.a | sheet.json>...)")
   endif()
   if(arg_LINT AND arg_LINT_WERROR)
     message(FATAL_ERROR "quorvel_add_set: LINT or LINT_WERROR, not both")
@@ -135,8 +150,30 @@ function(quorvel_add_set target)
     set(lint --lint)
   endif()
   set(preview_sheet "")
-  if((arg_SHEET OR arg_PREVIEW_OPTIONS) AND NOT arg_PREVIEW)
-    message(FATAL_ERROR "quorvel_add_set: SHEET and PREVIEW_OPTIONS go with PREVIEW")
+  if(arg_PREVIEW_OPTIONS AND NOT arg_PREVIEW)
+    message(FATAL_ERROR "quorvel_add_set: PREVIEW_OPTIONS go with PREVIEW")
+  endif()
+  if(arg_SHEET AND NOT arg_PREVIEW AND NOT arg_PICTURES)
+    message(FATAL_ERROR "quorvel_add_set: SHEET goes with PREVIEW or PICTURES")
+  endif()
+  if((arg_BPP OR arg_PICTURE_OPTIONS) AND NOT arg_PICTURES)
+    message(FATAL_ERROR "quorvel_add_set: BPP and PICTURE_OPTIONS go with PICTURES")
+  endif()
+  set(pictures_depth "")
+  if(arg_PICTURES)
+    if(NOT TARGET quorvel::pictures)
+      message(FATAL_ERROR "quorvel_add_set: PICTURES needs quorvel::pictures, which this Quorvel lacks "
+        "(it is built with libpng: libpng-dev)")
+    endif()
+    if(arg_BPP)
+      if(NOT arg_BPP MATCHES "^(1|2|4|8|16)$")
+        message(FATAL_ERROR "quorvel_add_set: BPP ${arg_BPP}: the pictures are 1, 2, 4, 8 or 16 bits a pixel")
+      endif()
+      set(pictures_depth --bpp ${arg_BPP})
+    endif()
+  endif()
+  if(arg_SHEET)
+    cmake_path(ABSOLUTE_PATH arg_SHEET BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE sheet_path)
   endif()
   if(arg_PREVIEW)
     if(NOT TARGET quorvel::preview)
@@ -144,7 +181,6 @@ function(quorvel_add_set target)
         "(it is built with -DQUORVEL_PREVIEW=ON, from libpng and giflib)")
     endif()
     if(arg_SHEET)
-      cmake_path(ABSOLUTE_PATH arg_SHEET BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE sheet_path)
       if(sheet_path MATCHES "\\.[jJ][sS][oO][nN]$")
         set(preview_sheet --atlas "${sheet_path}")
       else()
@@ -287,13 +323,89 @@ function(quorvel_add_set target)
         endif()
       endif()
     endif()
+    # The pictures, on request, in a step of their own before the set's:
+    # from a sheet's JSON, quorvel-pictures also writes the description
+    # whose frames index them (NAME.a beside them), which the set is then
+    # compiled from; a description of one's own is checked against its
+    # SHEET. The step runs when the JSON, its PNG (meta.image, as
+    # configure read it) or quorvel-pictures changed, and only then; its
+    # files keep their times when their text is the same.
+    set(set_dir "${source_dir}")
+    set(set_input "${relative}")
+    set(set_depends "${path}")
+    if(arg_PICTURES)
+      # Relative to the source folder, where it runs: the texts and the
+      # messages name the files as the game's sources do.
+      set(picture_sheet "${relative}")
+      set(picture_args "")
+      set(picture_args_depends "")
+      if(NOT path MATCHES "\\.[jJ][sS][oO][nN]$")
+        if(NOT arg_SHEET)
+          message(FATAL_ERROR "quorvel_add_set: PICTURES with the description ${relative} needs SHEET, "
+            "the PNG grid or the JSON of its pictures")
+        endif()
+        cmake_path(RELATIVE_PATH sheet_path BASE_DIRECTORY "${source_dir}" OUTPUT_VARIABLE picture_sheet)
+        set(picture_args --check "${relative}")
+        set(picture_args_depends "${path}")
+      endif()
+      cmake_path(ABSOLUTE_PATH picture_sheet BASE_DIRECTORY "${source_dir}" OUTPUT_VARIABLE picture_sheet_path)
+      set(picture_inputs "${picture_sheet_path}")
+      if(picture_sheet MATCHES "\\.[jJ][sS][oO][nN]$")
+        file(READ "${picture_sheet_path}" sheet_text)
+        string(JSON image ERROR_VARIABLE no_image GET "${sheet_text}" meta image)
+        if(NOT no_image AND NOT image STREQUAL "")
+          cmake_path(GET picture_sheet_path PARENT_PATH sheet_dir)
+          cmake_path(ABSOLUTE_PATH image BASE_DIRECTORY "${sheet_dir}" NORMALIZE)
+          list(APPEND picture_inputs "${image}")
+        endif()
+        if(NOT picture_args)
+          set(picture_args --description "${base}.a")
+          set(set_dir "${out_dir}")
+          set(set_input "${name}.a")
+          set(set_depends "${base}.a")
+        endif()
+      endif()
+      set(picture_files "${base}_pictures.c" "${base}_pictures.h")
+      if(set_input STREQUAL "${name}.a" AND set_dir STREQUAL out_dir)
+        list(APPEND picture_files "${base}.a")
+      endif()
+      set(picture_stamp "")
+      set(picture_output ${picture_files})
+      set(picture_byproducts "")
+      if(NOT ninja)
+        set(picture_stamp --stamp "${base}_pictures.stamp")
+        set(picture_output "${base}_pictures.stamp")
+        set(picture_byproducts ${picture_files})
+        set(set_depends "${base}_pictures.stamp")
+      endif()
+      set(picture_comment "")
+      if(say_comment)
+        set(picture_comment "Quorvel: ${relative} -> ${name}_pictures.c")
+      endif()
+      add_custom_command(
+        OUTPUT ${picture_output}
+        BYPRODUCTS ${picture_byproducts}
+        COMMAND ${run} "$<TARGET_FILE:quorvel::pictures>" ${pictures_depth} ${arg_PICTURE_OPTIONS} ${picture_args}
+                ${picture_stamp} -o "${out_dir}" "${picture_sheet}"
+        DEPENDS ${picture_inputs} "$<TARGET_FILE:quorvel::pictures>" ${picture_args_depends}
+        WORKING_DIRECTORY "${source_dir}"
+        COMMENT "${picture_comment}"
+        VERBATIM)
+      if(as_cxx)
+        set_source_files_properties("${base}_pictures.c" PROPERTIES LANGUAGE CXX)
+      endif()
+      target_sources("${target}" PRIVATE "${base}_pictures.c")
+      if(NOT ninja)
+        set_source_files_properties("${base}_pictures.c" PROPERTIES OBJECT_DEPENDS "${base}_pictures.stamp")
+      endif()
+    endif()
     add_custom_command(
       OUTPUT ${preview_stamp} "${output}"
       BYPRODUCTS ${byproducts}
-      COMMAND ${run} "$<TARGET_FILE:quorvel::set>" -C "${source_dir}" ${stamp} ${lint}
-              "${relative}" "${out_dir}"
+      COMMAND ${run} "$<TARGET_FILE:quorvel::set>" -C "${set_dir}" ${stamp} ${lint}
+              "${set_input}" "${out_dir}"
       ${preview_command}
-      DEPENDS "${path}" "$<TARGET_FILE:quorvel::set>" ${preview_depends}
+      DEPENDS ${set_depends} "$<TARGET_FILE:quorvel::set>" ${preview_depends}
       COMMENT "${comment}"
       VERBATIM)
     if(as_cxx)

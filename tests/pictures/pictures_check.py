@@ -369,7 +369,7 @@ def bad():
     st, _, err = run(["--check", "fine.a", "-o", "out", "ok.png"], d)
     check(st == 0 and err == "", "a description that agrees: %d %s" % (st, err))
     c = open(os.path.join(out, "fine_pictures.c")).read()
-    check("// Picture 2 (byte 128): sheet frame 2; animation 0" in c, "the comment names the animation")
+    check("// Picture 2 (byte 128): cell 2; animation 0" in c, "the comment names the animation")
 
 
 if WHAT in ("formats", "all"):

@@ -49,6 +49,9 @@ const char usage_text[] =
     "  --quantize            reduce more colours than the depth holds\n"
     "  --no-dedup            store every frame, also identical ones\n"
     "  --depfile FILE        write the files read, for the build (Make syntax)\n"
+    "  --stamp FILE          write FILE after every successful run, for build\n"
+    "                        tools that compare times (the files keep theirs\n"
+    "                        when unchanged)\n"
     "  --help, --version\n";
 
 [[noreturn]] void usage_error(const std::string &what)
@@ -118,6 +121,24 @@ std::string dir_of(const std::string &path)
   quorvel_exit(1);
 }
 
+std::string file_stem(const std::string &path)
+{
+  size_t slash = path.find_last_of('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = base.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+// PATH written as the outputs are, its folder made first.
+bool write_beside(const std::string &path, const std::string &text, bool only_if_changed, std::string *why)
+{
+  size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  output_file_make_directories(dir);
+  return output_file_replace(dir.c_str(), name.c_str(), text, only_if_changed, why);
+}
+
 std::string depfile_escaped(const std::string &path)
 {
   std::string out;
@@ -139,7 +160,7 @@ int main(int argc, char **argv)
   std::set_new_handler(out_of_memory);
   output_file_run.program = program;
   pic_options o;
-  std::string sheet_path, out_dir, description_out, check, image, symbol, depfile;
+  std::string sheet_path, out_dir, description_out, check, image, symbol, depfile, stamp;
   int grid_w = 0, grid_h = 0;
   bool bpp_given = false, options = true;
   for (int i = 1; i < argc; i++) {
@@ -155,7 +176,8 @@ int main(int argc, char **argv)
     }
     bool takes_value = a == "-o" || a == "--out" || a == "--description" || a == "--check" || a == "--grid" ||
                        a == "--image" || a == "--symbol" || a == "--bpp" || a == "--order" || a == "--tiles" ||
-                       a == "--palette" || a == "--transparent" || a == "--alpha-threshold" || a == "--depfile";
+                       a == "--palette" || a == "--transparent" || a == "--alpha-threshold" || a == "--depfile" ||
+                       a == "--stamp";
     if (options && takes_value && !has_value) {
       if (i + 1 >= argc)
         usage_error(a + " needs a value");
@@ -227,6 +249,8 @@ int main(int argc, char **argv)
       o.dedup = false;
     } else if (a == "--depfile") {
       depfile = value;
+    } else if (a == "--stamp") {
+      stamp = value;
     } else {
       usage_error("unknown option " + a);
     }
@@ -311,9 +335,14 @@ int main(int argc, char **argv)
     symbol = quorvel_import_symbol_of(sheet_path);
 
   std::string from = json ? sheet_path : image;
-  std::string c_text = pic_write_c(t, o, symbol, from);
+  // The files are named as quorvel-set names a set's: after the file.
+  std::string name = file_stem(check.empty() ? sheet_path : check);
+  std::string c_name = name + "_pictures.c", h_name = name + "_pictures.h";
+  if (std::string problem = output_file_include_problem(h_name); !problem.empty())
+    fail(std::string(program) + ": " + output_file_shown(h_name) + ": no pictures written: the name holds " + problem +
+         ", which cannot stand in the #include \"...\" line");
+  std::string c_text = pic_write_c(t, o, symbol, from, h_name);
   std::string h_text = pic_write_h(t, o, symbol, from);
-  std::string c_name = symbol + "_pictures.c", h_name = symbol + "_pictures.h";
   // Nothing is written before everything is known; a file that fails to
   // be written takes the others of the run with it.
   std::string c_path = output_file_in_dir(out_dir, c_name), h_path = output_file_in_dir(out_dir, h_name);
@@ -325,29 +354,24 @@ int main(int argc, char **argv)
     output_file_run.remove[output_file_run.n_remove++] = description_out.c_str();
   if (!depfile.empty())
     output_file_run.remove[output_file_run.n_remove++] = depfile.c_str();
+  if (!stamp.empty())
+    output_file_run.remove[output_file_run.n_remove++] = stamp.c_str();
   output_file_text files[] = {{h_name.c_str(), h_text}, {c_name.c_str(), c_text}};
   size_t failed = 0;
   output_file_make_directories(out_dir);
   bool ok = output_file_replace_all(out_dir.c_str(), files, 2, true, &failed, &why);
-  if (ok && !description_out.empty()) {
-    size_t slash = description_out.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "" : description_out.substr(0, slash == 0 ? 1 : slash);
-    output_file_make_directories(dir);
-    std::string name = slash == std::string::npos ? description_out : description_out.substr(slash + 1);
-    ok = output_file_replace(dir.c_str(), name.c_str(), description, true, &why);
-  }
+  if (ok && !description_out.empty())
+    ok = write_beside(description_out, description, true, &why);
   if (ok && !depfile.empty()) {
     std::string deps = depfile_escaped(c_path) + ":";
     for (const std::string &d : {sheet_path, image, check})
       if (!d.empty())
         deps += " " + depfile_escaped(d);
     deps += "\n";
-    size_t slash = depfile.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "" : depfile.substr(0, slash == 0 ? 1 : slash);
-    output_file_make_directories(dir);
-    std::string name = slash == std::string::npos ? depfile : depfile.substr(slash + 1);
-    ok = output_file_replace(dir.c_str(), name.c_str(), deps, true, &why);
+    ok = write_beside(depfile, deps, true, &why);
   }
+  if (ok && !stamp.empty())
+    ok = write_beside(stamp, name + "\n", false, &why);
   if (!ok) {
     output_file_remove_listed();
     quorvel_write_err(std::string(program) + ": " + why + "\n");

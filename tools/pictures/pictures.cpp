@@ -64,9 +64,9 @@ std::string ordinal(size_t n)
 }
 
 // Frame numbers as a short list: "frames 0-3, 7".
-std::string frame_list(const std::vector<int> &frames)
+std::string frame_list(const std::vector<int> &frames, const std::string &unit)
 {
-  std::string out = frames.size() == 1 ? "frame " : "frames ";
+  std::string out = unit + (frames.size() == 1 ? " " : "s ");
   for (size_t i = 0; i < frames.size();) {
     size_t j = i;
     while (j + 1 < frames.size() && frames[j + 1] == frames[j] + 1)
@@ -316,6 +316,7 @@ bool pic_cut_grid(const quorvel_png &png, const std::string &image, int w, int h
   *out = pic_frames{};
   out->file = image;
   out->image = image;
+  out->unit = "cell";
   out->w = w;
   out->h = h;
   out->indexed = png.indexed;
@@ -429,6 +430,7 @@ bool pic_convert(const pic_frames &fs, const pic_options &o, pic_table *t, std::
     return fail(why, fs.file, "", bad);
   t->w = fs.w;
   t->h = fs.h;
+  t->unit = fs.unit;
   t->bpp = o.bpp;
   t->picture_bytes = static_cast<size_t>(int64_t{fs.w} * fs.h * o.bpp / 8);
   size_t n_px = static_cast<size_t>(fs.w) * static_cast<size_t>(fs.h);
@@ -618,17 +620,18 @@ std::vector<quorvel_png_rgba> pic_decode(const pic_table &t, const pic_options &
   return out;
 }
 
-std::string pic_write_c(const pic_table &t, const pic_options &o, const std::string &symbol, const std::string &from)
+std::string pic_write_c(const pic_table &t, const pic_options &o, const std::string &symbol, const std::string &from,
+                        const std::string &header)
 {
   std::string s;
   s += "/*\n** Pictures\n** Generated from " + comment_text(from) + " by quorvel-pictures\n";
   s += "** " + std::to_string(t.count) + (t.count == 1 ? " picture of " : " pictures of ") + size_text(t.w, t.h) +
        " pixels, " + std::to_string(t.picture_bytes) + " bytes each:\n** " + pic_format_text(o) + "\n*/\n\n";
-  s += "#include \"" + symbol + "_pictures.h\"\n\ntypedef unsigned char u8;\n\n";
+  s += "#include \"" + header + "\"\n\ntypedef unsigned char u8;\n\n";
   s += "const u8\t\t" + symbol + "_pictures[] __attribute__((aligned(4))) =\n{\n";
   for (size_t i = 0; i < t.count; i++) {
-    s += "  // Picture " + std::to_string(i) + " (byte " + std::to_string(i * t.picture_bytes) + "): sheet " +
-         frame_list(t.frames_of_picture[i]);
+    s += "  // Picture " + std::to_string(i) + " (byte " + std::to_string(i * t.picture_bytes) + "): " +
+         frame_list(t.frames_of_picture[i], t.unit);
     if (i < t.shown_by.size() && !t.shown_by[i].empty()) {
       s += "; ";
       for (size_t k = 0; k < t.shown_by[i].size(); k++)

@@ -45,6 +45,7 @@ struct pic_frame {
 struct pic_frames {
   std::string file;  // the JSON or the PNG, for messages
   std::string image;  // the PNG
+  std::string unit = "frame";  // what the comments call a frame of the sheet: frame, or cell in a grid
   int w = 0, h = 0;  // the picture's size
   bool indexed = false;  // every frame has entries, into `palette`
   std::vector<quorvel_png_rgba> palette;
@@ -63,6 +64,7 @@ bool pic_cut_grid(const quorvel_png &png, const std::string &image, int w, int h
 // The table the frames index.
 struct pic_table {
   int w = 0, h = 0, bpp = 8;
+  std::string unit = "frame";
   size_t picture_bytes = 0;
   std::vector<uint8_t> bytes;  // every picture, in index order
   size_t count = 0;  // pictures
@@ -99,8 +101,10 @@ std::vector<quorvel_png_rgba> pic_decode(const pic_table &t, const pic_options &
 
 // The files: NAME_pictures.c (the arrays, commented per picture and per
 // colour) and NAME_pictures.h (their declarations and sizes, for C and
-// C++). `from` names the sheet in the banner.
-std::string pic_write_c(const pic_table &t, const pic_options &o, const std::string &symbol, const std::string &from);
+// C++). `from` names the sheet in the banner; the text includes `header`
+// first, so that the arrays have C linkage in C++ too.
+std::string pic_write_c(const pic_table &t, const pic_options &o, const std::string &symbol, const std::string &from,
+                        const std::string &header);
 std::string pic_write_h(const pic_table &t, const pic_options &o, const std::string &symbol, const std::string &from);
 
 // The options in words, for the banner and the header.

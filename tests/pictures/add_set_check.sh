@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Zlib
+# quorvel_add_set(... PICTURES): installs Quorvel into a temporary prefix
+# and builds tests/pictures/game against it with each generator at hand.
+# The pictures are made in the build, agree with the set (the game finds
+# every frame's picture), are made again when the sheet's PNG or JSON
+# changes and only then, and a broken sheet fails the build with its
+# message and leaves no pictures.
+#   add_set_check.sh SOURCE_DIR QUORVEL_BUILD_DIR WORK_DIR
+set -euo pipefail
+src=$1 build=$2 work=$3
+rm -rf "$work" && mkdir -p "$work"
+fail() { echo "FAIL: $*"; exit 1; }
+cmake --install "$build" --prefix "$work/prefix" > /dev/null
+
+generators=("Unix Makefiles")
+command -v ninja > /dev/null && generators+=(Ninja)
+for gen in "${generators[@]}"; do
+  w="$work/${gen// /_}"
+  mkdir -p "$w"
+  cp -r "$src/tests/pictures/game" "$w/game"
+  cp "$src/tests/pictures/device_main.c" "$src/examples/moth.json" "$src/examples/moth.png" \
+    "$src/examples/bat.a" "$src/examples/bat.png" "$w/game/"
+  cmake -G "$gen" -S "$w/game" -B "$w/build" -DCMAKE_PREFIX_PATH="$work/prefix" > "$w/configure.log" 2>&1 ||
+    { cat "$w/configure.log"; fail "$gen: configure"; }
+  step() { cmake --build "$w/build" -v > "$w/build.log" 2>&1; }
+  ran() { grep -c "quorvel-pictures\"\? " "$w/build.log" || true; }
+  step || { cat "$w/build.log"; fail "$gen: the game does not build"; }
+  [ "$(ran)" = 2 ] || { cat "$w/build.log"; fail "$gen: the pictures were not made for both sprites"; }
+  "$w/build/show" > "$w/first.txt" || fail "$gen: the game finds no picture of a frame"
+  grep -q "^bat 5 " "$w/first.txt" || fail "$gen: the bat's pictures: $(head -1 "$w/first.txt")"
+  out="$w/build/show_quorvel"
+  grep -q "^Frame 2 6 1 " "$out/moth.a" || fail "$gen: the description does not index the pictures as stored"
+  grep -q "8 x 8 (row by row" "$out/moth_pictures.c" || fail "$gen: PICTURE_OPTIONS not given"
+
+  step || fail "$gen: the second build"
+  [ "$(ran)" = 0 ] || fail "$gen: the pictures made again with nothing changed"
+  touch "$w/game/moth.png"
+  step || fail "$gen: after the PNG was touched"
+  [ "$(ran)" = 1 ] || fail "$gen: the pictures not made again when the PNG changed"
+  touch "$w/game/moth.json"
+  step || fail "$gen: after the JSON was touched"
+  [ "$(ran)" = 1 ] || fail "$gen: the pictures not made again when the JSON changed"
+  step || fail "$gen: the build after"
+  [ "$(ran)" = 0 ] || fail "$gen: the pictures made again with nothing changed"
+
+  # The artist changes a colour: the game shows another picture.
+  /usr/bin/python3 - "$w/game/moth.png" <<'PY' || exit 77
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGBA")
+im.putpixel((16 + 3, 3), (255, 255, 0, 255))
+im.save(sys.argv[1])
+PY
+  step || { cat "$w/build.log"; fail "$gen: after a new colour"; }
+  "$w/build/show" > "$w/second.txt"
+  ! cmp -s "$w/first.txt" "$w/second.txt" || fail "$gen: the game shows the old pictures"
+
+  # A frame outside the sheet: the build fails with the message, no
+  # pictures are left to compile.
+  sed -i 's/"x": 64, "y": 0, "w": 16/"x": 72, "y": 0, "w": 16/' "$w/game/moth.json"
+  if step; then fail "$gen: a broken sheet builds"; fi
+  grep -q 'moth.json: frames\[4\].frame: the rectangle 72,0 16 x 8 is not inside the 80 x 8 sheet' "$w/build.log" ||
+    { cat "$w/build.log"; fail "$gen: no message in the build log"; }
+  echo "$gen: ok"
+done
