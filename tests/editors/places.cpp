@@ -11,6 +11,7 @@
 //   keyword LINE COLUMN LENGTH
 //   number LINE COLUMN LENGTH ROLE      ROLE: index, delay, coordinate, size
 //   name LINE COLUMN LENGTH             Symbol's identifier
+//   label LINE COLUMN LENGTH            an animation's name (`Animation 2 // run`)
 //   stray LINE COLUMN                   a character of no token
 //   stop LINE COLUMN                    where a rejected description stops
 //
@@ -109,6 +110,8 @@ int main(int argc, char **argv)
                    role_of(spec.args[arg].name));
       }
     }
+    for (const quorvel_anim_name &n : quorvel_anim_names(r))
+      place_line(&out, "label", n.place, n.text.size(), nullptr);
     for (const quorvel_echo &e : r.echoes)
       place_line(&out, "stray", e.place, 0, nullptr);
     if (r.status != 0 && r.error_placed)

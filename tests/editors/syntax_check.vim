@@ -46,6 +46,8 @@ function! s:KindOf(line, column) abort
     return 'name'
   elseif l:name ==# 'quorvelStray'
     return 'stray'
+  elseif l:name ==# 'quorvelAnimationName'
+    return 'label'
   endif
   return l:name
 endfunction
@@ -84,7 +86,7 @@ function! s:CheckFile(path, things, stop) abort
         return
       endif
       let l:kind = s:KindOf(l:n, l:c)
-      if index(['keyword', 'number', 'name', 'stray'], l:kind) >= 0
+      if index(['keyword', 'number', 'name', 'stray', 'label'], l:kind) >= 0
         call s:Check(get(l:claimed, l:n . ':' . l:c, '') ==# l:kind,
               \ l:file . ':' . l:n . ':' . l:c . ': Vim gives a ' . l:kind . ' where the compiler reads none')
       endif
@@ -92,13 +94,16 @@ function! s:CheckFile(path, things, stop) abort
   endfor
 endfunction
 
-" Lines as an author writes them: the group at each column given.
-function! s:CheckGroups(path, line, want) abort
+" Lines as an author writes them: the group at each column given. A line
+" of an example is found by how it begins.
+function! s:CheckGroups(path, at, want) abort
   execute 'edit ' . fnameescape(a:path)
   set filetype=quorvel
+  let l:line = type(a:at) == v:t_number ? a:at : search('^\V' . escape(a:at, '\'), 'w')
+  call s:Check(l:line > 0, 'no line begins with ' . string(a:at))
   for [l:column, l:group] in a:want
-    let l:got = map(synstack(a:line, l:column), 'synIDattr(v:val, "name")')
-    call s:Check(index(l:got, l:group) >= 0, fnamemodify(a:path, ':t') . ':' . a:line . ':' . l:column
+    let l:got = map(synstack(l:line, l:column), 'synIDattr(v:val, "name")')
+    call s:Check(index(l:got, l:group) >= 0, fnamemodify(a:path, ':t') . ':' . l:line . ':' . l:column
           \ . ': ' . l:group . ' not in ' . string(l:got))
   endfor
 endfunction
@@ -126,8 +131,8 @@ function! SyntaxCheck(places, result) abort
   for l:f in l:files
     call s:CheckFile(l:f.path, l:f.things, l:f.stop)
   endfor
-  call s:CheckGroups(l:dir . '/walker.a', 17, [[1, 'quorvelStatement'], [27, 'quorvelAnimationComment'],
-        \ [30, 'quorvelAnimationName'], [35, 'quorvelAnimationComment']])
+  call s:CheckGroups(l:dir . '/walker.a', 'Animation 0 ', [[1, 'quorvelStatement'], [27, 'quorvelAnimationComment'],
+        \ [29, 'quorvelAnimationComment'], [35, 'quorvelAnimationName']])
   call s:CheckGroups(l:dir . '/bat.a', 1, [[1, 'quorvelComment'], [20, 'quorvelComment']])
   call s:CheckGroups(l:tests . '/tricky.a', 10, [[18, 'quorvelContinuation']])
   call s:CheckGroups(l:tests . '/rejected.a', 1, [[10, 'quorvelString']])

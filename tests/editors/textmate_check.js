@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Zlib
 // The TextMate grammar under the tokeniser its format comes from, on every
 // example and on the scanner's corner cases, against where the compiler
-// itself finds each keyword, number, name and stray character (the output
-// of `places`).
+// itself finds each keyword, number, name, animation name and stray
+// character (the output of `places`).
 //
 //   node textmate_check.js GRAMMAR PLACES_OUTPUT FIXTURES_DIR
 'use strict';
@@ -94,7 +94,8 @@ function checkFile(grammar, file) {
       const at = lines[t.line - 1].byColumn[c];
       const where = `${name}:${t.line}:${c}`;
       claimed.set(`${t.line}:${c}`, t.kind);
-      check(at && kindOf(at.scopes) === t.kind,
+      const kind = at && (t.kind === 'label' && has(at.scopes, 'entity.name.label') ? 'label' : kindOf(at.scopes));
+      check(kind === t.kind,
             `${where}: the compiler reads a ${t.kind}, the grammar gives ${at && at.scopes.join(' ')}`);
       if (t.kind === 'number' && at) {
         // Roles come from a statement written plainly on one line: an
@@ -113,8 +114,8 @@ function checkFile(grammar, file) {
   lines.forEach((line, i) => {
     line.byColumn.forEach((at, c) => {
       if (!at || !before(i + 1, c)) return;
-      const kind = kindOf(at.scopes);
-      if (['keyword', 'number', 'name', 'stray'].includes(kind))
+      const kind = has(at.scopes, 'entity.name.label') ? 'label' : kindOf(at.scopes);
+      if (['keyword', 'number', 'name', 'stray', 'label'].includes(kind))
         check(claimed.get(`${i + 1}:${c}`) === kind,
               `${name}:${i + 1}:${c}: the grammar gives a ${kind} (${at.ch}) where the compiler reads none`);
     });
@@ -164,17 +165,16 @@ async function main() {
 
   const rejected = tokenise(grammar, fs.readFileSync(path.join(fixtures, 'rejected.a')));
   const cases = [
-    [byName['bat.a'], 3, ['Symbol=keyword', 'bat=name', '//=comment', ' the array is bat_set=comment']],
-    [byName['bat.a'], 15, ['Frame=keyword', '0=number:index', '4=number:delay']],
-    [byName['bat.a'], 16, ['Frame=keyword', '1=number:index', '4=number:delay', '1=number:index', '//=comment',
+    [byName['bat.a'], 'Symbol bat', ['Symbol=keyword', 'bat=name', '//=comment', ' the array is bat_set=comment']],
+    [byName['bat.a'], 'Frame 0 4', ['Frame=keyword', '0=number:index', '4=number:delay']],
+    [byName['bat.a'], 'Frame 1 4 1 ', ['Frame=keyword', '1=number:index', '4=number:delay', '1=number:index', '//=comment',
                            ' picture 1, drawn at position 1=comment']],
-    [byName['bat.a'], 9, ['Position=keyword', '0=number:index', '-8=number:coordinate', '-8=number:coordinate',
+    [byName['bat.a'], 'Position 0 -8 -8 ', ['Position=keyword', '0=number:index', '-8=number:coordinate', '-8=number:coordinate',
                           '//=comment', " the picture's top-left corner from the origin=comment"]],
-    [byName['mirror.a'], 16, ['BoundingBox=keyword', '2=number:index', '-8=number:coordinate', '7=number:coordinate',
-                              '16=number:size', '16=number:size', '//=comment',
-                              ' centred on 0, mirrored against 16: 8..23=comment']],
-    [byName['walker.a'], 17, ['Animation=keyword', '0=number:index', '//=comment', ' =comment',
-                              'stand=comment:label', ': one frame, holds on itself=comment']],
+    [byName['tricky.a'], 9, ['BoundingBox=keyword', '0=number:index', '-3=number:coordinate', '3=number:coordinate',
+                             '8=number:size', '8=number:size']],
+    [byName['walker.a'], 'Animation 0 ', ['Animation=keyword', '0=number:index', '//=comment', ' =comment',
+                              'stand: one frame, holds on itself=comment:label']],
     [byName['tricky.a'], 2, ['//=comment',
                              ' the compiler reads. A comment may hold anything: Frame 1 2, "quotes", é.=comment']],
     [byName['tricky.a'], 8, ['Position=keyword', '1=number:index', '1=number:coordinate', ',=stray',
@@ -191,7 +191,11 @@ async function main() {
     [rejected, 2, ['lines=string', '"=string', '0=number', 'x10=identifier']],
     [rejected, 3, ['"=string', 'ab=string', '""=string', 'cd=identifier', '"=string', ' Frame=string']],
   ];
-  for (const [lines, lineNo, want] of cases) {
+  for (const [lines, at, want] of cases) {
+    // A line of an example is found by how it begins.
+    const lineNo = typeof at === 'number' ? at : lines.findIndex(l => l.text.startsWith(at)) + 1;
+    check(lineNo > 0, `no line begins with "${at}"`);
+    if (lineNo === 0) continue;
     const got = tokensOf(lines, lineNo);
     check(JSON.stringify(got) === JSON.stringify(want),
           `line ${lineNo} "${lines[lineNo - 1].text}":\n  got  ${JSON.stringify(got)}\n  want ${JSON.stringify(want)}`);

@@ -63,9 +63,11 @@ unlet s:statements s:after s:keyword s:roles s:next s:k s:group
 
 syntax keyword quorvelStatement Symbol nextgroup=quorvelSymbolName skipwhite
 syntax match quorvelSymbolName /\<[A-Za-z_][A-Za-z0-9_]*\>/ contained
-" `Animation 2 // run`: the comment names the animation.
+" `Animation 2 // run`: a comment right after the number names the
+" animation.
 syntax match quorvelAnimationComment +//.*$+ contained contains=quorvelAnimationName,quorvelTodo,@Spell
-syntax match quorvelAnimationName +//\s*\zs[A-Za-z_][A-Za-z0-9_]*+ contained
+" The name is the comment's text without blanks at either end.
+syntax match quorvelAnimationName +//[ \t\x0b\x0c]*\zs.\{-}\ze[ \t\r\x0b\x0c]*$+ contained
 
 highlight default link quorvelStatement Statement
 highlight default link quorvelSymbolName Identifier
