@@ -96,7 +96,11 @@ done
 files="$(printf 'bin/%s\n' $programs) $(printf 'share/man/man1/%s\n' $pages) include/quorvel/anim_set.h
 share/cmake/quorvel/quorvelAddSet.cmake share/cmake/quorvel/quorvelConfig.cmake
 share/cmake/quorvel/quorvelConfigVersion.cmake share/cmake/quorvel/quorvelTargets-release.cmake
-share/cmake/quorvel/quorvelTargets.cmake share/doc/quorvel/copyright share/pkgconfig/quorvel.pc"
+share/cmake/quorvel/quorvelTargets.cmake share/doc/quorvel/copyright share/pkgconfig/quorvel.pc
+$(printf 'share/%s/ftdetect/quorvel.vim share/%s/ftplugin/quorvel.vim share/%s/syntax/quorvel.vim\n' \
+  vim/vimfiles vim/vimfiles vim/vimfiles nvim/site nvim/site nvim/site)
+share/emacs/site-lisp/quorvel-mode.el share/quorvel/editors/textmate/quorvel.tmLanguage.json
+share/quorvel/editors/helix/languages.toml"
 listing() { (cd "$1" && find . -type f | sed 's|^\./||' | sort); }
 diff <( (echo "$files" | tr ' ' '\n' | sed 's|^|usr/|; s|/man1/\(.*\)|/man1/\1.gz|'
   echo usr/share/doc/quorvel/changelog.Debian.gz; echo usr/share/doc/quorvel/changelog.gz) | sort) <(listing "$root_dir") ||

@@ -4,7 +4,7 @@
 # (share/doc/quorvel), the reader, a CMake package
 # (find_package(quorvel CONFIG): quorvel::quorvel, quorvel::set, quorvel::lint,
 # quorvel::reader and quorvel_add_set) and a pkg-config file for the other
-# build tools.
+# build tools, and the editors' files (syntax, file type, the server's setup).
 # The programs are those of QUORVEL_PROGRAMS (CMakeLists.txt) that this build
 # has, each with its manual page doc/<program>.1 where there is one. The
 # lists of what is installed are written beside, for the checks of the
@@ -77,3 +77,17 @@ install(CODE "
   configure_file(\"${PROJECT_BINARY_DIR}/quorvel.pc.in\" \"${PROJECT_BINARY_DIR}/quorvel.pc\" @ONLY)
 " ALL_COMPONENTS)
 install(FILES ${PROJECT_BINARY_DIR}/quorvel.pc DESTINATION ${CMAKE_INSTALL_DATADIR}/pkgconfig)
+
+# The editors' files: Vim's and Neovim's syntax, detection and settings
+# where those editors look by themselves under /usr and /usr/local
+# (share/vim/vimfiles, share/nvim/site), Emacs's mode in share/emacs/site-lisp,
+# and for the others the TextMate grammar and Helix's languages.toml in
+# share/quorvel/editors (doc/editors.md says how each is set up).
+foreach(editor_dir ${CMAKE_INSTALL_DATADIR}/vim/vimfiles ${CMAKE_INSTALL_DATADIR}/nvim/site)
+  foreach(kind ftdetect ftplugin syntax)
+    install(FILES editors/vim/${kind}/quorvel.vim DESTINATION ${editor_dir}/${kind})
+  endforeach()
+endforeach()
+install(FILES editors/emacs/quorvel-mode.el DESTINATION ${CMAKE_INSTALL_DATADIR}/emacs/site-lisp)
+install(FILES editors/textmate/quorvel.tmLanguage.json DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvel/editors/textmate)
+install(FILES editors/helix/languages.toml DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvel/editors/helix)
