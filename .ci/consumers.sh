@@ -123,6 +123,8 @@ for v in "add_subdirectory C" "FetchContent C" "add_subdirectory CXX" "FetchCont
   # Quorvel enables no language in the game's scope: a C++ game has no C.
   if [ $2 = CXX ] && grep -q "^CMAKE_C_COMPILER:" "$b/CMakeCache.txt"; then fail "$how: C enabled in a C++ game"; fi
   grep -q "Building $2 object.*hero_set_u8" "$b.build.log" || fail "$how: the wrappers are not compiled as $2"
+  # No set asks for a preview: none is built.
+  if [ -n "$(find "$b" -name quorvel-preview -type f)" ]; then fail "$how: quorvel-preview built unasked"; fi
   "$b/game" > "$b.txt" || fail "$how: the game fails"
   diff -u "$consumers/subproject/expected.txt" "$b.txt" || fail "$how: other output"
   others=$(targets "$b" | grep -v -x -e game -e 'quorvel.*' || true)
@@ -135,6 +137,26 @@ for v in "add_subdirectory C" "FetchContent C" "add_subdirectory CXX" "FetchCont
   logged "$b.clean.log" cmake --build "$b" --target clean || fail "$how: clean"
   left=$(find "$b/game_quorvel/sprites" -type f)
   [ -z "$left" ] || fail "$how: clean leaves $left"
+done
+
+# A game that asks for previews gets them, whatever its languages (the
+# preview links its stand-in for OpenMP without a C compiler too).
+for v in "add_subdirectory C" "add_subdirectory CXX" "FetchContent C;CXX"; do
+  set -- $v
+  how=$1-${2/;/+}
+  echo "== subproject: $1, a game in $2, with previews"
+  b=$work/preview-$how
+  fc=OFF
+  if [ $1 = FetchContent ]; then fc=ON; fi
+  game "preview-$how" "$consumers/subproject" -DQUORVEL_SOURCE_DIR="$clone" -DUSE_FETCHCONTENT=$fc \
+    -DGAME_LANGUAGE="$2" -DGAME_PREVIEW=ON
+  for s in a b; do
+    for f in index.html hero_${s}_sheet.png hero_${s}_anim0.gif; do
+      [ -s "$b/game_quorvel/sprites/$s/hero_preview/$f" ] || fail "$how: no $f in the preview of sprites/$s/hero.a"
+    done
+  done
+  "$b/game" > "$b.txt" || fail "$how: the game fails"
+  diff -u "$consumers/subproject/expected.txt" "$b.txt" || fail "$how: other output"
 done
 
 # Two sets with one Symbol: the build stops once both are generated, with
