@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Zlib
 // The few OpenMP entry points libimagequant's archive calls, run on one
-// thread: linked into the static quorvel-preview in place of libgomp,
-// whose static form pulls in dlopen. Quantising a preview's colours is a
-// small job. C++ with C names, so that a game without a C compiler that
-// builds Quorvel inside its own build links them too.
+// thread: linked into the static quorvel-preview and quorvel-pictures in
+// place of libgomp, whose static form pulls in dlopen. Quantising a
+// sheet's colours is a small job. C++ with C names, so that a game without
+// a C compiler that builds Quorvel inside its own build links them too.
 extern "C" {
 
 int omp_get_max_threads(void) { return 1; }
