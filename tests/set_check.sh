@@ -146,7 +146,31 @@ printf '%s\n' "$walker" > w.a
 : > file
 run w.a file
 [ $status = 2 ] || bad "status $status"
-grep -q "^quorvel-set: w.a: cannot write" err.txt || bad "$(cat err.txt)"
+[ "$(cat err.txt)" = "quorvel-set: cannot make the folder 'file': Not a directory" ] || bad "$(cat err.txt)"
+run w.a file/sub/o
+[ $status = 2 ] || bad "status $status"
+[ "$(cat err.txt)" = "quorvel-set: cannot make the folder 'file': Not a directory" ] || bad "$(cat err.txt)"
+
+# A read-only file system, where a user namespace can mount one: the
+# reason is that, for the folder it cannot make or the file it cannot
+# write, never a missing file.
+case=read_only
+if unshare -rm true 2> /dev/null; then
+  mkdir -p ro
+  QS=$qs unshare -rm sh -c 'mount -t tmpfs -o ro none ro &&
+    "$QS" w.a ro/o/sets 2> ro_err1.txt; echo $? > ro_status1.txt;
+    "$QS" w.a ro 2> ro_err2.txt; echo $? > ro_status2.txt;
+    "$QS" --stamp ro/stamp w.a o 2> ro_err3.txt; echo $? > ro_status3.txt'
+  [ "$(cat ro_status1.txt ro_status2.txt ro_status3.txt | tr '\n' ' ')" = "2 2 2 " ] ||
+    bad "statuses $(cat ro_status*.txt | tr '\n' ' ')"
+  [ "$(cat ro_err1.txt)" = "quorvel-set: cannot make the folder 'ro/o': Read-only file system" ] ||
+    bad "$(cat ro_err1.txt)"
+  [ "$(cat ro_err2.txt)" = "quorvel-set: cannot write 'ro/w_set.c': Read-only file system" ] || bad "$(cat ro_err2.txt)"
+  [ "$(cat ro_err3.txt)" = "quorvel-set: cannot write 'ro/stamp': Read-only file system" ] || bad "$(cat ro_err3.txt)"
+  [ ! -e o/w_set.c ] || bad "the set is left without its stamp"
+else
+  echo "skipped $case: no user namespace to mount a read-only file system in"
+fi
 
 # The command line: usage errors fail the build, --help does not.
 # case|arguments

@@ -213,31 +213,4 @@ TEST(OutputFile, FailureLeavesNothing)
   std::filesystem::remove_all(d.path);
 }
 
-// The lexical path forms quorvel-set names a description by under -C
-// agree with the C++ library's, over a table of the awkward ones and every
-// path of up to six parts made of names, dots and separators.
-TEST(OutputFile, PathsAsTheLibraryHasThem)
-{
-  namespace fs = std::filesystem;
-  std::vector<std::string> paths = {"", ".", "..", "/", "//", "///a", "a", "a/", "a//b", "./a", "a/.", "a/./",
-                                    "a/..", "a/../", "a/../..", "../a/..", "/..", "/../a", "a/b/..", "a/b/../",
-                                    "..//..", "a/.../b", ".a/..b/", "sprites/../w.a", "d/./sprites//w.a"};
-  const char *parts[] = {"a", "bc", ".", "..", "/", "//"};
-  std::vector<std::string> level = {""};
-  for (int depth = 0; depth < 6; depth++) {
-    std::vector<std::string> next;
-    for (const std::string &p : level)
-      for (const char *part : parts)
-        next.push_back(p + part);
-    paths.insert(paths.end(), next.begin(), next.end());
-    level = next;
-  }
-  for (const std::string &p : paths) {
-    EXPECT_EQ(output_file_normal_path(p), fs::path(p).lexically_normal().string()) << p;
-    EXPECT_EQ(output_file_is_absolute(p), fs::path(p).is_absolute()) << p;
-    for (const char *dir : {"d", "d/", "/x/y"})
-      EXPECT_EQ(output_file_joined_path(dir, "w.a"), (fs::path(dir) / "w.a").string()) << dir;
-  }
-}
-
 }  // namespace

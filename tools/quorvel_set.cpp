@@ -37,10 +37,12 @@
 #ifdef QUORVEL_SET_IMPORTS
 #include "import.h"
 #endif
+#include "messages.h"
 #include "output_file.h"
+#include "paths.h"
 #include "quorvel_api.h"
 #include "quorvel_version.h"
-#include "tool_memory.h"
+#include "memory.h"
 
 namespace {
 
@@ -108,13 +110,7 @@ struct set_files {
 void say(std::string_view s) { quorvel_write_err(s); }
 
 // The last component of a path: hero.a for sprites/hero.a.
-std::string file_name(const std::string &path)
-{
-  size_t i = path.size();
-  while (i > 0 && !output_file_is_separator(path[i - 1]))
-    i--;
-  return path.substr(i);
-}
+std::string file_name(const std::string &path) { return std::string(path_split(path).name); }
 
 // Characters of the description that belong to no token are echoed ahead
 // of the banner; the C compiler will reject most of them.
@@ -125,7 +121,7 @@ void warn_stray(const set_options &o, const set_files &f, const quorvel_result &
   std::string shown;
   for (const quorvel_echo &e : r.echoes)
     quorvel_show_byte(e.byte, '"', &shown);
-  say("quorvel-set: warning: " + output_file_shown(o.description) +
+  say("quorvel-set: warning: " + path_shown(o.description) +
       " has characters outside any token (punctuation, control characters, non-ASCII bytes); "
       "the compiler copied them ahead of the text of " + f.name + "_set.c: \"" + shown + "\"\n");
 }
@@ -192,7 +188,8 @@ void fill_files(const set_options &o, set_files *f, std::string text)
 // The stamp, written on every run: a reader never sees it half written.
 bool write_file(const std::string &p, const std::string &text)
 {
-  std::string name = file_name(p), dir = p.substr(0, p.size() - name.size()), why;
+  path_parts at = path_split(p);
+  std::string name(at.name), dir(at.folder), why;
   return output_file_replace(dir.c_str(), name.c_str(), text, false, &why);
 }
 
@@ -202,8 +199,16 @@ void remove_outputs(const set_options &, const std::string &) { output_file_remo
 int fail(const set_options &o, const std::string &name, int status, const std::string &why)
 {
   remove_outputs(o, name);
-  say("quorvel-set: " + output_file_shown(o.description) + ": " + why + "\n");
+  say("quorvel-set: " + path_shown(o.description) + ": " + why + "\n");
   return status;
+}
+
+// A file that cannot be written: its name and the system's reason.
+int fail_file(const set_options &o, const std::string &name, const char *verb, const std::string &file, int err)
+{
+  remove_outputs(o, name);
+  message_say(message_cannot("quorvel-set", verb, file, err));
+  return 2;
 }
 
 // What a failure removes, known before anything else happens, so that it
@@ -218,7 +223,7 @@ int plan_outputs(const set_options &o, set_files *f)
   output_file_run.n_remove = 0;
   for (int i = 0; i < 3; i++) {
     f->file[i] = quorvel_cat({name, suffixes[i]});
-    f->path[i] = output_file_in_dir(o.out_dir, f->file[i]);
+    f->path[i] = path_join(o.out_dir, f->file[i]);
     output_file_run.remove[output_file_run.n_remove++] = f->path[i].c_str();
   }
   if (o.stamp != nullptr)
@@ -235,9 +240,9 @@ int plan_outputs(const set_options &o, set_files *f)
 // build started us, which is where it and an IDE read the log from.
 std::string lint_name(const set_options &o)
 {
-  if (o.directory == nullptr || output_file_is_absolute(o.description))
+  if (o.directory == nullptr || path_is_absolute(o.description))
     return o.description;
-  return output_file_normal_path(output_file_joined_path(o.directory, o.description));
+  return path_normal(path_join(o.directory, o.description));
 }
 
 // Runs the checks on the set the compiler just accepted, from the same
@@ -310,16 +315,20 @@ int make_set(const set_options &o)
     warn_stray(o, f, run);
 
   fill_files(o, &f, std::move(run.out));
-  output_file_make_directories(o.out_dir);
+  // What is in the way of OUTDIR is named here, with its reason (a
+  // read-only file system), not as a file missing from it.
+  std::string folder;
+  if (int err = path_make_folders(o.out_dir, &folder))
+    return fail_file(o, f.name, "make the folder", folder, err);
   output_file_text files[3];
   for (int i = 0; i < 3; i++)
     files[i] = {f.file[i].c_str(), f.text[i]};
   size_t failed = 0;
   std::string why;
   if (!output_file_replace_all(o.out_dir, files, 3, true, &failed, &why))
-    return fail(o, f.name, 2, "cannot write " + output_file_shown(f.path[failed]) + ": " + why);
+    return fail_file(o, f.name, "write", f.path[failed], errno);
   if (o.stamp != nullptr && !write_file(o.stamp, f.array + "\n"))
-    return fail(o, f.name, 2, "cannot write " + output_file_shown(o.stamp) + ": " + strerror(errno));
+    return fail_file(o, f.name, "write", o.stamp, errno);
   return 0;
 }
 
@@ -360,7 +369,7 @@ int set_main(int argc, char **argv)
 #else
   if (o.directory != nullptr && chdir(o.directory) != 0)
 #endif
-    return usage(("cannot enter " + output_file_shown(o.directory) + ": " + strerror(errno)).c_str());
+    return usage(("cannot enter " + path_quoted(o.directory) + ": " + strerror(errno)).c_str());
   return make_set(o);
 }
 
@@ -373,15 +382,6 @@ namespace {
 [[noreturn]] void set_exit(int status) { quorvel_exit(status); }
 
 }  // namespace
-
-// Out of memory: the compiler's words and status, after the clean-up
-// (tools/common/tool_memory.h).
-void tool_out_of_memory()
-{
-  output_file_out_of_memory();
-  set_exit(2);
-}
-
 
 int main(int argc, char **argv)
 {

@@ -43,6 +43,8 @@ cmp -s out.a moth.a || fail "a bad sheet changed the output file"
 [ "$(ls -A | grep -c tmp)" = 0 ] || fail "temporaries left: $(ls -A)"
 "$import" -o no/such/folder/x.a moth.json 2> err; status=$?
 [ $status = 2 ] || fail "an output folder that does not exist: status $status"
+[ "$(cat err)" = "quorvel-import: cannot write 'no/such/folder/x.a': No such file or directory" ] ||
+  fail "an output folder that does not exist: $(cat err)"
 "$import" missing.json 2> err; status=$?
 [ $status = 1 ] && [ "$(cat err)" = "missing.json: No such file or directory" ] || fail "a missing sheet: $status $(cat err)"
 

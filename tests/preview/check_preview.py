@@ -469,13 +469,15 @@ def group_bad(opts):
         check(left == [], f'{name}: files left: {left}')
 
     # Folders that cannot be written.
-    for name, o, line in (('the output folder is a file', os.path.join(work, 'file'), r'file: error: '),
-                          ('under a file', os.path.join(work, 'file', 'sub'), r'sub: error: ')):
+    # Each names the file or folder and the system's reason.
+    in_way = f"quorvel-preview: cannot make the folder '{os.path.join(work, 'file')}': Not a directory\n"
+    for name, o in (('the output folder is a file', os.path.join(work, 'file')),
+                    ('under a file', os.path.join(work, 'file', 'sub'))):
         rc, _, err = run([opts.preview, '--out', o, d])
-        check(rc == 1 and len(err.splitlines()) == 1 and re.search(line, err), f'{name}: status {rc}, {err!r}')
+        check(rc == 1 and err == in_way, f'{name}: status {rc}, {err!r}')
     taken = os.path.join(work, 'taken')
     rc, _, err = run([opts.preview, '--out', taken, d])
-    check(rc == 1 and len(err.splitlines()) == 1 and re.search(r'taken/index\.html: error: cannot write', err),
+    check(rc == 1 and err == f"quorvel-preview: cannot write '{taken}/index.html': Is a directory\n",
           f'a folder where index.html goes: status {rc}, {err!r}')
     check(not [n for n in os.listdir(taken) if n.startswith('.')], f'temporaries left: {os.listdir(taken)}')
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include "output_file.h"
 
+#include "paths.h"
 #include "quorvel_api.h"
 
 #include <cerrno>
@@ -13,7 +14,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
-#include <direct.h>
 #include <io.h>
 #include <process.h>
 #include <share.h>
@@ -22,12 +22,6 @@
 #else
 #include <sys/file.h>
 #include <unistd.h>
-#endif
-
-#ifdef _WIN32
-const char preferred_separator = '\\';
-#else
-const char preferred_separator = '/';
 #endif
 
 // Made once and never destroyed: the out-of-memory path may need it to
@@ -186,7 +180,7 @@ std::string slot_path(const char *dir, const char *name, unsigned slot)
   std::string p;
   p.reserve(strlen(dir) + n.size() + 8 + static_cast<size_t>(end - k));
   p += dir;
-  if (!p.empty() && !output_file_is_separator(p.back()))
+  if (!p.empty() && path_split(p).name.size() != 0)  // not after a separator or a drive
     p += '/';
   p += '.';
   p += n;
@@ -300,28 +294,6 @@ void put(message_buffer *b, const char *s, size_t n)
 
 void put(message_buffer *b, const char *s) { put(b, s, strlen(s)); }
 
-// One character of a path as a message shows it; returns its length in
-// `out` (at most 4).
-size_t shown_char(unsigned char c, char *out)
-{
-  if (c == '\n' || c == '\r' || c == '\t') {
-    out[0] = '\\';
-    out[1] = c == '\n' ? 'n' : c == '\r' ? 'r' : 't';
-    return 2;
-  }
-  if (c < 0x20 || c == 0x7f) {
-    const char digits[] = "0123456789abcdef";
-    out[0] = '\\';
-    out[1] = 'x';
-    out[2] = digits[c >> 4];
-    out[3] = digits[c & 15];
-    out[4] = '\0';
-    return 4;
-  }
-  out[0] = static_cast<char>(c);
-  return 1;
-}
-
 }  // namespace
 
 namespace {
@@ -362,7 +334,7 @@ namespace {
 bool replace_one(const char *dir, const char *name, std::string_view text, bool only_if_changed, std::string *why)
 {
   output_file_state &r = output_file_run;
-  std::string path = output_file_in_dir(dir, name);
+  std::string path = path_join(dir, name);
   if (only_if_changed && same_content(path, text)) {
     remove_leftovers(dir, name);
     return true;
@@ -465,7 +437,7 @@ void output_file_out_of_memory()
   if (const char *s = output_file_run.subject) {
     for (; *s != '\0'; s++) {
       char c[5];
-      put(&b, c, shown_char(static_cast<unsigned char>(*s), c));
+      put(&b, c, path_shown_char(static_cast<unsigned char>(*s), c));
     }
     put(&b, ": ");
   }
@@ -481,7 +453,7 @@ std::string output_file_include_problem(std::string_view name)
       return "a line break";
     if (c < 0x20 || c == 0x7f) {
       char shown[5];
-      shown[shown_char(c, shown)] = '\0';
+      shown[path_shown_char(c, shown)] = '\0';
       return std::string("a control character (") + shown + ")";
     }
     if (c == '"')
@@ -494,140 +466,4 @@ std::string output_file_include_problem(std::string_view name)
       return std::string("the trigraph ??") + name[i + 2];
   }
   return std::string();
-}
-
-std::string output_file_shown(std::string_view path)
-{
-  std::string s;
-  s.reserve(path.size());
-  for (char ch : path) {
-    char c[5];
-    s.append(c, shown_char(static_cast<unsigned char>(ch), c));
-  }
-  return s;
-}
-
-bool output_file_is_separator(char c)
-{
-#ifdef _WIN32
-  return c == '/' || c == '\\' || c == ':';
-#else
-  return c == '/';
-#endif
-}
-
-
-bool output_file_is_absolute(std::string_view p)
-{
-#ifdef _WIN32
-  return (p.size() >= 3 && p[1] == ':' && output_file_is_separator(p[2])) ||
-         (p.size() >= 2 && output_file_is_separator(p[0]) && output_file_is_separator(p[1]));
-#else
-  return !p.empty() && p[0] == '/';
-#endif
-}
-
-std::string output_file_in_dir(std::string_view dir, std::string_view name)
-{
-  std::string p;
-  p.reserve(dir.size() + 1 + name.size());
-  p += dir;
-  if (!dir.empty() && !output_file_is_separator(dir.back()))
-    p += '/';
-  p += name;
-  return p;
-}
-
-std::string output_file_joined_path(std::string_view dir, std::string_view p)
-{
-  std::string s;
-  s.reserve(dir.size() + 1 + p.size());
-  s += dir;
-  if (!dir.empty() && !output_file_is_separator(dir.back()))
-    s += preferred_separator;
-  s += p;
-  return s;
-}
-
-std::string output_file_normal_path(std::string_view p)
-{
-  // Nothing, or only separators: the library leaves those as they are.
-  size_t first = 0;
-  while (first < p.size() && output_file_is_separator(p[first]))
-    first++;
-  if (first == p.size())
-    return std::string(p);
-  std::string root;
-#ifdef _WIN32
-  if (p.size() >= 2 && p[1] == ':') {  // the drive
-    root.assign(p.substr(0, 2));
-    p.remove_prefix(2);
-  }
-#endif
-  bool from_root = !p.empty() && output_file_is_separator(p[0]);
-  if (from_root)
-    root += preferred_separator;
-  std::vector<std::string_view> names;
-  bool trailing = false;  // a separator after the last name
-  for (size_t i = 0; i < p.size();) {
-    if (output_file_is_separator(p[i])) {
-      i++;
-      continue;
-    }
-    size_t start = i;
-    while (i < p.size() && !output_file_is_separator(p[i]))
-      i++;
-    std::string_view e = p.substr(start, i - start);
-    if (e == "." || (e == ".." && names.empty() && from_root)) {
-      trailing = true;  // its separator goes with it; the one before stays
-    } else if (e == ".." && !names.empty() && names.back() != "..") {
-      names.pop_back();
-      trailing = true;
-    } else {
-      names.push_back(e);
-      trailing = i < p.size();
-    }
-  }
-  if (!names.empty() && names.back() == "..")
-    trailing = false;
-  std::string s = root;
-  for (size_t k = 0; k < names.size(); k++) {
-    if (k > 0)
-      s += preferred_separator;
-    s += names[k];
-  }
-  if (trailing && !names.empty())
-    s += preferred_separator;
-  if (s.empty())
-    s = ".";
-  return s;
-}
-
-namespace {
-
-int make_directory(const char *p)
-{
-#ifdef _WIN32
-  return _mkdir(p);
-#else
-  return mkdir(p, 0777);
-#endif
-}
-
-}  // namespace
-
-void output_file_make_directories(const std::string &dir)
-{
-  if (dir.empty() || make_directory(dir.c_str()) == 0 || errno != ENOENT)
-    return;
-  size_t end = dir.size();
-  while (end > 0 && output_file_is_separator(dir[end - 1]))  // hero/ is hero
-    end--;
-  size_t up = end;
-  while (up > 0 && !output_file_is_separator(dir[up - 1]))
-    up--;
-  if (up == 0)
-    return;
-  output_file_make_directories(dir.substr(0, up));
-  make_directory(dir.c_str());
 }

@@ -32,6 +32,8 @@
 #include <string>
 #include <string_view>
 
+#include "paths.h"  // the file names of messages, DIR/NAME
+
 struct output_file_state {
   const char *program;  // the messages' first word, "quorvel-set"
   const char *subject;  // the file the run is about, for the messages; or null
@@ -78,27 +80,3 @@ void output_file_out_of_memory();
 // (a double quote, a backslash, a line break or another control character,
 // a trigraph), in words for a message; empty when nothing.
 std::string output_file_include_problem(std::string_view name);
-
-// `path` for a message: line breaks as \n and \r, other control
-// characters as \xHH, so that a message stays on one line.
-std::string output_file_shown(std::string_view path);
-
-// DIR/NAME as a file is written and named in messages: "/" between them
-// unless DIR ends with a separator, NAME alone for an empty DIR.
-std::string output_file_in_dir(std::string_view dir, std::string_view name);
-
-// Paths as std::filesystem::path handles them lexically, without it (it
-// would bring the C++ library's exceptions and their imports to every
-// start): whether P is absolute; DIR/P with the platform's separator;
-// and P in its lexical normal form (separators made one, "." dropped,
-// "NAME/.." taken away, "." for nothing).
-bool output_file_is_absolute(std::string_view p);
-std::string output_file_joined_path(std::string_view dir, std::string_view p);
-std::string output_file_normal_path(std::string_view p);
-
-// DIR and the folders above it that are missing, as `mkdir -p` makes
-// them. What is in the way is left for the write to report.
-void output_file_make_directories(const std::string &dir);
-
-// A path separator of the platform: / (also \ and : on Windows).
-bool output_file_is_separator(char c);

@@ -3,6 +3,7 @@
 // checked before a line is written, so a sheet either gives a whole
 // description that compiles or one message.
 #include "import.h"
+#include "paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -222,11 +223,8 @@ void add_values(std::string *t, const char *keyword, const distinct_values<xy> &
 
 std::string quorvel_import_symbol_of(const std::string &file)
 {
-  size_t slash = file.find_last_of("/\\");
-  std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-  size_t dot = base.rfind('.');
-  if (dot != std::string::npos && dot > 0)
-    base.resize(dot);
+  // A sheet named the Windows way is taken apart that way everywhere.
+  std::string base(path_split(file, path_style_of(file)).stem);
   std::string out;
   for (char c : base) {
     bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';

@@ -23,12 +23,9 @@
 #include "import.h"
 #include "quorvel_version.h"
 
-#ifdef QUORVEL_HAVE_OUTPUT_FILE
+#include "messages.h"
 #include "output_file.h"
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "paths.h"
 
 namespace {
 
@@ -43,12 +40,6 @@ const char *program = "quorvel-import";
   }
   std::fflush(stderr);
   std::exit(status);
-}
-
-void out_of_memory()
-{
-  std::fputs("quorvel-import: Out of memory!\n", stderr);
-  import_exit(2);
 }
 
 const char usage_text[] = "Usage: quorvel-import [options] SHEET.json\n"
@@ -74,46 +65,14 @@ const char usage_text[] = "Usage: quorvel-import [options] SHEET.json\n"
 }
 
 // Writes `text` as `path`, through a temporary file in the same folder
-// renamed into place: the file is whole, or as it was before.
-bool write_file(const std::string &path, const std::string &text, std::string *why)
+// renamed into place: the file is whole, or as it was before. On failure
+// returns the errno.
+int write_file(const std::string &path, const std::string &text)
 {
-#ifdef QUORVEL_HAVE_OUTPUT_FILE
-  size_t slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  output_file_run.program = program;
+  path_parts at = path_split(path);
+  std::string dir(at.folder), name(at.name), why;
   output_file_run.subject = path.c_str();
-  return output_file_replace(dir.c_str(), name.c_str(), text, false, why);
-#else
-  std::string temp = path + ".tmp-XXXXXX";
-  int fd = mkstemp(temp.data());  // created exclusively: never through a link
-  if (fd < 0) {
-    *why = path + ": " + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0) {
-      *why = path + ": " + std::strerror(n < 0 ? errno : ENOSPC);
-      close(fd);
-      unlink(temp.c_str());
-      return false;
-    }
-    done += (size_t)n;
-  }
-  // The file gets the permissions of an ordinary new file.
-  mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(fd, 0666 & ~mask) != 0 || close(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
-    *why = path + ": " + std::strerror(errno);
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
-#endif
+  return output_file_replace(dir.c_str(), name.c_str(), text, false, &why) ? 0 : errno;
 }
 
 }  // namespace
@@ -127,7 +86,7 @@ int main(int argc, char **argv)
   // A reader that goes away gives a write error, not a death.
   signal(SIGPIPE, SIG_IGN);
 #endif
-  std::set_new_handler(out_of_memory);
+  output_file_run.program = program;  // for "Out of memory!" (memory.h)
   quorvel_import_options o;
   const char *sheet_path = nullptr;
   std::string output;
@@ -226,8 +185,9 @@ int main(int argc, char **argv)
     import_exit(1);
   }
   if (!output.empty()) {
-    if (!write_file(output, text, &why)) {
-      std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+    if (int err = write_file(output, text)) {
+      std::fflush(stderr);
+      message_say(message_cannot(program, "write", output, err));
       import_exit(2);
     }
   } else {

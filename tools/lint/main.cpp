@@ -19,6 +19,7 @@
 #endif
 
 #include "lint.h"
+#include "output_file.h"
 #include "quorvel_api.h"
 #include "quorvel_version.h"
 #include "runtime.h"
@@ -32,18 +33,12 @@ std::string usage_line(const char *program)
 
 }  // namespace
 
-// Out of memory, the lint ends as the compiler does: its words, status 2.
-void tool_out_of_memory()
-{
-  quorvel_write_err("quorvel-lint: Out of memory!\n");
-  quorvel_exit(2);
-}
-
 int main(int argc, char **argv)
 {
   // As the compiler's: the same bytes everywhere, and a reader of the
   // graph that goes away gives a write error, not a death.
   quorvel_prepare_streams();
+  output_file_run.program = "quorvel-lint";  // for "Out of memory!" (memory.h)
   const char *program = argc >= 1 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "quorvel-lint";
   bool graph = false, werror = false, options = true;
   const char *path = nullptr;

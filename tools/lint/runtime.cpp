@@ -4,7 +4,7 @@
 // that throw (std::string and std::vector call them) and, with them, the
 // whole machinery of exceptions and its start-up. A dynamically linked
 // program then needs fewer symbols of the C library, each one work for the
-// loader at every start. Each program defines tool_out_of_memory().
+// loader at every start. tool_out_of_memory() is the companions' one (tools/common/memory.h).
 #include <cstdlib>
 
 #include "runtime.h"

@@ -5,4 +5,4 @@
 
 // They end the program through tool_out_of_memory, as a failed
 // allocation does ("Out of memory!", status 2).
-#include "tool_memory.h"
+#include "memory.h"

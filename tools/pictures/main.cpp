@@ -135,7 +135,7 @@ bool write_beside(const std::string &path, const std::string &text, bool only_if
   size_t slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  output_file_make_directories(dir);
+  path_make_folders(dir);
   return output_file_replace(dir.c_str(), name.c_str(), text, only_if_changed, why);
 }
 
@@ -302,7 +302,7 @@ int main(int argc, char **argv)
   }
   quorvel_png png;
   if (!quorvel_png_read(image.c_str(), &png, &why))
-    fail(output_file_shown(image) + ": " + why);
+    fail(path_shown(image) + ": " + why);
   pic_frames frames;
   bool cut = json ? pic_cut_atlas(sheet, sheet_path, png, image, &frames, &why)
                   : pic_cut_grid(png, image, grid_w, grid_h, &frames, &why);
@@ -339,13 +339,13 @@ int main(int argc, char **argv)
   std::string name = file_stem(check.empty() ? sheet_path : check);
   std::string c_name = name + "_pictures.c", h_name = name + "_pictures.h";
   if (std::string problem = output_file_include_problem(h_name); !problem.empty())
-    fail(std::string(program) + ": " + output_file_shown(h_name) + ": no pictures written: the name holds " + problem +
+    fail(std::string(program) + ": " + path_shown(h_name) + ": no pictures written: the name holds " + problem +
          ", which cannot stand in the #include \"...\" line");
   std::string c_text = pic_write_c(t, o, symbol, from, h_name);
   std::string h_text = pic_write_h(t, o, symbol, from);
   // Nothing is written before everything is known; a file that fails to
   // be written takes the others of the run with it.
-  std::string c_path = output_file_in_dir(out_dir, c_name), h_path = output_file_in_dir(out_dir, h_name);
+  std::string c_path = path_join(out_dir, c_name), h_path = path_join(out_dir, h_name);
   output_file_run.subject = sheet_path.c_str();
   output_file_run.remove[0] = c_path.c_str();
   output_file_run.remove[1] = h_path.c_str();
@@ -358,7 +358,7 @@ int main(int argc, char **argv)
     output_file_run.remove[output_file_run.n_remove++] = stamp.c_str();
   output_file_text files[] = {{h_name.c_str(), h_text}, {c_name.c_str(), c_text}};
   size_t failed = 0;
-  output_file_make_directories(out_dir);
+  path_make_folders(out_dir);
   bool ok = output_file_replace_all(out_dir.c_str(), files, 2, true, &failed, &why);
   if (ok && !description_out.empty())
     ok = write_beside(description_out, description, true, &why);

@@ -16,11 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "memory.h"
+#include "messages.h"
 #include "output_file.h"
+#include "paths.h"
 #include "preview.h"
 #include "quorvel_api.h"
 #include "quorvel_version.h"
@@ -29,8 +31,6 @@
 #ifdef QUORVEL_PREVIEW_IMPORTS
 #include "import.h"
 #endif
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -102,10 +102,20 @@ void say(const std::string &s) { fwrite(s.data(), 1, s.size(), stderr); }
   preview_exit(1);
 }
 
-// One line naming the file, status 1.
+// One line naming the file, status 1. A library that failed for want of
+// memory (libpng, giflib: malloc left ENOMEM) ends as our own allocations
+// do.
 [[noreturn]] void fail(const std::string &file, const std::string &why)
 {
-  say(output_file_shown(file) + ": error: " + why + "\n");
+  tool_out_of_memory_if_enomem();
+  say(path_shown(file) + ": error: " + why + "\n");
+  preview_exit(1);
+}
+
+// A file that cannot be made or written: its name and the system's reason.
+[[noreturn]] void fail_file(const char *verb, const std::string &file, int err)
+{
+  message_say(message_cannot("quorvel-preview", verb, file, err));
   preview_exit(1);
 }
 
@@ -154,7 +164,7 @@ options parse(int argc, char **argv)
       unsigned long n;
       if (!parse_number(v, lo, hi, &n))
         usage_error(a + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" +
-                    output_file_shown(v) + "'");
+                    path_shown(v) + "'");
       return n;
     };
     if (flags && a == "--") {
@@ -188,10 +198,10 @@ options parse(int argc, char **argv)
     } else if (flags && a == "--boxes-from") {
       std::string w = value("origin or picture");
       if (w != "origin" && w != "picture")
-        usage_error("--boxes-from takes origin or picture, not '" + output_file_shown(w) + "'");
+        usage_error("--boxes-from takes origin or picture, not '" + path_shown(w) + "'");
       o.draw.boxes_from_picture = w == "picture";
     } else if (flags && a.size() > 1 && a[0] == '-') {
-      usage_error("unknown option " + output_file_shown(a));
+      usage_error("unknown option " + path_shown(a));
     } else if (o.description == nullptr) {
       o.description = argv[i];
     } else {
@@ -205,17 +215,7 @@ options parse(int argc, char **argv)
   return o;
 }
 
-std::string file_name(const std::string &path)
-{
-  size_t i = path.find_last_of('/');
-  return i == std::string::npos ? path : path.substr(i + 1);
-}
-
-std::string dir_of(const std::string &path)
-{
-  size_t i = path.find_last_of('/');
-  return i == std::string::npos ? std::string() : path.substr(0, i + 1);
-}
+std::string file_name(const std::string &path) { return std::string(path_split(path).name); }
 
 std::string size_text(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
@@ -252,10 +252,10 @@ std::string atlas_image(const char *json, const std::string &image)
   for (const std::string &w : ways)
     if (file_exists(w))
       return w;
-  std::string where = ways.size() > 1 ? "neither at " + output_file_shown(ways[0]) + " nor at " +
-                                           output_file_shown(ways[1])
-                                     : "not at " + output_file_shown(ways[0]);
-  fail(json, "meta.image: \"" + output_file_shown(image) + "\" is " + where + "; give the sheet with --sheet");
+  std::string where = ways.size() > 1 ? "neither at " + path_shown(ways[0]) + " nor at " +
+                                           path_shown(ways[1])
+                                     : "not at " + path_shown(ways[0]);
+  fail(json, "meta.image: \"" + path_shown(image) + "\" is " + where + "; give the sheet with --sheet");
 }
 
 pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &r)
@@ -279,7 +279,7 @@ pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &
     if (!pv_rect_inside(f.frame.x, f.frame.y, f.frame.w, f.frame.h, sheet.w, sheet.h))
       fail(json, at + ".frame: the rectangle " + std::to_string(f.frame.x) + "," + std::to_string(f.frame.y) + " " +
                      size_text(f.frame.w, f.frame.h) + " is not inside the " + size_text(sheet.w, sheet.h) +
-                     " sheet " + output_file_shown(image));
+                     " sheet " + path_shown(image));
     // A trimmed frame sits where spriteSourceSize puts it in its picture.
     int at_x = f.trimmed ? f.sprite_source.x : 0, at_y = f.trimmed ? f.sprite_source.y : 0;
     cells.push_back({f.frame.x, f.frame.y, f.frame.w, f.frame.h, at_x, at_y});
@@ -324,14 +324,14 @@ void warn_missing(const options &o, const quorvel_result &r, const pv_pictures &
     }
   if (frames == 0)
     return;
-  std::string where = output_file_shown(o.description);
+  std::string where = path_shown(o.description);
   // An imported sheet's lines are those of the text it gave, not its own.
   if (placed && places.size() == i)
     where += ":" + std::to_string(places[first].line) + ":" + std::to_string(places[first].column);
   const char *from = o.atlas != nullptr ? o.atlas : o.sheet;
   std::string more = frames > 1 ? " (" + std::to_string(frames) + " frames in all)" : "";
   say(where + ": warning: picture " + std::to_string(picture) + " is beyond the " + std::to_string(pics.count) +
-      " pictures of " + output_file_shown(from) + ": drawn as a marked placeholder" + more + "\n");
+      " pictures of " + path_shown(from) + ": drawn as a marked placeholder" + more + "\n");
 }
 
 std::string html_escape(const std::string &s)
@@ -450,6 +450,10 @@ int main(int argc, char **argv)
   output_file_run.program = "quorvel-preview";
   options o = parse(argc, argv);
   stamp_file = o.stamp;
+  // Out of memory, the stamp of an earlier run goes as on any failure
+  // (memory.h).
+  if (o.stamp != nullptr)
+    output_file_run.remove[output_file_run.n_remove++] = o.stamp;
 
   quorvel_result r;
   bool imported = false;
@@ -490,7 +494,7 @@ int main(int argc, char **argv)
                             " pixels, too large to draw; try a smaller --scale");
 
   // The contact sheet first: it is the one that may turn out too large.
-  std::string why, note_at = output_file_shown(o.description) + ": note: ";
+  std::string why, note_at = path_shown(o.description) + ": note: ";
   for (unsigned k = 0; k < r.anims.size(); k++)
     if (r.anims[k].frames.size() > o.max_sheet_frames)
       say(note_at + "animation " + std::to_string(k) + " has " + std::to_string(r.anims[k].frames.size()) +
@@ -553,18 +557,18 @@ int main(int argc, char **argv)
   files.push_back({"index.html", page(o, r, anims, s.name, rows)});
   files.push_back(std::move(s));
 
-  std::error_code ec;
-  fs::create_directories(o.out, ec);
-  if (ec)
-    fail(o.out, "cannot make the folder: " + ec.message());
+  std::string folder;
+  if (int err = path_make_folders(o.out, &folder))
+    fail_file("make the folder", folder, err);
   for (const out_file &f : files) {
     if (!output_file_replace(o.out, f.name.c_str(), f.bytes, true, &why))
-      fail(std::string(o.out) + "/" + f.name, "cannot write: " + why);
+      fail_file("write", path_join(o.out, f.name), errno);
   }
   if (o.stamp != nullptr) {
-    std::string name = file_name(o.stamp), dir = dir_of(o.stamp);
+    path_parts at = path_split(o.stamp);
+    std::string name(at.name), dir(at.folder);
     if (!output_file_replace(dir.c_str(), name.c_str(), "", false, &why))
-      fail(o.stamp, "cannot write: " + why);
+      fail_file("write", o.stamp, errno);
   }
   preview_exit(0);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "paths.h"
 #include "preview.h"
 
 namespace {
@@ -83,16 +84,14 @@ std::vector<std::string> pv_image_candidates(const std::string &json, const std:
   std::vector<std::string> ways;
   if (image.empty())
     return ways;
-  size_t slash = json.find_last_of('/');
-  std::string beside = slash == std::string::npos ? std::string() : json.substr(0, slash + 1);
+  std::string beside(path_split(json).folder);
   // As written: an absolute path as it is, a relative one from the JSON's
   // folder, where the editor wrote it from.
-  ways.push_back(image[0] == '/' ? image : beside + image);
+  ways.push_back(path_join(beside, image));
   // An export made on another machine or into another folder: its file
   // name beside the JSON, whichever separator it was written with.
-  size_t last = image.find_last_of("/\\");
-  std::string name = last == std::string::npos ? image : image.substr(last + 1);
-  if (!name.empty() && beside + name != ways[0])
-    ways.push_back(beside + name);
+  std::string name(path_split(image, path_style_of(image)).name);
+  if (!name.empty() && path_join(beside, name) != ways[0])
+    ways.push_back(path_join(beside, name));
   return ways;
 }

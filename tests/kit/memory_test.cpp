@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Zlib
-// The tools' operator new (tools/common/tool_memory.cpp): its first
+// The companions' operator new (tools/common/memory.cpp): its first
 // allocations come from a static block, the rest from malloc; every one
 // aligned, none overlapping another, whichever side of the block's end.
 #include <gtest/gtest.h>
@@ -9,9 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "tool_memory.h"
-
-void tool_out_of_memory() { std::abort(); }
+#include "memory.h"
 
 namespace {
 

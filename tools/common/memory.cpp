@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: Zlib
-// Global operator new and delete for a tool that defines
-// tool_out_of_memory (tool_memory.h). Compiled into each such program, not
-// taken from an archive, so that these replace the C++ library's.
-#include "tool_memory.h"
+// Global operator new and delete of the companions, and their one way out
+// when memory runs out (memory.h). Compiled into each program, not taken
+// from an archive, so that these replace the C++ library's.
+#include "memory.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#include "output_file.h"
+#include "quorvel_api.h"
 
 namespace {
 
@@ -72,3 +76,15 @@ void operator delete(void *p, size_t) noexcept { release(p); }
 void operator delete[](void *p, size_t) noexcept { release(p); }
 void operator delete(void *p, const std::nothrow_t &) noexcept { release(p); }
 void operator delete[](void *p, const std::nothrow_t &) noexcept { release(p); }
+
+void tool_out_of_memory()
+{
+  output_file_out_of_memory();
+  quorvel_exit(2);
+}
+
+void tool_out_of_memory_if_enomem()
+{
+  if (errno == ENOMEM)
+    tool_out_of_memory();
+}
