@@ -20,7 +20,9 @@ else()
   set(checked "(the reader header defines no QUORVEL_READER_VERSION yet)")
 endif()
 
+# The changes not released yet, under "## [Unreleased]", belong to no version.
 file(STRINGS "${SOURCE_DIR}/CHANGELOG.md" releases REGEX "^## \\[")
+list(FILTER releases EXCLUDE REGEX "^## \\[Unreleased\\]")
 list(GET releases 0 newest)
 if(NOT newest MATCHES "^## \\[${VERSION}\\] - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
   differs("the newest release of CHANGELOG.md" "'${newest}'")

@@ -10,6 +10,7 @@
 // then written through a temporary renamed into place: a failed run leaves
 // no file half written under its name.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -239,8 +240,8 @@ pv_pictures load_grid(const char *path, const quorvel_result &r)
 
 bool file_exists(const std::string &path)
 {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec);
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == S_IFREG;
 }
 
 // The PNG a JSON names: as written, else its file name beside the JSON.
