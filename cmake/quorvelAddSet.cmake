@@ -59,8 +59,9 @@
 # it. A description of one's own takes SHEET (a .png grid of its
 # PictureSizePixels, or a .json) and is checked against it. BPP n gives the
 # depth (1, 2, 4, 8 or 16; default 8), PICTURE_OPTIONS more of its options
-# (e.g. --tiles 8x8 --palette rgb565; the defaults are rows and the first
-# pixel in the low bits). The pictures are made again when the sheet's
+# (e.g. --tiles 8x8 --palette rgb565; they run to the next keyword, so put
+# them last; the defaults are rows and the first pixel in the low bits).
+# The pictures are made again when the sheet's
 # JSON, its PNG (meta.image as configure read it) or quorvel-pictures
 # changed, and only then.
 #
