@@ -83,7 +83,8 @@ inline std::string generate_description(long frames)
   }
   for (int a = 0; a < anims; a++) {
     long n = a < anims - 1 ? (frames < short_frames ? 0 : short_frames) : bulk;
-    gen_emit(&out, "\nAnimation %d // %ld frames\n", a, n);
+    // The comment names the animation: one name each.
+    gen_emit(&out, "\nAnimation %d // part %d\n  // %ld frames\n", a, a, n);
     for (long f = 0; f < n; f++) {
       if (f % 10 == 0)
         gen_emit(&out, "  // step %ld\n", f);

@@ -189,6 +189,48 @@ void take_statements(const t_buffer &taken, std::string_view text, quorvel_resul
   }
 }
 
+// The animations' names, from the tokens the parser took: each Animation
+// statement's tokens run to the next keyword, and the comment after the
+// last of them is read from the text.
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+bool is_trimmed(char c) { return is_blank(c) || c == '\r' || c == '\v' || c == '\f'; }
+
+bool is_keyword(int kind) { return kind >= TOK_GR_SYMBOL && kind <= TOK_GR_END; }
+
+void take_names(const t_buffer &taken, std::string_view text, quorvel_result *r)
+{
+  const t_taken_token *t = reinterpret_cast<const t_taken_token *>(taken.data);
+  size_t n = taken.len / sizeof *t;
+  place_cursor c = cursor_on(text);
+  for (size_t i = 0; i < n; i++) {
+    if (t[i].kind != TOK_GR_ANIMATION)
+      continue;
+    size_t anim = r->anim_count++, last = i;
+    while (last + 1 < n && !is_keyword(t[last + 1].kind))
+      last++;
+    size_t slashes = t[last].offset + t[last].length;
+    while (slashes < text.size() && is_blank(text[slashes]))
+      slashes++;
+    if (slashes + 1 >= text.size() || text[slashes] != '/' || text[slashes + 1] != '/')
+      continue;
+    size_t from = slashes + 2, to = from;
+    while (to < text.size() && text[to] != '\n')
+      to++;
+    while (from < to && is_trimmed(text[from]))
+      from++;
+    while (to > from && is_trimmed(text[to - 1]))
+      to--;
+    if (from == to)
+      continue;
+    // Only now the place: a set without names pays for no line count.
+    quorvel_place comment = advance_to(&c, slashes);
+    quorvel_place place{comment.line, comment.column + static_cast<int64_t>(from - slashes), from};
+    std::string_view name = text.substr(from, to - from);
+    r->names.push_back({anim, std::string(name), place, comment, quorvel_anim_name_id(name)});
+  }
+}
+
 quorvel_error_kind kind_of(t_failure_kind k)
 {
   switch (k) {
@@ -257,7 +299,8 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   // The parser keeps the tokens it takes only when the statements are
   // asked for; a compile that fails without them runs once more on the
   // same text, with them, for the error lines.
-  bool record = (want & quorvel_want_statements) != 0 || (run.stage != stage_compile && run.stage != stage_check);
+  bool record = (want & (quorvel_want_statements | quorvel_want_names)) != 0 ||
+                (run.stage != stage_compile && run.stage != stage_check);
   quorvel_capture_out = &c.out;
   quorvel_capture_err = &c.err;
   yylex_echoes = &c.echoes;
@@ -305,6 +348,8 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
     r->echoes.push_back({static_cast<unsigned char>(r->input[e[i]]), advance_to(&echo_at, e[i])});
   if ((want & quorvel_want_statements) != 0)
     take_statements(c.taken, r->input, r);
+  if ((want & quorvel_want_names) != 0)
+    take_names(c.taken, yylex_input(), r);
 
   r->error = r->status == 0 ? quorvel_error_none : kind_of(f.kind);
   if (r->status != 0 && f.kind == failure_none)
@@ -683,63 +728,12 @@ std::string quorvel_error_lines(const quorvel_result &r, const char *file)
   return w.lines;
 }
 
-// ---------------------------------------------------------------------------
-// Animation names
-
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-bool is_trimmed(char c) { return is_blank(c) || c == '\r' || c == '\v' || c == '\f'; }
 
 // The scanner's letters and digits: ASCII only, no locale.
 bool is_word(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-// The name after the statement that ends at `end`, when its comment is
-// there; false when there is none or it is blank.
-bool name_after(const std::string &in, const quorvel_place &end, quorvel_anim_name *n)
-{
-  size_t i = end.offset;
-  while (i < in.size() && is_blank(in[i]))
-    i++;
-  if (i + 1 >= in.size() || in[i] != '/' || in[i + 1] != '/')
-    return false;
-  size_t slashes = i, from = i + 2, to = from;
-  while (to < in.size() && in[to] != '\n')
-    to++;
-  while (from < to && is_trimmed(in[from]))
-    from++;
-  while (to > from && is_trimmed(in[to - 1]))
-    to--;
-  if (from == to)
-    return false;
-  // All on the statement's last line: columns count on from its end.
-  auto on_line = [&end](size_t offset) {
-    return quorvel_place{end.line, end.column + static_cast<int64_t>(offset - end.offset), offset};
-  };
-  n->text.assign(in, from, to - from);
-  n->place = on_line(from);
-  n->comment = on_line(slashes);
-  n->id = quorvel_anim_name_id(n->text);
-  return true;
-}
-
 }  // namespace
-
-std::vector<quorvel_anim_name> quorvel_anim_names(const quorvel_result &r)
-{
-  std::vector<quorvel_anim_name> names;
-  const int animation = TOK_GR_ANIMATION - TOK_GR_SYMBOL;
-  size_t k = 0;
-  for (const quorvel_statement &s : r.statements) {
-    if (s.keyword != animation)
-      continue;
-    quorvel_anim_name n{k++, {}, {}, {}, {}};
-    if (name_after(r.input, s.end, &n))
-      names.push_back(std::move(n));
-  }
-  return names;
-}
 
 std::string quorvel_anim_name_id(std::string_view name)
 {
@@ -756,6 +750,11 @@ std::string quorvel_anim_name_id(std::string_view name)
     id += c;
   }
   return id;
+}
+
+std::string quorvel_anim_constant(std::string_view symbol, std::string_view id)
+{
+  return quorvel_cat({symbol, "_anim_", id});
 }
 
 std::vector<quorvel_anim_name_clash> quorvel_anim_name_clashes(const std::vector<quorvel_anim_name> &names)

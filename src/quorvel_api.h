@@ -16,7 +16,7 @@
 //   quorvel_error_lines(r, "hero.a")             FILE:LINE:COLUMN: error: lines for tools
 //   quorvel_compile_file_with(path, want, &r)    only what `want` asks for (a build step)
 //   quorvel_statement_table(&n)                  the language: keywords and arguments
-//   quorvel_anim_names(r)                        the animations' names (`Animation 2 // run`)
+//   r.names, r.anim_count                        the animations' names (`Animation 2 // run`)
 //
 // Every call starts from a clean compiler and leaves it clean; calls may
 // follow each other in one process. CMake target: quorvel_api.
@@ -102,89 +102,6 @@ enum quorvel_error_kind {
   quorvel_error_other,
 };
 
-struct quorvel_result {
-  int status;  // the exit status `quorvel FILE` has
-  std::string out;  // its standard output: echoed characters, then the text or a message
-  std::string err;  // its error stream
-  std::string input;  // the description as read
-  std::string text;  // the generated C text (out without the echoed characters); empty on failure
-  std::vector<unsigned char> bytes;  // the array; empty on failure
-  std::string symbol;
-  unsigned picture_width, picture_height, picture_bytes, picture_bpp;
-  std::vector<quorvel_position_fact> positions;
-  std::vector<quorvel_box_fact> boxes;
-  std::vector<quorvel_anim_fact> anims;
-  std::vector<quorvel_statement> statements;  // every one taken; when rejected, up to the mistake
-  std::vector<quorvel_echo> echoes;
-  quorvel_error_kind error;  // quorvel_error_none after status 0
-  // Where the mistake is, when the compiler knows: the unexpected token,
-  // the repeated or misplaced statement, the long match, the comment or
-  // string left open.
-  bool error_placed;
-  quorvel_place error_place;
-  int error_token;  // quorvel_error_syntax: the unexpected token kind (quorvel_token_kind)
-  int error_expected;  // quorvel_error_syntax: the kind wanted, or -1 for a new statement
-  unsigned error_checks;  // quorvel_error_check: one bit per failed rule (quorvel_check_*)
-};
-
-// The token kinds a syntax error names.
-enum quorvel_token_kind {
-  quorvel_token_end,
-  quorvel_token_identifier,
-  quorvel_token_string,
-  quorvel_token_number,
-  quorvel_token_keyword,  // the keywords follow in the order of the statement table
-};
-
-// The rules of the completeness check, as bits of error_checks.
-enum quorvel_check_rule {
-  quorvel_check_symbol,
-  quorvel_check_pixels,
-  quorvel_check_bytes,
-  quorvel_check_bpp,
-  quorvel_check_positions,
-  quorvel_check_boxes,
-  quorvel_check_anims,
-  quorvel_check_size_matches,
-  quorvel_check_fits,
-};
-
-// Reads and compiles the file at `path` as `quorvel path` does, with its
-// messages for a file it cannot open or read.
-int quorvel_compile_file(const char *path, quorvel_result *r);
-// What a caller needs of an accepted description beyond the status, the
-// streams, the symbol and the echoed characters, which every result has.
-// A rejected one always gets everything the error lines need.
-enum quorvel_want {
-  quorvel_want_statements = 1,  // statements, and the input they point into
-  quorvel_want_set = 2,  // the facts, the bytes and the text
-  quorvel_want_all = 3,
-  quorvel_want_facts = 4,  // the facts alone: picture, positions, boxes, animations
-  // Checked and not written (the lint), unless the set is asked for: the
-  // status, the messages and the errors are those of a compile (but for
-  // memory the text alone would run out of), and an accepted
-  // description's out holds only the echoed characters.
-  quorvel_want_no_text = 8,
-};
-// quorvel_compile_file with only what `want` asks filled in: a build step
-// that only writes the text pays for no more.
-int quorvel_compile_file_with(const char *path, unsigned want, quorvel_result *r);
-int quorvel_compile_text_with(const char *name, std::string_view text, unsigned want, quorvel_result *r);
-// The same for a description in memory, named `name` (the banner and the
-// messages use it).
-int quorvel_compile_text(const char *name, std::string_view text, quorvel_result *r);
-
-// The compiler's errors of a failed result as lines a tool writes on its
-// error stream, each "FILE:LINE:COLUMN: error: MESSAGE", with FILE as
-// given, in the words of the description (keywords and argument names from
-// the statement table, not token names) and placed at the mistake: a
-// statement that lacks a value at its end, an unexpected token where it
-// is, a property that is missing at 1:1 with what to add. "FILE:LINE:
-// COLUMN: note: ..." lines follow where they help. A file that cannot be
-// opened or read gives the compiler's own message, as it is. Empty after
-// status 0.
-std::string quorvel_error_lines(const quorvel_result &r, const char *file);
-
 // ---------------------------------------------------------------------------
 // Animation names
 //
@@ -194,7 +111,7 @@ std::string quorvel_error_lines(const quorvel_result &r, const char *file);
 //
 // The compiler skips comments, so a name changes nothing in the set's
 // bytes or text; the names are read beside it, from the text and the
-// statements' places, by these functions.
+// statements' places, when a compile asks for quorvel_want_names.
 //
 // Which comment: the `//` that follows the Animation statement's last
 // token (its number) on the same line, with nothing but spaces and tabs
@@ -230,15 +147,102 @@ struct quorvel_anim_name {
   std::string id;  // the identifier; empty when it has none
 };
 
-// The names of the animations, in the order of the text (so of `anim`),
-// one for each named animation. Reads r.input and r.statements: the
-// result of a compile with quorvel_want_statements (quorvel_want_all
-// has it), accepted or not; a rejected description gives the names up to
-// the mistake.
-std::vector<quorvel_anim_name> quorvel_anim_names(const quorvel_result &r);
+struct quorvel_result {
+  int status;  // the exit status `quorvel FILE` has
+  std::string out;  // its standard output: echoed characters, then the text or a message
+  std::string err;  // its error stream
+  std::string input;  // the description as read
+  std::string text;  // the generated C text (out without the echoed characters); empty on failure
+  std::vector<unsigned char> bytes;  // the array; empty on failure
+  std::string symbol;
+  unsigned picture_width, picture_height, picture_bytes, picture_bpp;
+  std::vector<quorvel_position_fact> positions;
+  std::vector<quorvel_box_fact> boxes;
+  std::vector<quorvel_anim_fact> anims;
+  std::vector<quorvel_statement> statements;  // every one taken; when rejected, up to the mistake
+  std::vector<quorvel_echo> echoes;
+  quorvel_error_kind error;  // quorvel_error_none after status 0
+  // Where the mistake is, when the compiler knows: the unexpected token,
+  // the repeated or misplaced statement, the long match, the comment or
+  // string left open.
+  bool error_placed;
+  quorvel_place error_place;
+  int error_token;  // quorvel_error_syntax: the unexpected token kind (quorvel_token_kind)
+  int error_expected;  // quorvel_error_syntax: the kind wanted, or -1 for a new statement
+  unsigned error_checks;  // quorvel_error_check: one bit per failed rule (quorvel_check_*)
+  // With quorvel_want_names: one for each named animation, in the order
+  // of the text (so of `anim`), and the number of Animation statements
+  // taken, which after an accepted compile is the number of animations.
+  // A rejected description has those up to the mistake.
+  std::vector<quorvel_anim_name> names;
+  size_t anim_count;
+};
+
+// The token kinds a syntax error names.
+enum quorvel_token_kind {
+  quorvel_token_end,
+  quorvel_token_identifier,
+  quorvel_token_string,
+  quorvel_token_number,
+  quorvel_token_keyword,  // the keywords follow in the order of the statement table
+};
+
+// The rules of the completeness check, as bits of error_checks.
+enum quorvel_check_rule {
+  quorvel_check_symbol,
+  quorvel_check_pixels,
+  quorvel_check_bytes,
+  quorvel_check_bpp,
+  quorvel_check_positions,
+  quorvel_check_boxes,
+  quorvel_check_anims,
+  quorvel_check_size_matches,
+  quorvel_check_fits,
+};
+
+// Reads and compiles the file at `path` as `quorvel path` does, with its
+// messages for a file it cannot open or read.
+int quorvel_compile_file(const char *path, quorvel_result *r);
+// What a caller needs of an accepted description beyond the status, the
+// streams, the symbol and the echoed characters, which every result has.
+// A rejected one always gets everything the error lines need.
+enum quorvel_want {
+  quorvel_want_statements = 1,  // statements, and the input they point into
+  quorvel_want_set = 2,  // the facts, the bytes and the text
+  quorvel_want_names = 16,  // the animations' names and their count
+  quorvel_want_all = 19,  // statements, set and names
+  quorvel_want_facts = 4,  // the facts alone: picture, positions, boxes, animations
+  // Checked and not written (the lint), unless the set is asked for: the
+  // status, the messages and the errors are those of a compile (but for
+  // memory the text alone would run out of), and an accepted
+  // description's out holds only the echoed characters.
+  quorvel_want_no_text = 8,
+};
+// quorvel_compile_file with only what `want` asks filled in: a build step
+// that only writes the text pays for no more.
+int quorvel_compile_file_with(const char *path, unsigned want, quorvel_result *r);
+int quorvel_compile_text_with(const char *name, std::string_view text, unsigned want, quorvel_result *r);
+// The same for a description in memory, named `name` (the banner and the
+// messages use it).
+int quorvel_compile_text(const char *name, std::string_view text, quorvel_result *r);
+
+// The compiler's errors of a failed result as lines a tool writes on its
+// error stream, each "FILE:LINE:COLUMN: error: MESSAGE", with FILE as
+// given, in the words of the description (keywords and argument names from
+// the statement table, not token names) and placed at the mistake: a
+// statement that lacks a value at its end, an unexpected token where it
+// is, a property that is missing at 1:1 with what to add. "FILE:LINE:
+// COLUMN: note: ..." lines follow where they help. A file that cannot be
+// opened or read gives the compiler's own message, as it is. Empty after
+// status 0.
+std::string quorvel_error_lines(const quorvel_result &r, const char *file);
+
 
 // The identifier of a name, as above ("" when it has none).
 std::string quorvel_anim_name_id(std::string_view name);
+
+// The constant of a name in the game, SYMBOL_anim_ID: hero_anim_run.
+std::string quorvel_anim_constant(std::string_view symbol, std::string_view id);
 
 // The identifier that the number of animations takes: SYMBOL_anim_count.
 constexpr std::string_view quorvel_anim_count_id = "count";

@@ -226,7 +226,7 @@ std::string names_of(const std::string &text)
   quorvel_result r;
   quorvel_compile_text("t.a", text, &r);
   std::string shown;
-  for (const quorvel_anim_name &n : quorvel_anim_names(r))
+  for (const quorvel_anim_name &n : r.names)
     shown += std::to_string(n.anim) + " '" + n.text + "'@" + std::to_string(n.place.line) + ":" +
              std::to_string(n.place.column) + " //@" + std::to_string(n.comment.column) + " " + n.id + "\n";
   return shown;
@@ -284,7 +284,17 @@ TEST(AnimNames, TheCompilersOutputIsTheSame)
   ASSERT_EQ(quorvel_compile_text("hero.a", named, &b), 0) << b.err;
   EXPECT_EQ(a.out, b.out);
   EXPECT_EQ(a.err, b.err);
-  EXPECT_EQ(quorvel_anim_names(b).size(), 2u);
+  EXPECT_EQ(b.names.size(), 2u);
+  EXPECT_EQ(b.anim_count, 2u);
+  // Asked for alone, as a build step does: the same names, no statements.
+  quorvel_result c;
+  ASSERT_EQ(quorvel_compile_text_with("hero.a", named, quorvel_want_names, &c), 0) << c.err;
+  EXPECT_TRUE(c.statements.empty());
+  ASSERT_EQ(c.names.size(), 2u);
+  EXPECT_EQ(c.names[1].text, "run");
+  EXPECT_EQ(c.names[1].place.line, 9);
+  EXPECT_EQ(c.anim_count, 2u);
+  EXPECT_EQ(c.out, b.out);
 }
 
 TEST(AnimNames, ClashesPairEachLaterNameWithTheFirstOfItsIdentifier)

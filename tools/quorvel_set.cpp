@@ -8,7 +8,9 @@
 // `quorvel DESCRIPTION` would, and only when it succeeds writes into OUTDIR,
 // for hero.a:
 //   hero_set.c     the compiler's text, byte for byte
-//   hero_set.h     declares hero_set[] and hero_set_size for C and C++
+//   hero_set.h     declares hero_set[] and hero_set_size for C and C++, and
+//                  the animations' constants: hero_anim_run for the one named
+//                  by `Animation 2 // run`, and hero_anim_count
 //   hero_set_u8.c  what the build compiles: the text with its u8, the size
 // Each file goes through a temporary file of this run's own renamed into
 // place (tools/common/output_file.h), and only when its content changed, so
@@ -33,6 +35,7 @@
 #include <unistd.h>
 #endif
 
+#include "anim_names.h"
 #include "lint.h"
 #ifdef QUORVEL_SET_IMPORTS
 #include "import.h"
@@ -52,7 +55,9 @@ const char usage_text[] =
     "Compiles DESCRIPTION as `quorvel DESCRIPTION` does and, when that succeeds,\n"
     "writes into OUTDIR (created if needed), for NAME.a:\n"
     "  NAME_set.c     the compiler's text, byte for byte (not compiled by itself)\n"
-    "  NAME_set.h     declares <Symbol>_set and <Symbol>_set_size, for C and C++\n"
+    "  NAME_set.h     declares <Symbol>_set and <Symbol>_set_size, for C and C++,\n"
+    "                 and <Symbol>_anim_<name> for each animation named by a\n"
+    "                 comment (Animation 2 // run), and <Symbol>_anim_count\n"
     "  NAME_set_u8.c  the file to compile: the text with the type u8 it needs,\n"
     "                 and the size of the array\n"
 #ifdef QUORVEL_SET_IMPORTS
@@ -126,7 +131,7 @@ void warn_stray(const set_options &o, const set_files &f, const quorvel_result &
       "the compiler copied them ahead of the text of " + f.name + "_set.c: \"" + shown + "\"\n");
 }
 
-void fill_files(const set_options &o, set_files *f, std::string text)
+void fill_files(const set_options &o, set_files *f, std::string text, const std::string &constants)
 {
   const std::string_view a = f->array, name = f->name;
   const std::string from = file_name(o.description);
@@ -143,7 +148,7 @@ void fill_files(const set_options &o, set_files *f, std::string text)
       "/* Written by quorvel-set from ", from, ": the array of ", name, "_set.c and its\n"
       "   size in bytes, for C and C++. It needs no type from the program. */\n"
       "#ifndef QUORVEL_SET_H_", a, "\n"
-      "#define QUORVEL_SET_H_", a, "\n", declarations, "#endif\n"});
+      "#define QUORVEL_SET_H_", a, "\n", declarations, constants, "#endif\n"});
   // A byte-order mark, which compilers skip at the start of a file only,
   // is left out here, inside this one.
   std::string_view body = text;
@@ -260,6 +265,29 @@ int lint_set(const set_options &o, const std::string &name, const quorvel_result
   return 0;
 }
 
+// The names the header cannot declare, as the compiler's errors are
+// shown, with a note at the other name of a pair.
+int check_names(const set_options &o, const std::string &name, const quorvel_result &r)
+{
+  std::string who = lint_name(o), lines;
+  size_t refused = 0;
+  auto at = [&who](const quorvel_place &p) {
+    return quorvel_cat({who, ":", quorvel_decimal(p.line), ":", quorvel_decimal(p.column), ": "});
+  };
+  for (const anim_names_problem &p : anim_names_problems(r.symbol, r.names)) {
+    if (!p.refused)
+      continue;
+    refused++;
+    lines += quorvel_cat({at(p.place), "error: ", p.message, "\n"});
+    if (p.noted)
+      lines += quorvel_cat({at(p.note_place), "note: ", p.note, "\n"});
+  }
+  if (refused == 0)
+    return 0;
+  say(lines);
+  return fail(o, name, 1, "no set written (animation names that give no constant of their own)");
+}
+
 int usage(const char *why)
 {
   if (why != nullptr)
@@ -280,10 +308,10 @@ int make_set(const set_options &o)
   if (int status = plan_outputs(o, &f))
     return status;
 
-  // The lint reads the statements and the set; the files need the text
-  // and the symbol only.
   quorvel_result run;
-  int wanted = o.lint != lint_off ? quorvel_want_all : 0;
+  // The lint reads the statements and the set; the files need the text,
+  // the symbol and the animations' names.
+  int wanted = o.lint != lint_off ? quorvel_want_all : quorvel_want_names;
 #ifdef QUORVEL_SET_IMPORTS
   // A sprite sheet's JSON in place of a description: imported, then
   // compiled as the description it gives.
@@ -303,6 +331,10 @@ int make_set(const set_options &o)
     return fail(o, f.name, run.status, "no set written (quorvel exit status " + std::to_string(run.status) + ")");
   }
   say(run.err);
+  // Names that cannot each have their constant fail the step as an error
+  // in the description does.
+  if (int status = check_names(o, f.name, run))
+    return status;
   // Checks of the description that may fail the step, before anything is
   // written.
   if (o.lint != lint_off) {
@@ -314,7 +346,8 @@ int make_set(const set_options &o)
   if (o.lint == lint_off)  // the lint says it with the line and column
     warn_stray(o, f, run);
 
-  fill_files(o, &f, std::move(run.out));
+  fill_files(o, &f, std::move(run.out),
+             anim_names_declarations(run.symbol, run.names, run.anim_count, file_name(o.description)));
   // What is in the way of OUTDIR is named here, with its reason (a
   // read-only file system), not as a file missing from it.
   std::string folder;
