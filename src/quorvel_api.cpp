@@ -348,7 +348,7 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
     r->echoes.push_back({static_cast<unsigned char>(r->input[e[i]]), advance_to(&echo_at, e[i])});
   if ((want & quorvel_want_statements) != 0)
     take_statements(c.taken, r->input, r);
-  if ((want & quorvel_want_names) != 0)
+  if ((want & (quorvel_want_names | quorvel_want_statements)) != 0)
     take_names(c.taken, yylex_input(), r);
 
   r->error = r->status == 0 ? quorvel_error_none : kind_of(f.kind);
@@ -727,6 +727,8 @@ std::string quorvel_error_lines(const quorvel_result &r, const char *file)
   }
   return w.lines;
 }
+
+const std::vector<quorvel_anim_name> &quorvel_anim_names(const quorvel_result &r) { return r.names; }
 
 namespace {
 

@@ -111,7 +111,7 @@ enum quorvel_error_kind {
 //
 // The compiler skips comments, so a name changes nothing in the set's
 // bytes or text; the names are read beside it, from the text and the
-// statements' places, when a compile asks for quorvel_want_names.
+// statements' places, into quorvel_result::names.
 //
 // Which comment: the `//` that follows the Animation statement's last
 // token (its number) on the same line, with nothing but spaces and tabs
@@ -170,7 +170,8 @@ struct quorvel_result {
   int error_token;  // quorvel_error_syntax: the unexpected token kind (quorvel_token_kind)
   int error_expected;  // quorvel_error_syntax: the kind wanted, or -1 for a new statement
   unsigned error_checks;  // quorvel_error_check: one bit per failed rule (quorvel_check_*)
-  // With quorvel_want_names: one for each named animation, in the order
+  // With quorvel_want_names or quorvel_want_statements (so with
+  // quorvel_want_all): one for each named animation, in the order
   // of the text (so of `anim`), and the number of Animation statements
   // taken, which after an accepted compile is the number of animations.
   // A rejected description has those up to the mistake.
@@ -209,8 +210,8 @@ int quorvel_compile_file(const char *path, quorvel_result *r);
 enum quorvel_want {
   quorvel_want_statements = 1,  // statements, and the input they point into
   quorvel_want_set = 2,  // the facts, the bytes and the text
-  quorvel_want_names = 16,  // the animations' names and their count
-  quorvel_want_all = 19,  // statements, set and names
+  quorvel_want_names = 16,  // the animations' names and their count (the statements bring them too)
+  quorvel_want_all = 3,
   quorvel_want_facts = 4,  // the facts alone: picture, positions, boxes, animations
   // Checked and not written (the lint), unless the set is asked for: the
   // status, the messages and the errors are those of a compile (but for
@@ -237,6 +238,9 @@ int quorvel_compile_text(const char *name, std::string_view text, quorvel_result
 // status 0.
 std::string quorvel_error_lines(const quorvel_result &r, const char *file);
 
+
+// r.names, for callers that take a result.
+const std::vector<quorvel_anim_name> &quorvel_anim_names(const quorvel_result &r);
 
 // The identifier of a name, as above ("" when it has none).
 std::string quorvel_anim_name_id(std::string_view name);

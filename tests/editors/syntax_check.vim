@@ -132,7 +132,7 @@ function! SyntaxCheck(places, result) abort
     call s:CheckFile(l:f.path, l:f.things, l:f.stop)
   endfor
   call s:CheckGroups(l:dir . '/walker.a', 'Animation 0 ', [[1, 'quorvelStatement'], [27, 'quorvelAnimationComment'],
-        \ [29, 'quorvelAnimationComment'], [35, 'quorvelAnimationName']])
+        \ [29, 'quorvelAnimationComment'], [30, 'quorvelAnimationName']])
   call s:CheckGroups(l:dir . '/bat.a', 1, [[1, 'quorvelComment'], [20, 'quorvelComment']])
   call s:CheckGroups(l:tests . '/tricky.a', 10, [[18, 'quorvelContinuation']])
   call s:CheckGroups(l:tests . '/rejected.a', 1, [[10, 'quorvelString']])

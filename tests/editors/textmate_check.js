@@ -174,7 +174,7 @@ async function main() {
     [byName['tricky.a'], 9, ['BoundingBox=keyword', '0=number:index', '-3=number:coordinate', '3=number:coordinate',
                              '8=number:size', '8=number:size']],
     [byName['walker.a'], 'Animation 0 ', ['Animation=keyword', '0=number:index', '//=comment', ' =comment',
-                              'stand: one frame, holds on itself=comment:label']],
+                              'stand=comment:label']],
     [byName['tricky.a'], 2, ['//=comment',
                              ' the compiler reads. A comment may hold anything: Frame 1 2, "quotes", é.=comment']],
     [byName['tricky.a'], 8, ['Position=keyword', '1=number:index', '1=number:coordinate', ',=stray',

@@ -43,8 +43,7 @@ int quorvel_lint_string(const char *name, std::string_view text, std::string *re
 
 // What the checks read of a result: the statements and the facts, not
 // the bytes or the text.
-constexpr unsigned quorvel_lint_wants =
-    quorvel_want_statements | quorvel_want_names | quorvel_want_facts | quorvel_want_no_text;
+constexpr unsigned quorvel_lint_wants = quorvel_want_statements | quorvel_want_facts | quorvel_want_no_text;
 
 // The same for a description the caller has compiled already, with at
 // least quorvel_lint_wants asked for (quorvel_compile_file asks for all).
