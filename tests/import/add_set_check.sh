@@ -33,7 +33,7 @@ grep -q 'Generated from "moth.json" by Quorvel' "$sets/moth_set.c" || fail "the 
 # A broken sheet: the build fails with the message, no set is left.
 sed -i 's/"duration": 300/"duration": "300"/' "$work/game/moth.json"
 if game; then fail "a broken sheet builds"; fi
-grep -q 'moth.json: frames\[4\].duration: expected a positive number, found "300"' "$work/build.log" ||
+grep -q 'moth.json:6:217: error: frames\[4\].duration: expected a positive number, found "300"' "$work/build.log" ||
   { cat "$work/build.log"; fail "no import message in the build log"; }
 [ ! -e "$sets/moth_set.c" ] || fail "a set is left after a broken sheet"
 echo ok

@@ -36,7 +36,7 @@ cmp -s out.a moth.a || fail "-o wrote other bytes"
 echo '{ "frames": [ { "frame": { "x": 0, "y": 0, "w": 4, "h": 4 }, "duration": "100" } ] }' > bad.json
 "$import" -o out.a bad.json 2> err; status=$?
 [ $status = 1 ] || fail "a bad sheet: status $status"
-[ "$(cat err)" = 'bad.json: frames[0].duration: expected a positive number, found "100"' ] || fail "a bad sheet: $(cat err)"
+[ "$(cat err)" = 'bad.json:1:74: error: frames[0].duration: expected a positive number, found "100"' ] || fail "a bad sheet: $(cat err)"
 cmp -s out.a moth.a || fail "a bad sheet changed the output file"
 "$import" -o new.a bad.json 2> /dev/null
 [ -e new.a ] && fail "a bad sheet created its output file"

@@ -14,7 +14,7 @@
 #include "lint.h"
 #include "quorvel/anim_set.h"
 #include "quorvel_api.h"
-#include "sheet_json.h"
+#include "sheet.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ import_run import_text(const std::string &json, const quorvel_import_options &o)
 {
   import_run r{};
   quorvel_sheet s;
-  r.ok = quorvel_sheet_parse(o.file.c_str(), json, &s, &r.why) && quorvel_import_sheet(s, o, &r.text, &r.why);
+  r.ok = quorvel_sheet_parse(o.file.c_str(), json.data(), json.size(), &s, &r.why) && quorvel_import_sheet(s, o, &r.text, &r.why);
   if (r.ok)
     quorvel_compile_text("t.a", r.text, &r.compiled);
   return r;
@@ -311,97 +311,97 @@ std::string slice(const char *name, const std::string &keys)
 const std::string three = sheet_json({100, 100, 100});
 
 const bad_case bad_cases[] = {
-    {"not_json", "{ \"frames\": [ }", options(), "t.json:1:15: not valid JSON"},
-    {"cut_short", "{ \"frames\": [\n", options(), "t.json:2:1: not valid JSON (the text ends too early)"},
-    {"not_an_object", "[1, 2]", options(), "t.json: expected an object with \"frames\", found [1,2]"},
-    {"no_frames", "{ \"meta\": {} }", options(), "t.json: frames: missing: the file has no \"frames\""},
-    {"frames_not_a_list", "{ \"frames\": 3 }", options(), "t.json: frames: expected an array or an object, found 3"},
-    {"empty_frames", "{ \"frames\": [] }", options(), "t.json: frames: no frame"},
+    {"not_json", "{ \"frames\": [ }", options(), "not valid JSON"},
+    {"cut_short", "{ \"frames\": [\n", options(), "not valid JSON (the text ends too early)"},
+    {"not_an_object", "[1, 2]", options(), "expected an object with \"frames\", found [1, 2]"},
+    {"no_frames", "{ \"meta\": {} }", options(), "frames: missing: the file has no \"frames\""},
+    {"frames_not_a_list", "{ \"frames\": 3 }", options(), "frames: expected an array or an object, found 3"},
+    {"empty_frames", "{ \"frames\": [] }", options(), "frames: no frame"},
     {"nested_too_deep", "{ \"frames\": " + std::string(100000, '[') + std::string(100000, ']') + " }", options(),
-     "t.json: nested more than 64 deep: this is not a sprite sheet"},
+     "nested more than 64 deep: this is not a sprite sheet"},
     {"key_twice", replaced(sheet_json({100, 100, 100}, "", true), "\"t 2.png\"", "\"t 0.png\""), options(),
-     "t.json: the key \"t 0.png\" is given twice in one object"},
+     "the key \"t 0.png\" is given twice in one object"},
     {"duration_as_text", replaced(three, "\"duration\": 100", "\"duration\": \"100\"", 1), options(),
-     "t.json: frames[1].duration: expected a positive number, found \"100\""},
+     "frames[1].duration: expected a positive number, found \"100\""},
     {"duration_zero", replaced(three, "\"duration\": 100", "\"duration\": 0", 2), options(),
-     "t.json: frames[2].duration: expected a positive number, found 0"},
+     "frames[2].duration: expected a positive number, found 0"},
     {"duration_negative_hash", replaced(sheet_json({100, 100}, "", true), "\"duration\": 100", "\"duration\": -5"),
-     options(), "t.json: frames[\"t 0.png\"].duration: expected a positive number, found -5"},
+     options(), "frames[\"t 0.png\"].duration: expected a positive number, found -5"},
     {"duration_fraction", replaced(three, "\"duration\": 100", "\"duration\": 100.5"), options(),
-     "t.json: frames[0].duration: expected a positive number, found 100.5"},
+     "frames[0].duration: expected a positive number, found 100.5"},
     {"no_duration", replaced(three, ", \"duration\": 100", ""), options(),
-     "t.json: frames[0]: missing \"duration\": the sheet gives no time for this frame"},
+     "frames[0]: missing \"duration\": the sheet gives no time for this frame"},
     {"frame_missing", replaced(three, "\"frame\": { \"x\": 16, \"y\": 0, \"w\": 16, \"h\": 16 }, ", ""), options(),
-     "t.json: frames[1]: missing \"frame\""},
+     "frames[1]: missing \"frame\""},
     {"frame_field_mistyped", replaced(three, "\"w\": 16", "\"w\": true"), options(),
-     "t.json: frames[0].frame.w: expected a whole number, 0 or more, found true"},
+     "frames[0].frame.w: expected a whole number from 0 to 65535, found true"},
     {"rotated_mistyped", replaced(three, "\"rotated\": false", "\"rotated\": 0"), options(),
-     "t.json: frames[0].rotated: expected true or false, found 0"},
+     "frames[0].rotated: expected true or false, found 0"},
     {"sizes_differ", replaced(three, "\"sourceSize\": { \"w\": 16, \"h\": 16 }", "\"sourceSize\": { \"w\": 16, \"h\": 8 }", 2),
-     options(), "t.json: frames[2].sourceSize: expected 16 x 16 as frames[0], found 16 x 8: the pictures of a set are all of one size"},
+     options(), "frames[2].sourceSize: expected 16 x 16 as frames[0], found 16 x 8: the pictures of a set are all of one size"},
     {"rotated", replaced(three, "\"rotated\": false", "\"rotated\": true", 1), options(),
-     "t.json: frames[1].rotated: the picture is rotated in the sheet: export the sheet without rotation"},
+     "frames[1].rotated: the picture is rotated in the sheet: export the sheet without rotation"},
     {"trimmed", replaced(replaced(three, "\"trimmed\": false", "\"trimmed\": true", 1),
                          "\"spriteSourceSize\": { \"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16 }",
                          "\"spriteSourceSize\": { \"x\": 2, \"y\": 1, \"w\": 12, \"h\": 14 }", 1),
-     options(), "t.json: frames[1].spriteSourceSize: the picture is trimmed to 12 x 14 at 2,1 of 16 x 16: export the "
+     options(), "frames[1].spriteSourceSize: the picture is trimmed to 12 x 14 at 2,1 of 16 x 16: export the "
                 "sheet without trimming, so that every picture is whole"},
     {"frame_smaller", replaced(three, "\"w\": 16, \"h\": 16 }, \"rotated\"", "\"w\": 15, \"h\": 16 }, \"rotated\""), options(),
-     "t.json: frames[0].frame: the picture is 15 x 16 in the sheet, not 16 x 16: export the sheet without trimming, "
+     "frames[0].frame: the picture is 15 x 16 in the sheet, not 16 x 16: export the sheet without trimming, "
      "so that every picture is whole"},
     {"tag_outside_the_frames", sheet_json({100, 100}, tags({tag("a", 0, 1, "forward"), tag("b", 1, 2, "forward")})),
-     options(), "t.json: meta.frameTags[1].to: expected a frame from 0 to 1, found 2"},
+     options(), "meta.frameTags[1].to: expected a frame from 0 to 1, found 2"},
     {"tag_backwards", sheet_json({100, 100}, tags({tag("a", 1, 0, "forward")})), options(),
-     "t.json: meta.frameTags[0].to: expected a frame from 1 (\"from\") on, found 0"},
+     "meta.frameTags[0].to: expected a frame from 1 (\"from\") on, found 0"},
     {"tag_direction", sheet_json({100}, tags({tag("a", 0, 0, "backward")})), options(),
-     "t.json: meta.frameTags[0].direction: expected \"forward\", \"reverse\", \"pingpong\" or \"pingpong_reverse\", "
+     "meta.frameTags[0].direction: expected \"forward\", \"reverse\", \"pingpong\" or \"pingpong_reverse\", "
      "found \"backward\""},
     {"tag_repeat", sheet_json({100}, tags({tag("a", 0, 0, "forward", "\"two\"")})), options(),
-     "t.json: meta.frameTags[0].repeat: expected a count of 0 or more, found \"two\""},
+     "meta.frameTags[0].repeat: expected a count of 0 or more, found \"two\""},
     {"tag_without_name", sheet_json({100}, "\"frameTags\": [ { \"from\": 0, \"to\": 0 } ]"), options(),
-     "t.json: meta.frameTags[0]: missing \"name\""},
+     "meta.frameTags[0]: missing \"name\""},
     {"no_such_tag", sheet_json({100}, tags({tag("a", 0, 0, "forward")})),
      with([](quorvel_import_options *o) { o->tags = {"b"}; }),
-     "t.json: meta.frameTags: no tag named \"b\" (the tags: \"a\")"},
+     "meta.frameTags: no tag named \"b\" (the tags: \"a\")"},
     {"slice_key_out_of_order",
      sheet_json({100, 100, 100}, slice("origin", "{ \"frame\": 2, \"bounds\": { \"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1 } }, "
                                                  "{ \"frame\": 1, \"bounds\": { \"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1 } }")),
-     options(), "t.json: meta.slices[0].keys[1].frame: expected a frame after 2 (keys in frame order), up to 2, found 1"},
+     options(), "meta.slices[0].keys[1].frame: expected a frame after 2 (keys in frame order), up to 2, found 1"},
     {"origin_without_pivot",
      sheet_json({100}, slice("origin", "{ \"frame\": 0, \"bounds\": { \"x\": 0, \"y\": 0, \"w\": 4, \"h\": 4 } }")),
-     options(), "t.json: meta.slices[0].keys[0]: the slice \"origin\" has no pivot: give it one in the editor"},
+     options(), "meta.slices[0].keys[0]: the slice \"origin\" has no pivot: give it one in the editor"},
     {"position_beyond_a_byte",
      sheet_json({100}, slice("origin", "{ \"frame\": 0, \"bounds\": { \"x\": 100, \"y\": 0, \"w\": 4, \"h\": 4 }, "
                                        "\"pivot\": { \"x\": 30, \"y\": 2 } }")),
-     options(), "t.json: meta.slices[0].keys[0].pivot: the picture would be placed at -130 -2 from the pivot, beyond a "
+     options(), "meta.slices[0].keys[0].pivot: the picture would be placed at -130 -2 from the pivot, beyond a "
                 "position's -128 to 127"},
     {"box_beyond_a_byte",
      sheet_json({100}, slice("box", "{ \"frame\": 0, \"bounds\": { \"x\": 100, \"y\": 0, \"w\": 30, \"h\": 4 } }")),
-     options(), "t.json: meta.slices[0].keys[0].bounds: the box spans columns 100 to 129, beyond a box edge's -128 to 127"},
+     options(), "meta.slices[0].keys[0].bounds: the box spans columns 100 to 129, beyond a box edge's -128 to 127"},
     {"wide_picture_without_box", sheet_json({100}, "", false, 200, 4), options(),
-     "t.json: frames[0].sourceSize: a box of the picture's whole width spans columns 0 to 199, beyond a box edge's "
+     "frames[0].sourceSize: a box of the picture's whole width spans columns 0 to 199, beyond a box edge's "
      "-128 to 127: give the frame a box with the slice \"box\""},
     {"box_from_origin_beyond_a_byte",
      sheet_json({100}, "\"slices\": [ " + std::string("{ \"name\": \"origin\", \"keys\": [ { \"frame\": 0, ") +
                            "\"bounds\": { \"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1 }, \"pivot\": { \"x\": -120, \"y\": 0 } } ] }, " +
                            "{ \"name\": \"box\", \"keys\": [ { \"frame\": 0, \"bounds\": { \"x\": 2, \"y\": 0, \"w\": 10, \"h\": 1 } } ] } ]"),
      with([](quorvel_import_options *o) { o->boxes_from_origin = true; }),
-     "t.json: meta.slices[1].keys[0].bounds: the box spans columns 122 to 131 from the origin, beyond a box edge's "
+     "meta.slices[1].keys[0].bounds: the box spans columns 122 to 131 from the origin, beyond a box edge's "
      "-128 to 127"},
     {"picture_too_large", sheet_json({100}, "", false, 256, 256), options(),
-     "t.json: frames[0].sourceSize: 256 x 256 pixels at 8 bits are 65536 bytes: PictureSizeBytes holds a whole "
+     "frames[0].sourceSize: 256 x 256 pixels at 8 bits are 65536 bytes: PictureSizeBytes holds a whole "
      "number of bytes up to 65535"},
     {"picture_not_whole_bytes", sheet_json({100}, "", false, 3, 3),
      with([](quorvel_import_options *o) { o->bpp = 4; }),
-     "t.json: frames[0].sourceSize: 3 x 3 pixels at 4 bits are not a whole number of bytes: PictureSizeBytes holds "
+     "frames[0].sourceSize: 3 x 3 pixels at 4 bits are not a whole number of bytes: PictureSizeBytes holds "
      "a whole number of bytes up to 65535"},
     {"repeat_beyond_the_set", sheet_json({100, 100}, tags({tag("a", 0, 1, "forward", "\"999999999\"")})), options(),
-     "t.json: meta.frameTags[0].repeat: the tag would play 2 frames 999999999 times, more frames than a set holds"},
+     "meta.frameTags[0].repeat: the tag would play 2 frames 999999999 times, more frames than a set holds"},
     {"ticks_beyond_the_set", sheet_json({100, 2000000000}), options(),
-     "t.json: frames[1].duration: 2000000000 ms are 120000000 ticks: the set would be more than the 65535 bytes its "
+     "frames[1].duration: 2000000000 ms are 120000000 ticks: the set would be more than the 65535 bytes its "
      "offsets reach"},
     {"bad_symbol", three, with([](quorvel_import_options *o) { o->symbol = "Next"; }),
-     "t.json: cannot take \"Next\" as the symbol: \"Next\" is a keyword of the description"},
+     "cannot take \"Next\" as the symbol: \"Next\" is a keyword of the description"},
 };
 
 void PrintTo(const bad_case &c, std::ostream *os) { *os << c.name; }
@@ -413,8 +413,28 @@ TEST_P(bad_input, one_message)
   const bad_case &c = GetParam();
   import_run r = import_text(c.json, c.o);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.why, c.why);
   EXPECT_EQ(r.text, "");
+  // "t.json:LINE:COL: error: " and the message, at the first byte of a value.
+  unsigned line = 0, col = 0;
+  int n = 0;
+  ASSERT_EQ(std::sscanf(r.why.c_str(), "t.json:%u:%u: error: %n", &line, &col, &n), 2) << r.why;
+  EXPECT_EQ(r.why.substr((size_t)n), c.why);
+  size_t at = 0;
+  for (unsigned l = 1; l < line; l++)
+    at = c.json.find('\n', at) + 1;
+  at += col - 1;
+  ASSERT_LE(at, c.json.size()) << r.why;
+  if (c.why.rfind("not valid JSON", 0) == 0)
+    return;
+  ASSERT_LT(at, c.json.size()) << r.why;
+  EXPECT_NE(std::string("{[\"-0123456789tfn").find(c.json[at]), std::string::npos) << r.why;
+  // What the message says it found is what is written there.
+  size_t found = c.why.find(", found ");
+  if (found != std::string::npos && c.why.find(" x ", found) == std::string::npos) {
+    std::string shown = c.why.substr(found + 8);
+    shown = shown.substr(0, std::min(shown.find("..."), shown.find(':')));
+    EXPECT_EQ(c.json.substr(at, shown.size()), shown) << r.why;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(import, bad_input, testing::ValuesIn(bad_cases),
@@ -426,7 +446,7 @@ TEST(bad_input, beyond_the_fields)
 {
   std::vector<int> many(257, 100);
   import_run r = import_text(sheet_json(many, "", false, 2, 2), options());
-  EXPECT_EQ(r.why, "t.json: frames[256]: frame 256 is beyond the pictures a frame can name (0 to 255)");
+  EXPECT_EQ(r.why, "t.json:258:3: error: frames[256]: frame 256 is beyond the pictures a frame can name (0 to 255)");
   // Only the frames shown count: 256 of them import.
   r = import_text(sheet_json(many, tags({tag("a", 0, 255, "forward")}), false, 2, 2), options());
   EXPECT_TRUE(r.ok) << r.why;
@@ -435,7 +455,7 @@ TEST(bad_input, beyond_the_fields)
   for (int i = 0; i < 256; i++)
     t.push_back(tag("a", 0, 0, "forward"));
   r = import_text(sheet_json({100}, tags(t)), options());
-  EXPECT_EQ(r.why, "t.json: meta.frameTags[255]: a set holds up to 255 animations: this is the 256th (import some with --tag)");
+  EXPECT_EQ(r.why, "t.json:4:15620: error: meta.frameTags[255]: a set holds up to 255 animations: this is the 256th (import some with --tag)");
   t.pop_back();
   r = import_text(sheet_json({100}, tags(t)), options());
   ASSERT_TRUE(r.ok) << r.why;
@@ -598,10 +618,13 @@ TEST(property, the_player_shows_what_the_editor_shows)
     quorvel_set set = quorvel_set_of(r.compiled.bytes.data(), r.compiled.bytes.size());
     quorvel_sheet sheet;
     std::string why;
-    ASSERT_TRUE(quorvel_sheet_parse("t.json", g.json, &sheet, &why));
+    ASSERT_TRUE(quorvel_sheet_parse("t.json", g.json.data(), g.json.size(), &sheet, &why));
     std::vector<quorvel_sheet_tag> t = g.tags;
-    if (t.empty())
-      t.push_back({"", 0, (int)g.durations.size() - 1, sheet_forward, 0, ""});
+    if (t.empty()) {
+      quorvel_sheet_tag all{};
+      all.to = (int)g.durations.size() - 1;
+      t.push_back(all);
+    }
     ASSERT_EQ(quorvel_anims_num(set), t.size());
     for (unsigned k = 0; k < t.size(); k++) {
       std::vector<std::pair<int, int64_t>> want = editor_timeline(t[k], g.durations);

@@ -19,13 +19,14 @@ constexpr int max_delay = 255;  // a frame's delay is one byte
 constexpr int max_index = 255;  // and so are its picture, position and box
 
 struct import_error {
-  const quorvel_import_options *o;
+  const quorvel_sheet *s;
   std::string *why;
 };
 
-bool fail(import_error &e, const std::string &path, const std::string &what)
+// One message at the place of the value at fault.
+bool fail(import_error &e, size_t at, const std::string &path, const std::string &what)
 {
-  *e.why = e.o->file + ": " + (path.empty() ? "" : path + ": ") + what;
+  *e.why = quorvel_sheet_error(*e.s, at, path, what);
   return false;
 }
 
@@ -131,7 +132,7 @@ bool find_slice(import_error &e, const quorvel_sheet &s, const std::string &name
     if (s.slices[i].name != name)
       continue;
     if (*out)
-      return fail(e, "meta.slices[" + std::to_string(i) + "]",
+      return fail(e, s.slices[i].at, s.slices[i].path,
                   "a second slice named " + comment_text(name) + ": which one is meant is not clear");
     *out = &s.slices[i];
   }
@@ -286,13 +287,13 @@ bool quorvel_import_decimal(const char *text, int64_t *num, int64_t *den)
 bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &o, std::string *description,
                           std::string *why)
 {
-  import_error e{&o, why};
+  import_error e{&s, why};
   description->clear();
   std::string symbol = o.symbol.empty() ? quorvel_import_symbol_of(o.file) : o.symbol;
   if (std::string bad = quorvel_import_bad_symbol(symbol); !bad.empty())
-    return fail(e, "", "cannot take " + comment_text(symbol) + " as the symbol: " + bad);
+    return fail(e, 0, "", "cannot take " + comment_text(symbol) + " as the symbol: " + bad);
   if (s.frames.empty())
-    return fail(e, "frames", "no frame");
+    return fail(e, s.frames_at, "frames", "no frame");
 
   // Every picture is cut from the sheet the same way: all of one size, as
   // drawn. A rotated or trimmed picture would need a game's converter that
@@ -300,30 +301,30 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
   const quorvel_sheet_frame &f0 = s.frames[0];
   for (const quorvel_sheet_frame &f : s.frames) {
     if (f.source_w != f0.source_w || f.source_h != f0.source_h)
-      return fail(e, f.path + ".sourceSize",
+      return fail(e, f.source_size_at, f.path + ".sourceSize",
                   "expected " + std::to_string(f0.source_w) + " x " + std::to_string(f0.source_h) + " as " + f0.path +
                       ", found " + std::to_string(f.source_w) + " x " + std::to_string(f.source_h) +
                       ": the pictures of a set are all of one size");
     if (f.rotated)
-      return fail(e, f.path + ".rotated", "the picture is rotated in the sheet: export the sheet without rotation");
+      return fail(e, f.rotated_at, f.path + ".rotated", "the picture is rotated in the sheet: export the sheet without rotation");
     const quorvel_sheet_rect &in = f.sprite_source;
     if (in.x != 0 || in.y != 0 || in.w != f.source_w || in.h != f.source_h)
-      return fail(e, f.path + ".spriteSourceSize",
+      return fail(e, f.sprite_source_at, f.path + ".spriteSourceSize",
                   "the picture is trimmed to " + std::to_string(in.w) + " x " + std::to_string(in.h) + " at " +
                       std::to_string(in.x) + "," + std::to_string(in.y) + " of " + std::to_string(f.source_w) + " x " +
                       std::to_string(f.source_h) +
                       ": export the sheet without trimming, so that every picture is whole");
     if (f.frame.w != f.source_w || f.frame.h != f.source_h)
-      return fail(e, f.path + ".frame",
+      return fail(e, f.frame_at, f.path + ".frame",
                   "the picture is " + std::to_string(f.frame.w) + " x " + std::to_string(f.frame.h) +
                       " in the sheet, not " + std::to_string(f.source_w) + " x " + std::to_string(f.source_h) +
                       ": export the sheet without trimming, so that every picture is whole");
     if (f.duration_ms <= 0)
-      return fail(e, f.path, "missing \"duration\": the sheet gives no time for this frame");
+      return fail(e, f.at, f.path, "missing \"duration\": the sheet gives no time for this frame");
   }
   int64_t bits = (int64_t)f0.source_w * f0.source_h * o.bpp;
   if (o.bpp < 1 || bits % 8 != 0 || bits / 8 > 65535)
-    return fail(e, f0.path + ".sourceSize",
+    return fail(e, f0.source_size_at, f0.path + ".sourceSize",
                 std::to_string(f0.source_w) + " x " + std::to_string(f0.source_h) + " pixels at " +
                     std::to_string(o.bpp) + " bits are " +
                     (bits % 8 ? "not a whole number of bytes" : std::to_string(bits / 8) + " bytes") +
@@ -340,7 +341,7 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
       std::string names;
       for (const quorvel_sheet_tag &t : s.tags)
         names += (names.empty() ? "" : ", ") + comment_text(t.name);
-      return fail(e, "meta.frameTags",
+      return fail(e, s.tags_at, "meta.frameTags",
                   "no tag named " + comment_text(name) +
                       (names.empty() ? " (the sheet has no tag)" : " (the tags: " + names + ")"));
     }
@@ -351,7 +352,7 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
     // Each frame takes 4 bytes of the set: a count beyond what it holds is
     // refused before the frames are listed.
     if ((int64_t)(t.to - t.from + 1) * std::max(1, t.repeat) > 65535 / 4)
-      return fail(e, t.path + ".repeat",
+      return fail(e, t.repeat_at, t.path + ".repeat",
                   "the tag would play " + std::to_string(t.to - t.from + 1) + " frames " + std::to_string(t.repeat) +
                       " times, more frames than a set holds");
     anims.push_back({&t, tag_frames(t), t.repeat == 0});
@@ -363,7 +364,7 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
     anims.push_back(all);
   }
   if (anims.size() > max_index)
-    return fail(e, anims[max_index].tag->path,
+    return fail(e, anims[max_index].tag->at, anims[max_index].tag->path,
                 "a set holds up to 255 animations: this is the 256th (import some with --tag)");
 
   // The frames shown, in the sheet's order; each is a picture of the game.
@@ -373,11 +374,11 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
   std::sort(used.begin(), used.end());
   used.erase(std::unique(used.begin(), used.end()), used.end());
   if (!o.pictures.empty() && o.pictures.size() != s.frames.size())
-    return fail(e, "frames", "the pictures are given for " + std::to_string(o.pictures.size()) + " frames, not " +
+    return fail(e, s.frames_at, "frames", "the pictures are given for " + std::to_string(o.pictures.size()) + " frames, not " +
                                  std::to_string(s.frames.size()));
   for (int frame : used)
     if (picture_of(o, frame) > max_index)
-      return fail(e, s.frames[frame].path,
+      return fail(e, s.frames[frame].at, s.frames[frame].path,
                   "frame " + std::to_string(frame) + " is beyond the pictures a frame can name (0 to 255)");
 
   // Positions: the picture placed at minus the origin's pivot, so that the
@@ -392,21 +393,21 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
     xy p{0, 0};
     if (const quorvel_sheet_slice_key *k = key_at(origin, frame)) {
       if (!k->has_pivot)
-        return fail(e, k->path, "the slice " + comment_text(origin->name) + " has no pivot: give it one in the editor");
+        return fail(e, k->at, k->path, "the slice " + comment_text(origin->name) + " has no pivot: give it one in the editor");
       int64_t x = -((int64_t)k->bounds.x + k->pivot_x), y = -((int64_t)k->bounds.y + k->pivot_y);
       if (x < -128 || x > 127 || y < -128 || y > 127)
-        return fail(e, k->path + ".pivot",
+        return fail(e, k->pivot_at, k->path + ".pivot",
                     "the picture would be placed at " + std::to_string(x) + " " + std::to_string(y) +
                         " from the pivot, beyond a position's -128 to 127");
       p = {(int)x, (int)y};
     }
     if (!add_value(&positions, p, frame))
-      return fail(e, key_at(origin, frame)->path, "a set holds up to 256 positions: this is the 257th");
+      return fail(e, key_at(origin, frame)->at, key_at(origin, frame)->path, "a set holds up to 256 positions: this is the 257th");
     // In picture coordinates, or counted from the origin: shifted by where
     // the picture is placed.
     const quorvel_sheet_slice_key *k = key_at(box, frame);
     if (k && k->bounds.w < 1)
-      return fail(e, k->path + ".bounds.w", "expected a width of 1 or more, found 0");
+      return fail(e, k->bounds_at, k->path + ".bounds.w", "expected a width of 1 or more, found 0");
     int64_t shift = o.boxes_from_origin ? p.x : 0;
     int64_t x1 = (k ? k->bounds.x : 0) + shift;
     int64_t x2 = (k ? (int64_t)k->bounds.x + k->bounds.w : f0.source_w) - 1 + shift;
@@ -414,14 +415,14 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
       std::string columns = "columns " + std::to_string(x1) + " to " + std::to_string(x2) +
                             (o.boxes_from_origin ? " from the origin" : "") + ", beyond a box edge's -128 to 127";
       if (k)
-        return fail(e, k->path + ".bounds", "the box spans " + columns);
-      return fail(e, f0.path + ".sourceSize",
+        return fail(e, k->bounds_at, k->path + ".bounds", "the box spans " + columns);
+      return fail(e, f0.source_size_at, f0.path + ".sourceSize",
                   "a box of the picture's whole width spans " + columns + ": give the frame a box with the slice " +
                       comment_text(o.box_slice));
     }
     xy b{(int)x1, (int)x2};
     if (!add_value(&boxes, b, frame))
-      return fail(e, key_at(box, frame)->path, "a set holds up to 256 bounding boxes: this is the 257th");
+      return fail(e, key_at(box, frame)->at, key_at(box, frame)->path, "a set holds up to 256 bounding boxes: this is the 257th");
   }
 
   // Delays: each frame ends at the tick nearest to its end in the sheet's
@@ -444,7 +445,7 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
       end += ticks;
       int64_t parts = (ticks + max_delay - 1) / max_delay;
       if (set_size + 4 * (timed[k].size() + parts) > 65535)
-        return fail(e, s.frames[frame].path + ".duration",
+        return fail(e, s.frames[frame].duration_at, s.frames[frame].path + ".duration",
                     std::to_string(d) + " ms are " + std::to_string(ticks) +
                         " ticks: the set would be more than the 65535 bytes its offsets reach");
       for (int64_t part = 0; part < parts; part++) {
@@ -455,7 +456,7 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
     set_size += 3 + 4 * timed[k].size();
   }
   if (set_size > 65535)
-    return fail(e, "",
+    return fail(e, s.tags_at, "",
                 "the set would be " + std::to_string(set_size) +
                     " bytes, more than the 65535 its offsets reach: import fewer tags (--tag)");
 

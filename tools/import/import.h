@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "sheet_json.h"
+#include "sheet.h"
 
 struct quorvel_import_options {
   std::string file;  // the sheet as given: messages, the header comment, the default symbol

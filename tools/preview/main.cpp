@@ -28,7 +28,9 @@
 #include "quorvel_api.h"
 #include "quorvel_version.h"
 
-#include "sheet_json.h"
+#ifdef QUORVEL_PREVIEW_ATLAS
+#include "sheet.h"
+#endif
 #ifdef QUORVEL_PREVIEW_IMPORTS
 #include "import.h"
 #endif
@@ -261,6 +263,12 @@ std::string atlas_image(const char *json, const std::string &image)
 
 pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &r)
 {
+#ifndef QUORVEL_PREVIEW_ATLAS
+  (void)png;
+  (void)r;
+  fail(json, "this quorvel-preview reads no sprite-sheet JSON (built without nlohmann-json): give the pictures with --sheet");
+  return {};
+#else
   quorvel_sheet s;
   std::string why;
   if (!quorvel_sheet_read(json, &s, &why)) {
@@ -287,6 +295,7 @@ pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &
   }
   return pv_cut_atlas(sheet, cells, static_cast<int>(r.picture_width), static_cast<int>(r.picture_height),
                       pv_named_pictures(r));
+#endif
 }
 
 // Where each Frame statement is, in the order of the frames.

@@ -1,0 +1,908 @@
+// SPDX-License-Identifier: Zlib
+// The sprite-sheet reader: nlohmann-json's SAX parser over the file's bytes,
+// a recorder that keeps only the members the import reads (each with where
+// it is written), then plain checks over what was kept. Whatever else the
+// file holds is parsed and skipped, never built, so the memory follows the
+// members read, not the file.
+#include "sheet.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// ---- Where the lexer is ----------------------------------------------------
+
+// The SAX events carry no place: this iterator notes how far the lexer has
+// read, and a value's first byte is found back from there (see value_start).
+struct counting_iterator {
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char *;
+  using reference = const char &;
+  const char *p;
+  const char **reach;
+  const char &operator*() const { return *p; }
+  counting_iterator &operator++()
+  {
+    *reach = ++p;
+    return *this;
+  }
+  counting_iterator operator++(int)
+  {
+    counting_iterator old = *this;
+    ++*this;
+    return old;
+  }
+  bool operator==(const counting_iterator &o) const { return p == o.p; }
+  bool operator!=(const counting_iterator &o) const { return p != o.p; }
+};
+
+bool number_byte(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
+
+// ---- What is kept ----------------------------------------------------------
+
+// The members the import reads, as places in the file's tree.
+enum member : uint8_t {
+  m_root, m_frames, m_frame, m_filename, m_rect, m_x, m_y, m_w, m_h, m_rotated, m_trimmed, m_sprite_source,
+  m_source_size, m_duration, m_meta, m_image, m_tags, m_tag, m_name, m_from, m_to, m_direction, m_repeat, m_slices,
+  m_slice, m_keys, m_key, m_key_frame, m_bounds, m_pivot, m_skip
+};
+
+struct member_name {
+  const char *key;
+  member m;
+};
+
+constexpr member_name rect_members[] = {{"x", m_x}, {"y", m_y}, {"w", m_w}, {"h", m_h}};
+constexpr member_name frame_members[] = {{"filename", m_filename},       {"frame", m_rect},
+                                         {"rotated", m_rotated},         {"trimmed", m_trimmed},
+                                         {"spriteSourceSize", m_sprite_source}, {"sourceSize", m_source_size},
+                                         {"duration", m_duration}};
+constexpr member_name root_members[] = {{"frames", m_frames}, {"meta", m_meta}};
+constexpr member_name meta_members[] = {{"image", m_image}, {"frameTags", m_tags}, {"slices", m_slices}};
+constexpr member_name tag_members[] = {
+    {"name", m_name}, {"from", m_from}, {"to", m_to}, {"direction", m_direction}, {"repeat", m_repeat}};
+constexpr member_name slice_members[] = {{"name", m_name}, {"keys", m_keys}};
+constexpr member_name key_members[] = {{"frame", m_key_frame}, {"bounds", m_bounds}, {"pivot", m_pivot}};
+
+template <size_t n>
+member find_member(const member_name (&names)[n], const std::string &key)
+{
+  for (const member_name &m : names)
+    if (key == m.key)
+      return m.m;
+  return m_skip;
+}
+
+// The member `key` of an object kept as `parent`, or m_skip.
+member child_of(member parent, const std::string &key)
+{
+  switch (parent) {
+  case m_root:
+    return find_member(root_members, key);
+  case m_frames:  // the hash form: every member a frame
+    return m_frame;
+  case m_frame:
+    return find_member(frame_members, key);
+  case m_rect:
+  case m_sprite_source:
+  case m_source_size:
+  case m_bounds:
+  case m_pivot:
+    return find_member(rect_members, key);
+  case m_meta:
+    return find_member(meta_members, key);
+  case m_tag:
+    return find_member(tag_members, key);
+  case m_slice:
+    return find_member(slice_members, key);
+  case m_key:
+    return find_member(key_members, key);
+  default:
+    return m_skip;
+  }
+}
+
+// The elements of an array kept as `parent`, or m_skip.
+member element_of(member parent)
+{
+  switch (parent) {
+  case m_frames:
+    return m_frame;
+  case m_tags:
+    return m_tag;
+  case m_slices:
+    return m_slice;
+  case m_keys:
+    return m_key;
+  default:
+    return m_skip;
+  }
+}
+
+enum kind : uint8_t { k_null, k_boolean, k_integer, k_huge, k_real, k_string, k_array, k_object };
+
+// The kinds whose contents are kept; anything else in such a place is kept
+// as it is written, for the message that refuses it.
+bool kept_inside(member m, kind k)
+{
+  switch (m) {
+  case m_frames:
+    return k == k_array || k == k_object;
+  case m_tags:
+  case m_slices:
+  case m_keys:
+    return k == k_array;
+  case m_root:
+  case m_frame:
+  case m_rect:
+  case m_sprite_source:
+  case m_source_size:
+  case m_meta:
+  case m_tag:
+  case m_slice:
+  case m_key:
+  case m_bounds:
+  case m_pivot:
+    return k == k_object;
+  default:
+    return false;
+  }
+}
+
+constexpr uint32_t none = UINT32_MAX;
+
+// One value kept: in the file's order, a container before its contents.
+struct node {
+  size_t at, end;  // its bytes in the file
+  int64_t integer;  // k_integer; k_boolean: 0 or 1
+  uint32_t next;  // the node after its contents
+  uint32_t text, text_size;  // a string's, or a hash-form frame's key, in the pool
+  member m;
+  kind k;
+};
+
+// A sheet nests a few levels; a deeper text is refused.
+constexpr size_t max_depth = 64;
+
+// An open array or object.
+struct level {
+  member m;  // m_skip: not kept
+  bool object;
+  uint32_t node;
+  member pending;  // the member the next value is
+  uint32_t pending_key, pending_key_size;  // its key, for the hash form's frames
+  size_t n_keys;
+  std::vector<std::string> keys;  // its keys so far
+  // Past a few keys, an open-addressed table of indices into `keys` (a
+  // power of two, at most half full; none where free).
+  std::vector<uint32_t> table;
+};
+
+uint64_t hash_of(const std::string &s)
+{
+  uint64_t h = 1469598103934665603u;
+  for (unsigned char c : s)
+    h = (h ^ c) * 1099511628211u;
+  return h;
+}
+
+// Whether `k` is a key of `l` already; if not it becomes one.
+bool seen_key(level &l, const std::string &k)
+{
+  constexpr size_t few = 16;
+  if (l.n_keys < few) {
+    for (size_t i = 0; i < l.n_keys; i++)
+      if (l.keys[i] == k)
+        return true;
+  } else {
+    if (2 * (l.n_keys + 1) > l.table.size()) {
+      l.table.assign(std::max<size_t>(64, 4 * l.table.size()), none);
+      for (size_t i = 0; i < l.n_keys; i++) {
+        size_t slot = hash_of(l.keys[i]) & (l.table.size() - 1);
+        while (l.table[slot] != none)
+          slot = (slot + 1) & (l.table.size() - 1);
+        l.table[slot] = (uint32_t)i;
+      }
+    }
+    size_t slot = hash_of(k) & (l.table.size() - 1);
+    for (; l.table[slot] != none; slot = (slot + 1) & (l.table.size() - 1))
+      if (l.keys[l.table[slot]] == k)
+        return true;
+    l.table[slot] = (uint32_t)l.n_keys;
+  }
+  if (l.n_keys < l.keys.size())
+    l.keys[l.n_keys] = k;
+  else
+    l.keys.push_back(k);
+  l.n_keys++;
+  return false;
+}
+
+enum problem { no_problem, not_json, too_deep, key_twice };
+
+// The SAX handler nlohmann-json requires: it records, nothing more.
+struct recorder {
+  const char *begin, *end;
+  const char *reach;
+  std::vector<node> nodes;
+  std::string pool;
+  std::vector<level> levels;
+  size_t depth = 0;
+  // Past an element of the wrong kind the reading only checks the syntax:
+  // that element is refused anyway, and nothing more is kept.
+  bool stopped = false;
+  problem trouble = no_problem;
+  size_t trouble_at = 0;
+  std::string trouble_key;
+
+  size_t here() const { return (size_t)(reach - begin); }
+
+  // The first byte of the string whose closing quote was read last.
+  size_t string_start() const
+  {
+    const char *q = reach - 1;
+    for (;;) {
+      q--;
+      if (*q == '"') {
+        size_t slashes = 0;
+        while (q - 1 - (ptrdiff_t)slashes >= begin && q[-1 - (ptrdiff_t)slashes] == '\\')
+          slashes++;
+        if (slashes % 2 == 0)
+          return (size_t)(q - begin);
+      }
+    }
+  }
+
+  // What the value about to be read is, from its parent.
+  member next_member()
+  {
+    if (depth == 0)
+      return m_root;
+    level &l = levels[depth - 1];
+    if (l.m == m_skip)
+      return m_skip;
+    return l.object ? l.pending : element_of(l.m);
+  }
+
+  // Keeps a value, or returns `none`.
+  uint32_t keep(kind k, size_t at, size_t end)
+  {
+    member m = next_member();
+    if (m == m_skip || stopped)
+      return none;
+    if ((m == m_frame || m == m_tag || m == m_slice || m == m_key) && k != k_object)
+      stopped = true;
+    node n{};
+    n.at = at;
+    n.end = end;
+    n.m = m;
+    n.k = k;
+    n.next = (uint32_t)nodes.size() + 1;
+    n.text = none;
+    if (depth > 0 && levels[depth - 1].m == m_frames && levels[depth - 1].object) {
+      n.text = levels[depth - 1].pending_key;
+      n.text_size = levels[depth - 1].pending_key_size;
+    }
+    nodes.push_back(n);
+    return (uint32_t)nodes.size() - 1;
+  }
+
+  bool scalar(kind k, size_t at, int64_t value)
+  {
+    uint32_t i = keep(k, at, here());
+    if (i != none)
+      nodes[i].integer = value;
+    return true;
+  }
+
+  bool number(kind k, int64_t value)
+  {
+    // The lexer has read the byte after the number, unless the text ends
+    // there.
+    const char *e = reach;
+    if (!number_byte(e[-1]))
+      e--;
+    if (next_member() == m_skip || stopped)
+      return true;
+    const char *a = e;
+    while (a > begin && number_byte(a[-1]))
+      a--;
+    uint32_t i = keep(k, (size_t)(a - begin), (size_t)(e - begin));
+    if (i != none)
+      nodes[i].integer = value;
+    return true;
+  }
+
+  bool open(bool object)
+  {
+    size_t at = here() - 1;
+    if (depth >= max_depth) {
+      trouble = too_deep;
+      trouble_at = at;
+      return false;
+    }
+    kind k = object ? k_object : k_array;
+    member m = next_member();
+    uint32_t i = keep(k, at, at);
+    if (i == none || !kept_inside(m, k))
+      m = m_skip;
+    if (levels.size() <= depth)
+      levels.emplace_back();
+    level &l = levels[depth++];
+    l.m = m;
+    l.object = object;
+    l.node = i;
+    l.pending = m_skip;
+    l.n_keys = 0;
+    l.table.clear();
+    return true;
+  }
+
+  bool close()
+  {
+    level &l = levels[--depth];
+    if (l.node != none) {
+      nodes[l.node].end = here();
+      nodes[l.node].next = (uint32_t)nodes.size();
+    }
+    return true;
+  }
+
+  // nlohmann-json's SAX interface.
+  bool null() { return scalar(k_null, here() - 4, 0); }
+  bool boolean(bool b) { return scalar(k_boolean, here() - (b ? 4 : 5), b); }
+  bool number_integer(int64_t v) { return number(k_integer, v); }
+  bool number_unsigned(uint64_t v)
+  {
+    return v <= (uint64_t)INT64_MAX ? number(k_integer, (int64_t)v) : number(k_huge, INT64_MAX);
+  }
+  bool number_float(double, const std::string &) { return number(k_real, 0); }
+  bool string(std::string &s)
+  {
+    if (next_member() == m_skip || stopped)
+      return true;
+    uint32_t i = keep(k_string, string_start(), here());
+    if (i != none) {
+      nodes[i].text = (uint32_t)pool.size();
+      nodes[i].text_size = (uint32_t)s.size();
+      pool += s;
+    }
+    return true;
+  }
+  bool binary(std::vector<uint8_t> &) { return true; }
+  bool start_object(size_t) { return open(true); }
+  bool end_object() { return close(); }
+  bool start_array(size_t) { return open(false); }
+  bool end_array() { return close(); }
+  bool key(std::string &k)
+  {
+    level &l = levels[depth - 1];
+    // A key given twice: a frame of the hash form would be lost without a
+    // word.
+    if (seen_key(l, k)) {
+      trouble = key_twice;
+      trouble_at = string_start();
+      trouble_key = k;
+      return false;
+    }
+    if (l.m == m_skip)
+      return true;
+    l.pending = child_of(l.m, k);
+    if (l.m == m_frames && !stopped) {
+      l.pending_key = (uint32_t)pool.size();
+      l.pending_key_size = (uint32_t)k.size();
+      pool += k;
+    }
+    return true;
+  }
+  bool parse_error(size_t position, const std::string &, const nlohmann::detail::exception &e)
+  {
+    trouble = not_json;
+    trouble_at = position == 0 ? 0 : position - 1;
+    // A number too large for a double is written right: the mistake is
+    // the number, from its first digit.
+    if (std::strstr(e.what(), "number overflow")) {
+      const char *a = begin + std::min(trouble_at, (size_t)(end - begin));
+      while (a > begin && number_byte(a[-1]))
+        a--;
+      trouble_at = (size_t)(a - begin);
+    }
+    return false;
+  }
+};
+
+// ---- Messages --------------------------------------------------------------
+
+// A string as JSON writes it, for a key in a path or a message.
+std::string json_string(const char *s, size_t n)
+{
+  std::string out = "\"";
+  for (size_t i = 0; i < n; i++) {
+    unsigned char c = (unsigned char)s[i];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += (char)c;
+    } else if (c < 0x20) {
+      const char digits[] = "0123456789abcdef";
+      out += "\\u00";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else {
+      out += (char)c;
+    }
+  }
+  return out + "\"";
+}
+
+struct checker {
+  const char *text;
+  const recorder &r;
+  quorvel_sheet *s;
+  std::string *why;
+};
+
+bool fail(checker &c, size_t at, const std::string &path, const std::string &what)
+{
+  *c.why = quorvel_sheet_error(*c.s, at, path, what);
+  return false;
+}
+
+// A value as it is written, on one line and cut short.
+std::string shown(const checker &c, const node &n)
+{
+  std::string out;
+  for (size_t i = n.at; i < n.end && out.size() <= 40; i++) {
+    char ch = c.text[i];
+    if (ch == '\n' || ch == '\r' || ch == '\t') {
+      // White space that spans lines is one space; inside a string these
+      // are escaped, so a raw one is never a string's.
+      while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+      while (i + 1 < n.end && (c.text[i + 1] == ' ' || c.text[i + 1] == '\n' || c.text[i + 1] == '\r' ||
+                               c.text[i + 1] == '\t'))
+        i++;
+      out += ' ';
+    } else {
+      out += ch;
+    }
+  }
+  if (out.size() > 40)
+    out = out.substr(0, 37) + "...";
+  return out;
+}
+
+bool fail_found(checker &c, const node &n, const std::string &path, const std::string &expected)
+{
+  return fail(c, n.at, path, "expected " + expected + ", found " + shown(c, n));
+}
+
+const node &at(const checker &c, uint32_t i) { return c.r.nodes[i]; }
+
+// The member `m` of the object node `i`, or none.
+uint32_t member_of(const checker &c, uint32_t i, member m)
+{
+  const node &o = at(c, i);
+  if (o.k != k_object)
+    return none;
+  for (uint32_t j = i + 1; j < o.next; j = at(c, j).next)
+    if (at(c, j).m == m)
+      return j;
+  return none;
+}
+
+std::string text_of(const checker &c, const node &n) { return c.r.pool.substr(n.text, n.text_size); }
+
+// A whole number in [lo, hi]; `what` names it in the message.
+bool get_int(checker &c, uint32_t i, const std::string &path, long long lo, long long hi, const std::string &what,
+             int *out)
+{
+  const node &n = at(c, i);
+  if (n.k != k_integer || n.integer < lo || n.integer > hi)
+    return fail_found(c, n, path, what);
+  *out = (int)n.integer;
+  return true;
+}
+
+bool get_member_int(checker &c, uint32_t object, const std::string &path, member m, const char *key, long long lo,
+                    long long hi, const std::string &what, int *out, size_t *place = nullptr)
+{
+  uint32_t v = member_of(c, object, m);
+  if (v == none)
+    return fail(c, at(c, object).at, path, std::string("missing \"") + key + "\"");
+  if (place)
+    *place = at(c, v).at;
+  return get_int(c, v, path + "." + key, lo, hi, what, out);
+}
+
+bool get_object(checker &c, uint32_t i, const std::string &path)
+{
+  return at(c, i).k == k_object || fail_found(c, at(c, i), path, "an object");
+}
+
+// Sides and places up to 65535 x 65535, whatever a sheet may hold: the
+// sums of two stay within an int.
+constexpr long long max_side = 65535;
+
+// {x, y, w, h}; `with_place` false reads only {w, h}.
+bool get_rect(checker &c, uint32_t object, const std::string &path, member m, const char *key, bool with_place,
+              long long lo_xy, quorvel_sheet_rect *out, size_t *place)
+{
+  uint32_t v = member_of(c, object, m);
+  std::string p = path + "." + key;
+  if (v == none)
+    return fail(c, at(c, object).at, path, std::string("missing \"") + key + "\"");
+  *place = at(c, v).at;
+  if (!get_object(c, v, p))
+    return false;
+  out->x = out->y = 0;
+  std::string place_text = lo_xy < 0 ? "a whole number from -65535 to 65535" : "a whole number from 0 to 65535";
+  if (with_place && (!get_member_int(c, v, p, m_x, "x", lo_xy, max_side, place_text, &out->x) ||
+                     !get_member_int(c, v, p, m_y, "y", lo_xy, max_side, place_text, &out->y)))
+    return false;
+  return get_member_int(c, v, p, m_w, "w", 0, max_side, "a whole number from 0 to 65535", &out->w) &&
+         get_member_int(c, v, p, m_h, "h", 0, max_side, "a whole number from 0 to 65535", &out->h);
+}
+
+bool get_bool(checker &c, uint32_t object, const std::string &path, member m, const char *key, bool *out,
+              size_t *place)
+{
+  uint32_t v = member_of(c, object, m);
+  *out = false;
+  *place = at(c, object).at;
+  if (v == none)
+    return true;
+  *place = at(c, v).at;
+  if (at(c, v).k != k_boolean)
+    return fail_found(c, at(c, v), path + "." + key, "true or false");
+  *out = at(c, v).integer != 0;
+  return true;
+}
+
+bool read_frame(checker &c, uint32_t i, const std::string &path, quorvel_sheet_frame *f)
+{
+  f->path = path;
+  f->at = at(c, i).at;
+  f->rotated_at = f->sprite_source_at = f->source_size_at = f->duration_at = f->at;
+  size_t trimmed_at;
+  if (!get_object(c, i, path) || !get_rect(c, i, path, m_rect, "frame", true, 0, &f->frame, &f->frame_at) ||
+      !get_bool(c, i, path, m_rotated, "rotated", &f->rotated, &f->rotated_at) ||
+      !get_bool(c, i, path, m_trimmed, "trimmed", &f->trimmed, &trimmed_at))
+    return false;
+  // Packers that neither trim nor time leave these out.
+  f->sprite_source = {0, 0, f->frame.w, f->frame.h};
+  if (member_of(c, i, m_sprite_source) != none &&
+      !get_rect(c, i, path, m_sprite_source, "spriteSourceSize", true, 0, &f->sprite_source, &f->sprite_source_at))
+    return false;
+  quorvel_sheet_rect size = {0, 0, f->sprite_source.x + f->sprite_source.w, f->sprite_source.y + f->sprite_source.h};
+  if (uint32_t ss = member_of(c, i, m_source_size); ss != none) {
+    if (!get_rect(c, i, path, m_source_size, "sourceSize", false, 0, &size, &f->source_size_at))
+      return false;
+    if (size.w < 1 || size.h < 1)
+      return fail_found(c, at(c, ss), path + ".sourceSize", "a size of 1 x 1 or more");
+  } else if (size.w < 1 || size.h < 1) {
+    // Without sourceSize the picture is what spriteSourceSize or the frame
+    // reaches: nothing at all is no picture.
+    return fail(c, f->frame_at, path + ".frame",
+                "the picture is " + std::to_string(size.w) + " x " + std::to_string(size.h) +
+                    " and no \"sourceSize\" says otherwise: a picture is 1 x 1 or more");
+  }
+  f->source_w = size.w;
+  f->source_h = size.h;
+  f->duration_ms = 0;
+  if (uint32_t d = member_of(c, i, m_duration); d != none) {
+    f->duration_at = at(c, d).at;
+    return get_int(c, d, path + ".duration", 1, INT_MAX, "a positive number", &f->duration_ms);
+  }
+  return true;
+}
+
+bool read_frames(checker &c, uint32_t root, quorvel_sheet *s)
+{
+  uint32_t frames = member_of(c, root, m_frames);
+  s->frames_at = at(c, root).at;
+  if (frames == none)
+    return fail(c, at(c, root).at, "frames", "missing: the file has no \"frames\"");
+  s->frames_at = at(c, frames).at;
+  const node &fs = at(c, frames);
+  if (fs.k != k_array && fs.k != k_object)
+    return fail_found(c, fs, "frames", "an array or an object");
+  size_t k = 0;
+  for (uint32_t i = frames + 1; i < fs.next; i = at(c, i).next, k++) {
+    quorvel_sheet_frame f{};
+    if (fs.k == k_array) {
+      if (!read_frame(c, i, "frames[" + std::to_string(k) + "]", &f))
+        return false;
+      if (uint32_t n = member_of(c, i, m_filename); n != none && at(c, n).k == k_string)
+        f.name = text_of(c, at(c, n));
+    } else {
+      f.name = text_of(c, at(c, i));
+      if (!read_frame(c, i, "frames[" + json_string(f.name.data(), f.name.size()) + "]", &f))
+        return false;
+    }
+    s->frames.push_back(std::move(f));
+  }
+  if (s->frames.empty())
+    return fail(c, fs.at, "frames", "no frame");
+  return true;
+}
+
+bool get_string(checker &c, uint32_t object, const std::string &path, member m, const char *key, std::string *out,
+                size_t *place = nullptr)
+{
+  uint32_t v = member_of(c, object, m);
+  if (v == none)
+    return fail(c, at(c, object).at, path, std::string("missing \"") + key + "\"");
+  if (place)
+    *place = at(c, v).at;
+  if (at(c, v).k != k_string)
+    return fail_found(c, at(c, v), path + "." + key, "a string");
+  *out = text_of(c, at(c, v));
+  return true;
+}
+
+bool read_tag(checker &c, uint32_t i, const std::string &path, int n_frames, quorvel_sheet_tag *t)
+{
+  t->path = path;
+  t->at = t->name_at = t->from_at = t->to_at = t->repeat_at = at(c, i).at;
+  if (!get_object(c, i, path) || !get_string(c, i, path, m_name, "name", &t->name, &t->name_at))
+    return false;
+  std::string range = "a frame from 0 to " + std::to_string(n_frames - 1);
+  if (!get_member_int(c, i, path, m_from, "from", 0, n_frames - 1, range, &t->from, &t->from_at) ||
+      !get_member_int(c, i, path, m_to, "to", 0, n_frames - 1, range, &t->to, &t->to_at))
+    return false;
+  if (t->to < t->from)
+    return fail(c, t->to_at, path + ".to",
+                "expected a frame from " + std::to_string(t->from) + " (\"from\") on, found " + std::to_string(t->to));
+  t->direction = sheet_forward;
+  if (uint32_t d = member_of(c, i, m_direction); d != none) {
+    static const char *const names[] = {"forward", "reverse", "pingpong", "pingpong_reverse"};
+    const char *expected = "\"forward\", \"reverse\", \"pingpong\" or \"pingpong_reverse\"";
+    if (at(c, d).k != k_string)
+      return fail_found(c, at(c, d), path + ".direction", expected);
+    std::string s = text_of(c, at(c, d));
+    size_t k = 0;
+    while (k < 4 && s != names[k])
+      k++;
+    if (k == 4)
+      return fail_found(c, at(c, d), path + ".direction", expected);
+    t->direction = (quorvel_sheet_direction)k;
+  }
+  // The editor writes the count as a string of digits; a number is taken too.
+  t->repeat = 0;
+  if (uint32_t rep = member_of(c, i, m_repeat); rep != none) {
+    t->repeat_at = at(c, rep).at;
+    const char *expected = "a count of 0 or more";
+    if (at(c, rep).k == k_string) {
+      std::string s = text_of(c, at(c, rep));
+      long long n = 0;
+      if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos)
+        return fail_found(c, at(c, rep), path + ".repeat", expected);
+      for (char ch : s)
+        n = n * 10 + (ch - '0');
+      t->repeat = (int)n;
+    } else if (!get_int(c, rep, path + ".repeat", 0, INT_MAX, expected, &t->repeat)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool read_slice(checker &c, uint32_t i, const std::string &path, int n_frames, quorvel_sheet_slice *sl)
+{
+  sl->path = path;
+  sl->at = at(c, i).at;
+  if (!get_object(c, i, path) || !get_string(c, i, path, m_name, "name", &sl->name))
+    return false;
+  uint32_t keys = member_of(c, i, m_keys);
+  if (keys == none)
+    return fail(c, sl->at, path, "missing \"keys\"");
+  const node &ks = at(c, keys);
+  if (ks.k != k_array || ks.next == keys + 1)
+    return fail_found(c, ks, path + ".keys", "an array of one key or more");
+  size_t n = 0;
+  for (uint32_t k = keys + 1; k < ks.next; k = at(c, k).next, n++) {
+    quorvel_sheet_slice_key key{};
+    key.path = path + ".keys[" + std::to_string(n) + "]";
+    key.at = key.pivot_at = at(c, k).at;
+    int first = sl->keys.empty() ? 0 : sl->keys.back().frame + 1;
+    std::string range = first == 0 ? "a frame from 0 to " + std::to_string(n_frames - 1)
+                                   : "a frame after " + std::to_string(first - 1) + " (keys in frame order), up to " +
+                                         std::to_string(n_frames - 1);
+    if (!get_object(c, k, key.path) ||
+        !get_member_int(c, k, key.path, m_key_frame, "frame", first, n_frames - 1, range, &key.frame) ||
+        !get_rect(c, k, key.path, m_bounds, "bounds", true, -max_side, &key.bounds, &key.bounds_at))
+      return false;
+    if (uint32_t p = member_of(c, k, m_pivot); p != none) {
+      std::string pp = key.path + ".pivot";
+      key.pivot_at = at(c, p).at;
+      const char *whole = "a whole number from -65535 to 65535";
+      if (!get_object(c, p, pp) || !get_member_int(c, p, pp, m_x, "x", -max_side, max_side, whole, &key.pivot_x) ||
+          !get_member_int(c, p, pp, m_y, "y", -max_side, max_side, whole, &key.pivot_y))
+        return false;
+      key.has_pivot = true;
+    }
+    sl->keys.push_back(key);
+  }
+  return true;
+}
+
+bool read_meta(checker &c, uint32_t root, quorvel_sheet *s)
+{
+  uint32_t meta = member_of(c, root, m_meta);
+  s->tags_at = s->image_at = at(c, root).at;
+  if (meta == none)
+    return true;
+  s->tags_at = s->image_at = at(c, meta).at;
+  if (!get_object(c, meta, "meta"))
+    return false;
+  if (uint32_t image = member_of(c, meta, m_image); image != none) {
+    s->image_at = at(c, image).at;
+    if (at(c, image).k != k_string)
+      return fail_found(c, at(c, image), "meta.image", "a string");
+    s->image = text_of(c, at(c, image));
+  }
+  int n = (int)s->frames.size();
+  if (uint32_t tags = member_of(c, meta, m_tags); tags != none) {
+    s->tags_at = at(c, tags).at;
+    const node &ts = at(c, tags);
+    if (ts.k != k_array)
+      return fail_found(c, ts, "meta.frameTags", "an array");
+    size_t k = 0;
+    for (uint32_t i = tags + 1; i < ts.next; i = at(c, i).next, k++) {
+      quorvel_sheet_tag t{};
+      if (!read_tag(c, i, "meta.frameTags[" + std::to_string(k) + "]", n, &t))
+        return false;
+      s->tags.push_back(std::move(t));
+    }
+  }
+  if (uint32_t slices = member_of(c, meta, m_slices); slices != none) {
+    const node &ss = at(c, slices);
+    if (ss.k != k_array)
+      return fail_found(c, ss, "meta.slices", "an array");
+    size_t k = 0;
+    for (uint32_t i = slices + 1; i < ss.next; i = at(c, i).next, k++) {
+      quorvel_sheet_slice sl{};
+      if (!read_slice(c, i, "meta.slices[" + std::to_string(k) + "]", n, &sl))
+        return false;
+      s->slices.push_back(std::move(sl));
+    }
+  }
+  return true;
+}
+
+std::string message(const quorvel_sheet &s, size_t at, const char *kind, const std::string &path,
+                    const std::string &what)
+{
+  return quorvel_sheet_where(s, at) + ": " + kind + ": " + (path.empty() ? "" : path + ": ") + what;
+}
+
+}  // namespace
+
+std::string quorvel_sheet_where(const quorvel_sheet &s, size_t at)
+{
+  size_t line = 1, start = 0;
+  if (!s.lines.empty()) {
+    size_t k = (size_t)(std::upper_bound(s.lines.begin(), s.lines.end(), at) - s.lines.begin());
+    line = k == 0 ? 1 : k;
+    start = k == 0 ? 0 : s.lines[k - 1];
+  }
+  return s.file + ":" + std::to_string(line) + ":" + std::to_string(at - start + 1);
+}
+
+std::string quorvel_sheet_error(const quorvel_sheet &s, size_t at, const std::string &path, const std::string &what)
+{
+  return message(s, at, "error", path, what);
+}
+
+std::string quorvel_sheet_warning(const quorvel_sheet &s, size_t at, const std::string &path,
+                                  const std::string &what)
+{
+  return message(s, at, "warning", path, what);
+}
+
+bool quorvel_sheet_parse(const char *name, const char *text, size_t size, quorvel_sheet *sheet, std::string *why)
+{
+  *sheet = quorvel_sheet{};
+  sheet->file = name;
+  sheet->lines.push_back(0);
+  for (const char *p = text, *e = text + size; (p = (const char *)std::memchr(p, '\n', (size_t)(e - p))); p++)
+    sheet->lines.push_back((size_t)(p + 1 - text));
+
+  recorder r;
+  r.begin = r.reach = text;
+  r.end = text + size;
+  r.levels.reserve(max_depth);
+  counting_iterator first{text, &r.reach}, last{text + size, &r.reach};
+  bool parsed = nlohmann::json::sax_parse(first, last, &r);
+  // The parser takes a NUL for the end of the text: one after the
+  // document is not JSON (one inside it has already been refused).
+  if (parsed && r.trouble == no_problem) {
+    if (const char *nul = (const char *)std::memchr(text, 0, size)) {
+      parsed = false;
+      r.trouble = not_json;
+      r.trouble_at = (size_t)(nul - text);
+    }
+  }
+  checker c{text, r, sheet, why};
+  if (!parsed || r.trouble != no_problem) {
+    switch (r.trouble) {
+    case too_deep:
+      fail(c, r.trouble_at, "", "nested more than " + std::to_string(max_depth) + " deep: this is not a sprite sheet");
+      break;
+    case key_twice:
+      fail(c, r.trouble_at, "",
+           "the key " + json_string(r.trouble_key.data(), r.trouble_key.size()) + " is given twice in one object");
+      break;
+    default:
+      fail(c, std::min(r.trouble_at, size), "",
+           r.trouble_at >= size ? "not valid JSON (the text ends too early)" : "not valid JSON");
+    }
+  } else if (r.nodes.empty() || r.nodes[0].k != k_object) {
+    fail_found(c, r.nodes.empty() ? node{} : r.nodes[0], "", "an object with \"frames\"");
+  } else if (read_frames(c, 0, sheet) && read_meta(c, 0, sheet)) {
+    return true;
+  }
+  std::string file = std::move(sheet->file);
+  *sheet = quorvel_sheet{};
+  sheet->file = std::move(file);
+  return false;
+}
+
+bool quorvel_sheet_read(const char *path, quorvel_sheet *sheet, std::string *why)
+{
+  *sheet = quorvel_sheet{};
+#ifdef _WIN32
+  int fd = _open(path, _O_RDONLY | _O_BINARY);
+#else
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+#endif
+  if (fd < 0) {
+    *why = std::string(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  char buf[65536];
+  int err = 0;
+  for (;;) {
+#ifdef _WIN32
+    int n = _read(fd, buf, sizeof buf);
+#else
+    ssize_t n = read(fd, buf, sizeof buf);
+#endif
+    if (n > 0) {
+      text.append(buf, (size_t)n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      err = errno;
+      break;
+    }
+  }
+#ifdef _WIN32
+  _close(fd);
+#else
+  close(fd);
+#endif
+  if (err != 0) {
+    *why = std::string(path) + ": " + std::strerror(err);
+    return false;
+  }
+  return quorvel_sheet_parse(path, text.data(), text.size(), sheet, why);
+}
