@@ -334,7 +334,7 @@ const bad_case bad_cases[] = {
     {"frame_missing", replaced(three, "\"frame\": { \"x\": 16, \"y\": 0, \"w\": 16, \"h\": 16 }, ", ""), options(),
      "frames[1]: missing \"frame\""},
     {"frame_field_mistyped", replaced(three, "\"w\": 16", "\"w\": true"), options(),
-     "frames[0].frame.w: expected a whole number from 0 to 65535, found true"},
+     "frames[0].frame.w: expected a whole number, 0 or more, found true"},
     {"rotated_mistyped", replaced(three, "\"rotated\": false", "\"rotated\": 0"), options(),
      "frames[0].rotated: expected true or false, found 0"},
     {"sizes_differ", replaced(three, "\"sourceSize\": { \"w\": 16, \"h\": 16 }", "\"sourceSize\": { \"w\": 16, \"h\": 8 }", 2),

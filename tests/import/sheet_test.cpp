@@ -86,9 +86,14 @@ const json_case cases[] = {
     {"{\"frames\": [{\"frame\": {\"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16},\n \"duration\": \"100\"}]}"s,
      "t.json:2:14: error: frames[0].duration: expected a positive number, found \"100\""s},
     {"{\"frames\": [{\"frame\": {\"x\": -1, \"y\": 0, \"w\": 16, \"h\": 16}, \"duration\": 100}]}"s,
-     "t.json:1:29: error: frames[0].frame.x: expected a whole number from 0 to 65535, found -1"s},
-    {"{\"frames\": [{\"frame\": {\"x\": 0, \"y\": 0, \"w\": 65536, \"h\": 16}, \"duration\": 100}]}"s,
-     "t.json:1:45: error: frames[0].frame.w: expected a whole number from 0 to 65535, found 65536"s},
+     "t.json:1:29: error: frames[0].frame.x: expected a whole number, found -1"s},
+    {"{\"frames\": [{\"frame\": {\"x\": 0, \"y\": 0, \"w\": 2147483648, \"h\": 16}, \"duration\": 100}]}"s,
+     "t.json:1:45: error: frames[0].frame.w: expected a whole number, 0 or more, found 2147483648"s},
+    // spriteSourceSize reaching past what an int holds, with no sourceSize.
+    {"{\"frames\": [{\"frame\": {\"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16}, \"spriteSourceSize\": {\"x\": "
+     "2147483647, \"y\": 0, \"w\": 16, \"h\": 16}, \"duration\": 100}]}"s,
+     "t.json:1:79: error: frames[0].spriteSourceSize: the picture would reach 2147483663 x 16 and no \"sourceSize\" "
+     "says otherwise: beyond any size a sheet holds"s},
     {"{\"frames\": [{\"frame\": {\"x\": 0, \"y\": 0, \"w\": 16}, \"duration\": 100}]}"s,
      "t.json:1:23: error: frames[0].frame: missing \"h\""s},
     {"{\"frames\": [{\"frame\": {\"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16}, \"rotated\": 0}]}"s,

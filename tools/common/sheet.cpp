@@ -536,10 +536,6 @@ bool get_object(checker &c, uint32_t i, const std::string &path)
   return at(c, i).k == k_object || fail_found(c, at(c, i), path, "an object");
 }
 
-// Sides and places up to 65535 x 65535, whatever a sheet may hold: the
-// sums of two stay within an int.
-constexpr long long max_side = 65535;
-
 // {x, y, w, h}; `with_place` false reads only {w, h}.
 bool get_rect(checker &c, uint32_t object, const std::string &path, member m, const char *key, bool with_place,
               long long lo_xy, quorvel_sheet_rect *out, size_t *place)
@@ -552,12 +548,11 @@ bool get_rect(checker &c, uint32_t object, const std::string &path, member m, co
   if (!get_object(c, v, p))
     return false;
   out->x = out->y = 0;
-  std::string place_text = lo_xy < 0 ? "a whole number from -65535 to 65535" : "a whole number from 0 to 65535";
-  if (with_place && (!get_member_int(c, v, p, m_x, "x", lo_xy, max_side, place_text, &out->x) ||
-                     !get_member_int(c, v, p, m_y, "y", lo_xy, max_side, place_text, &out->y)))
+  if (with_place && (!get_member_int(c, v, p, m_x, "x", lo_xy, INT_MAX, "a whole number", &out->x) ||
+                     !get_member_int(c, v, p, m_y, "y", lo_xy, INT_MAX, "a whole number", &out->y)))
     return false;
-  return get_member_int(c, v, p, m_w, "w", 0, max_side, "a whole number from 0 to 65535", &out->w) &&
-         get_member_int(c, v, p, m_h, "h", 0, max_side, "a whole number from 0 to 65535", &out->h);
+  return get_member_int(c, v, p, m_w, "w", 0, INT_MAX, "a whole number, 0 or more", &out->w) &&
+         get_member_int(c, v, p, m_h, "h", 0, INT_MAX, "a whole number, 0 or more", &out->h);
 }
 
 bool get_bool(checker &c, uint32_t object, const std::string &path, member m, const char *key, bool *out,
@@ -590,12 +585,19 @@ bool read_frame(checker &c, uint32_t i, const std::string &path, quorvel_sheet_f
   if (member_of(c, i, m_sprite_source) != none &&
       !get_rect(c, i, path, m_sprite_source, "spriteSourceSize", true, 0, &f->sprite_source, &f->sprite_source_at))
     return false;
-  quorvel_sheet_rect size = {0, 0, f->sprite_source.x + f->sprite_source.w, f->sprite_source.y + f->sprite_source.h};
+  // Without sourceSize the picture is as large as spriteSourceSize reaches.
+  long long reach_w = (long long)f->sprite_source.x + f->sprite_source.w,
+            reach_h = (long long)f->sprite_source.y + f->sprite_source.h;
+  quorvel_sheet_rect size = {0, 0, (int)std::min<long long>(reach_w, INT_MAX), (int)std::min<long long>(reach_h, INT_MAX)};
   if (uint32_t ss = member_of(c, i, m_source_size); ss != none) {
     if (!get_rect(c, i, path, m_source_size, "sourceSize", false, 0, &size, &f->source_size_at))
       return false;
     if (size.w < 1 || size.h < 1)
       return fail_found(c, at(c, ss), path + ".sourceSize", "a size of 1 x 1 or more");
+  } else if (reach_w > INT_MAX || reach_h > INT_MAX) {
+    return fail(c, f->sprite_source_at, path + ".spriteSourceSize",
+                "the picture would reach " + std::to_string(reach_w) + " x " + std::to_string(reach_h) +
+                    " and no \"sourceSize\" says otherwise: beyond any size a sheet holds");
   } else if (size.w < 1 || size.h < 1) {
     // Without sourceSize the picture is what spriteSourceSize or the frame
     // reaches: nothing at all is no picture.
@@ -727,14 +729,14 @@ bool read_slice(checker &c, uint32_t i, const std::string &path, int n_frames, q
                                          std::to_string(n_frames - 1);
     if (!get_object(c, k, key.path) ||
         !get_member_int(c, k, key.path, m_key_frame, "frame", first, n_frames - 1, range, &key.frame) ||
-        !get_rect(c, k, key.path, m_bounds, "bounds", true, -max_side, &key.bounds, &key.bounds_at))
+        !get_rect(c, k, key.path, m_bounds, "bounds", true, INT_MIN, &key.bounds, &key.bounds_at))
       return false;
     if (uint32_t p = member_of(c, k, m_pivot); p != none) {
       std::string pp = key.path + ".pivot";
       key.pivot_at = at(c, p).at;
-      const char *whole = "a whole number from -65535 to 65535";
-      if (!get_object(c, p, pp) || !get_member_int(c, p, pp, m_x, "x", -max_side, max_side, whole, &key.pivot_x) ||
-          !get_member_int(c, p, pp, m_y, "y", -max_side, max_side, whole, &key.pivot_y))
+      const char *whole = "a whole number";
+      if (!get_object(c, p, pp) || !get_member_int(c, p, pp, m_x, "x", INT_MIN, INT_MAX, whole, &key.pivot_x) ||
+          !get_member_int(c, p, pp, m_y, "y", INT_MIN, INT_MAX, whole, &key.pivot_y))
         return false;
       key.has_pivot = true;
     }
