@@ -18,7 +18,7 @@
 
 #include "png_read.h"
 #include "quorvel_api.h"
-#include "sheet_json.h"
+#include "sheet.h"
 
 enum pic_colour_format { pic_bgr15, pic_rgb565, pic_rgb24, pic_rgba32 };
 
