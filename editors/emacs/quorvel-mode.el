@@ -25,10 +25,14 @@
 (defconst quorvel-font-lock-keywords
   `((,(concat "\\_<" (regexp-opt quorvel-statements) "\\_>") . font-lock-keyword-face)
     ("\\_<Symbol[ \t]+\\([A-Za-z_][A-Za-z0-9_]*\\)" 1 font-lock-variable-name-face)
+    ;; A comment right after an Animation's number names the animation.
     ("\\_<Animation[ \t]+-?[0-9]+[ \t]*//[ \t\f\v]*\\(.*?\\)[ \t\r\f\v]*$" 1 font-lock-function-name-face t)
-    ("-?[0-9]+" . font-lock-constant-face)
-    ("[^ \t\r\nA-Za-z0-9_\"/-]" . font-lock-warning-face))
-  "Statements, the Symbol's name, animation names, numbers, stray characters.")
+    ("\\(?:-\\|\\_<\\)[0-9]+" . font-lock-constant-face)
+    ("\\\\$" . font-lock-builtin-face)
+    ;; What belongs to no token: the compiler copies it ahead of its output.
+    ("[^ \t\r\nA-Za-z0-9_\"]" . font-lock-warning-face))
+  "Statements, the Symbol's name, animation names, numbers, stray characters.
+Each applies where none before it did: a minus before a digit is a number's.")
 
 (defvar quorvel-mode-syntax-table
   (let ((table (make-syntax-table)))
@@ -39,12 +43,21 @@
     table)
   "Syntax table for `quorvel-mode'.")
 
+(defun quorvel--syntax-propertize (start end)
+  "Two quotes after a string's text close it together, as the compiler reads them."
+  (goto-char start)
+  (while (re-search-forward "\"\"" end t)
+    (when (nth 3 (save-excursion (syntax-ppss (- (point) 2))))
+      (put-text-property (1- (point)) (point) 'syntax-table (string-to-syntax ".")))
+    (goto-char (1- (point)))))
+
 ;;;###autoload
 (define-derived-mode quorvel-mode prog-mode "Quorvel"
   "Major mode for Quorvel animation-set descriptions."
   (setq-local comment-start "// ")
   (setq-local comment-end "")
   (setq-local comment-start-skip "//+[ \t]*")
+  (setq-local syntax-propertize-function #'quorvel--syntax-propertize)
   (setq-local font-lock-defaults '(quorvel-font-lock-keywords)))
 
 ;;;###autoload

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Zlib
-# grammar_check.sh textmate|vim PLACES SOURCE WORK TOOL FILE...: the
+# grammar_check.sh textmate|vim|emacs PLACES SOURCE WORK TOOL FILE...: the
 # compiler's places in FILE... (the places program), then the grammar's
-# check on them with TOOL (node, or vim).
+# check on them with TOOL (node, vim or emacs).
 set -euo pipefail
 kind=$1 places=$2 source=$3 work=$4 tool=$5
 shift 5
@@ -20,6 +20,11 @@ case $kind in
       --cmd "set rtp^=$source/editors/vim" \
       -c "source $source/tests/editors/syntax_check.vim" \
       -c "call SyntaxCheck('$work/places.txt', '$work/result.txt')" -c 'qall!' </dev/null || true
+    cat "$work/result.txt"
+    tail -n 1 "$work/result.txt" | grep -q ' 0 failed$' ;;
+  emacs)
+    HOME=$work "$tool" --batch -L "$source/editors/emacs" -l "$source/tests/editors/emacs_check.el" \
+      --eval "(quorvel-check \"$work/places.txt\" \"$work/result.txt\")" </dev/null
     cat "$work/result.txt"
     tail -n 1 "$work/result.txt" | grep -q ' 0 failed$' ;;
 esac

@@ -1,0 +1,176 @@
+-- SPDX-License-Identifier: Zlib
+-- Run by neovim_check.sh inside Neovim, on sprites/bat.a opened with the
+-- user's setup: a mistake typed in, its diagnostic where the compiler
+-- stops, each of the server's answers as the client gets them, then the
+-- mistake mended and the diagnostic gone. Written for Neovim 0.7 (Debian
+-- 12) and later: vim.lsp.buf_request_sync, vim.diagnostic.
+local result_path = os.getenv('QUORVEL_CHECK_RESULT')
+local quorvel = os.getenv('QUORVEL_CHECK_QUORVEL')
+local work = os.getenv('QUORVEL_CHECK_WORK')
+local lines, checks, failures = {}, 0, 0
+
+local function check(ok, what)
+  checks = checks + 1
+  if not ok then
+    failures = failures + 1
+    table.insert(lines, 'FAIL: ' .. what)
+  end
+  return ok
+end
+
+local function finish()
+  table.insert(lines, string.format('neovim: %d checks, %d failed', checks, failures))
+  local f = io.open(result_path, 'w')
+  f:write(table.concat(lines, '\n') .. '\n')
+  f:close()
+  vim.cmd('qall!')
+end
+
+local buf = vim.api.nvim_get_current_buf()
+local uri = vim.uri_from_bufnr(buf)
+local text = vim.api.nvim_buf_get_lines(buf, 0, -1, true)
+
+-- The 0-based line that begins with `prefix`.
+local function line_of(prefix)
+  for i, l in ipairs(text) do
+    if l:sub(1, #prefix) == prefix then
+      return i - 1
+    end
+  end
+  error('no line begins with ' .. prefix)
+end
+
+local function request(method, params)
+  local answers, err = vim.lsp.buf_request_sync(buf, method, params, 10000)
+  if not check(answers ~= nil, method .. ': no answer (' .. tostring(err) .. ')') then
+    return nil
+  end
+  for _, a in pairs(answers) do
+    check(a.error == nil, method .. ': error ' .. vim.inspect(a.error))
+    return a.result
+  end
+  check(false, method .. ': no client answered')
+end
+
+local function at(line, character)
+  return { textDocument = { uri = uri }, position = { line = line, character = character } }
+end
+
+-- What a hover holds, as text, whatever form the server chose.
+local function hover_text(h)
+  if h == nil then return '' end
+  local c = h.contents
+  if type(c) == 'string' then return c end
+  if c.value then return c.value end
+  local parts = {}
+  for _, p in ipairs(c) do
+    table.insert(parts, type(p) == 'string' and p or p.value)
+  end
+  return table.concat(parts, '\n')
+end
+
+local function run()
+  -- The file type by content, and the snippet's server attached.
+  check(vim.bo.filetype == 'quorvel', 'bat.a has the file type "' .. vim.bo.filetype .. '"')
+  local attached = vim.wait(10000, function()
+    return #vim.lsp.buf_get_clients(buf) > 0
+  end, 50)
+  if not check(attached, 'no language server attached to bat.a') then
+    return
+  end
+  local client = vim.lsp.buf_get_clients(buf)[next(vim.lsp.buf_get_clients(buf))]
+  check(client.name == 'quorvel-lsp', 'the client is ' .. client.name)
+  vim.wait(10000, function() return client.initialized end, 50)
+
+  -- The description as it is: no diagnostic.
+  vim.wait(1500, function() return #vim.diagnostic.get(buf) > 0 end, 50)
+  check(#vim.diagnostic.get(buf) == 0, 'bat.a as it is: ' .. vim.inspect(vim.diagnostic.get(buf)))
+
+  -- A mistake typed in: a word after a complete frame. The compiler stops
+  -- at the word.
+  local frame = line_of('Frame 1 4 1 ')
+  local good = text[frame + 1]
+  local broken = 'Frame 1 4 1 oops' .. good:sub(#'Frame 1 4 1' + 1)
+  vim.api.nvim_buf_set_lines(buf, frame, frame + 1, true, { broken })
+  local seen = vim.wait(10000, function() return #vim.diagnostic.get(buf) > 0 end, 50)
+  if check(seen, 'no diagnostic for the mistake') then
+    local d = vim.diagnostic.get(buf)[1]
+    check(d.lnum == frame and d.col == #'Frame 1 4 1 ',
+          string.format('the diagnostic is at %d:%d, the mistake at %d:%d', d.lnum, d.col, frame, #'Frame 1 4 1 '))
+    check(d.severity == vim.diagnostic.severity.ERROR, 'the diagnostic is no error: ' .. vim.inspect(d))
+    check(d.message:find('oops', 1, true) ~= nil, 'the message does not name the word: ' .. d.message)
+  end
+
+  -- Mended: the diagnostic goes.
+  vim.api.nvim_buf_set_lines(buf, frame, frame + 1, true, { good })
+  local cleared = vim.wait(10000, function() return #vim.diagnostic.get(buf) == 0 end, 50)
+  check(cleared, 'the mended description keeps ' .. vim.inspect(vim.diagnostic.get(buf)))
+
+  -- Hover on the frame: its picture, its delay in ticks and milliseconds.
+  local hover = hover_text(request('textDocument/hover', at(frame, 0)))
+  check(hover:find('picture 1', 1, true) and hover:find('4 ticks', 1, true) and hover:find('ms', 1, true),
+        'hover on "' .. good .. '": ' .. hover)
+
+  -- Definition: the frame's position (its third argument) is Position 1.
+  local position = line_of('Position 1 ')
+  local def = request('textDocument/definition', at(frame, #'Frame 1 4 '))
+  if def and def.uri then def = { def } end
+  check(def and #def == 1 and (def[1].uri or def[1].targetUri) == uri
+          and (def[1].range or def[1].targetSelectionRange).start.line == position,
+        'definition of the position of "' .. good .. '": ' .. vim.inspect(def))
+
+  -- References: from Position 1 to the frame that uses it.
+  local refs = request('textDocument/references',
+                       vim.tbl_extend('force', at(position, #'Position '), { context = { includeDeclaration = false } }))
+  local ref_lines = {}
+  for _, r in ipairs(refs or {}) do table.insert(ref_lines, r.range.start.line) end
+  check(vim.deep_equal(ref_lines, { frame }), 'references of Position 1: ' .. vim.inspect(refs))
+
+  -- Symbols: the Symbol, the positions, the box and both animations, the
+  -- frames under them.
+  local symbols = request('textDocument/documentSymbol', { textDocument = { uri = uri } }) or {}
+  local names = {}
+  local function walk(list, depth)
+    for _, s in ipairs(list) do
+      table.insert(names, string.rep(' ', depth) .. s.name)
+      walk(s.children or {}, depth + 1)
+    end
+  end
+  walk(symbols, 0)
+  local outline = table.concat(names, '\n')
+  for _, want in ipairs({ 'bat', 'Position 0', 'Position 1', 'BoundingBox 0', 'Animation 0', 'Animation 1' }) do
+    check(outline:find(want, 1, true), 'the outline has no "' .. want .. '":\n' .. outline)
+  end
+
+  -- Completion on a new line: every statement of the language.
+  vim.api.nvim_buf_set_lines(buf, -1, -1, true, { 'Fr' })
+  local last = vim.api.nvim_buf_line_count(buf) - 1
+  local completion = request('textDocument/completion', at(last, 2)) or {}
+  local labels = {}
+  for _, item in ipairs(completion.items or completion) do labels[item.label] = true end
+  check(labels['Frame'], 'completion after "Fr": ' .. vim.inspect(vim.tbl_keys(labels)))
+  vim.api.nvim_buf_set_lines(buf, last, last + 1, true, {})
+
+  -- Formatting: the edits applied as the client applies them give a
+  -- description that compiles to the same text as the one before.
+  local before = table.concat(vim.api.nvim_buf_get_lines(buf, 0, -1, true), '\n') .. '\n'
+  local edits = request('textDocument/formatting',
+                        { textDocument = { uri = uri }, options = { tabSize = 2, insertSpaces = true } })
+  if check(edits ~= nil, 'formatting: no edits') then
+    vim.lsp.util.apply_text_edits(edits, buf, client.offset_encoding or 'utf-16')
+    local after = table.concat(vim.api.nvim_buf_get_lines(buf, 0, -1, true), '\n') .. '\n'
+    local function compiled(name, t)
+      local path = work .. '/' .. name
+      local f = io.open(path, 'w')
+      f:write(t)
+      f:close()
+      return vim.fn.system({ quorvel, path }):gsub(name, 'NAME')
+    end
+    check(compiled('before.a', before) == compiled('after.a', after),
+          'the formatted description compiles to another text:\n' .. after)
+  end
+end
+
+local ok, err = pcall(run)
+check(ok, 'the check stopped: ' .. tostring(err))
+finish()
