@@ -166,7 +166,8 @@ async function main() {
   const rejected = tokenise(grammar, fs.readFileSync(path.join(fixtures, 'rejected.a')));
   const cases = [
     [byName['bat.a'], 'Symbol bat', ['Symbol=keyword', 'bat=name', '//=comment', ' the array is bat_set=comment']],
-    [byName['bat.a'], 'Frame 0 4', ['Frame=keyword', '0=number:index', '4=number:delay']],
+    [byName['tricky.a'], 13, ['Frame=keyword', '0=number:index', '4=number:delay', 'Frame=keyword', '1=number:index',
+                              '4=number:delay', '1=number:index']],
     [byName['bat.a'], 'Frame 1 4 1 ', ['Frame=keyword', '1=number:index', '4=number:delay', '1=number:index', '//=comment',
                            ' picture 1, drawn at position 1=comment']],
     [byName['bat.a'], 'Position 0 -8 -8 ', ['Position=keyword', '0=number:index', '-8=number:coordinate', '-8=number:coordinate',
