@@ -141,6 +141,25 @@ const lint_case cases[] = {
      "[reserved-symbol]\n"},
     {"not_reserved", "Symbol hero_2" BODY "Animation 0 Frame 0 1\n", 0, ""},
 
+    // Animation names: each duplicate at the later name with a note at the
+    // first, in the order of the text among the other warnings.
+    {"names_distinct", PRE "Animation 0 // idle\nFrame 0 1\nAnimation 1 // run fast\nFrame 0 1\n", 0, ""},
+    {"names_duplicate", PRE "Animation 0 // run\nFrame 0 1\nAnimation 1 // run fast\nFrame 0 0\n"
+                            "Animation 2 //  run-fast\nFrame 0 1\n", 2,
+     "t.a:5:9: warning: Frame delay 0: readers that stop at the 0 that ends the frames end animation 1 here, and "
+     "the player never shows the frame [zero-delay]\n"
+     "t.a:6:17: warning: animation 2's name 'run-fast' gives t_anim_run_fast, as animation 1's name 'run fast' "
+     "does: the set's header cannot declare it for both; rename one of them [duplicate-name]\n"
+     "t.a:4:16: note: animation 1 is named here\n"},
+    {"names_unusable", PRE "Animation 0 // count\nFrame 0 1\nAnimation 1 // ?!\nFrame 0 1\n"
+                           "Animation 2 // caf\xe9\nFrame 0 1\n", 3,
+     "t.a:2:16: warning: animation 0's name 'count' gives t_anim_count, which the set's header declares as the "
+     "number of animations: rename the animation [unusable-name]\n"
+     "t.a:4:16: warning: animation 1's name '?!' has no ASCII letter or digit, so the set's header declares no "
+     "constant for it [unusable-name]\n"
+     "t.a:6:16: warning: animation 2's name 'caf\\xe9' holds a byte that is not UTF-8 text at column 19: tools "
+     "that show the name (the preview, editors) cannot show it as written [unusable-name]\n"},
+
     // Playing once: the stop pair after the last frame draws nothing; any
     // other pair outside the set still does.
     {"one_shot", PRE "Animation 0\nFrame 0 1\nNext 0 0\nAnimation 1\nFrame 0 1\nNext 255 255\n", 0, ""},

@@ -7,6 +7,8 @@
 // from the statement table.
 #include "lint.h"
 
+#include "anim_names.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -20,11 +22,14 @@ struct warning {
   size_t offset;
   quorvel_place place;
   std::string text;  // the message and the check's name
+  bool noted;  // a note follows, at another place
+  quorvel_place note_place;
+  std::string note;
 };
 
 void warn(std::vector<warning> *w, const quorvel_place &at, const std::string &message, std::string_view check)
 {
-  w->push_back({at.offset, at, quorvel_cat({message, " [", check, "]"})});
+  w->push_back({at.offset, at, quorvel_cat({message, " [", check, "]"}), false, {}, {}});
 }
 
 std::string str(long v) { return quorvel_decimal(v); }
@@ -311,15 +316,26 @@ std::vector<warning> check(const quorvel_result &r)
     check_next(r, k, places[k], &w);
   }
   check_echoes(r.echoes, &w);
+  // The animations' names, in the words quorvel-set refuses them in.
+  for (const anim_names_problem &p : anim_names_problems(r.symbol, r.names)) {
+    warn(&w, p.place, p.message, p.check);
+    w.back().noted = p.noted;
+    w.back().note_place = p.note_place;
+    w.back().note = p.note;
+  }
   std::stable_sort(w.begin(), w.end(), [](const warning &a, const warning &b) { return a.offset < b.offset; });
   return w;
 }
 
 void append_report(const char *name, const std::vector<warning> &w, std::string *report)
 {
-  for (const warning &x : w)
+  for (const warning &x : w) {
     *report += quorvel_cat({quorvel_text_of(name), ":", quorvel_decimal(x.place.line), ":", quorvel_decimal(x.place.column), ": warning: ", x.text,
                     "\n"});
+    if (x.noted)
+      *report += quorvel_cat({quorvel_text_of(name), ":", quorvel_decimal(x.note_place.line), ":",
+                              quorvel_decimal(x.note_place.column), ": note: ", x.note, "\n"});
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,9 @@
 //   zero-delay       a frame of delay 0
 //   empty-animation  an animation without frames
 //   reserved-symbol  the array's name is reserved in C or C++
+//   duplicate-name   two animations' names give one constant in NAME_set.h
+//   unusable-name    a name gives no constant, or the count's, or is text
+//                    that tools cannot show
 #pragma once
 
 #include <string>
