@@ -385,6 +385,9 @@ static inline int quorvel_is_stop(unsigned anim, unsigned frame)
  *
  *   quorvel_player p;
  *   quorvel_player_start(set, &p, 1, 0);   animation 1 from its frame 0
+ *   quorvel_player_start(set, &p, hero_anim_run, 0);   by name: `Animation 2 // run`
+ *                                          in hero.a gives hero_set.h's hero_anim_run
+ *                                          (quorvel-set); hero_anim_count counts them
  *   each tick:
  *     quorvel_player_advance(set, &p, 1);
  *     quorvel_player_frame(set, &p, &f);   draw picture f.picture ...
