@@ -179,7 +179,8 @@ while IFS='|' read -r case args; do
   "$qs" $args > out.txt 2> err.txt
   status=$?
   [ $status = 2 ] || bad "status $status"
-  grep -q "^Usage: quorvel-set" err.txt || bad "no usage on the error stream"
+  [ "$(sed -n 2p err.txt)" = "Try 'quorvel-set --help'." ] && [ "$(wc -l < err.txt)" = 2 ] ||
+    bad "not one line and the way to help: $(cat err.txt)"
 done << 'EOF'
 no_arguments|
 one_operand|w.a

@@ -41,6 +41,7 @@
 #include "import.h"
 #endif
 #include "messages.h"
+#include "options.h"
 #include "output_file.h"
 #include "paths.h"
 #include "quorvel_api.h"
@@ -49,9 +50,31 @@
 
 namespace {
 
-const char usage_text[] =
-    "Usage: quorvel-set [-C DIR] [--stamp FILE] [--lint | --lint-werror] DESCRIPTION OUTDIR\n"
-    "\n"
+const option_spec option_table[] = {
+    {"directory", 'C', "DIR",
+     "run in DIR: every relative path is taken from\n"
+     "there, and the text names DESCRIPTION as given"},
+    {"stamp", 0, "FILE",
+     "write FILE after every successful run, for build\n"
+     "tools that compare times (the sets keep theirs\n"
+     "when unchanged)"},
+    {"lint", 0, nullptr,
+     "also run quorvel-lint's checks on the accepted\n"
+     "description and show its warnings on the error\n"
+     "stream, as FILE:LINE:COLUMN: warning: MESSAGE\n"
+     "[CHECK]; the set is written all the same. FILE is\n"
+     "DESCRIPTION, under -C with DIR in front when it is\n"
+     "relative"},
+    {"lint-werror", 0, nullptr,
+     "the same, but a warning fails the step as an error\n"
+     "does: the warnings are shown, no files are left,\n"
+     "and the exit status is 3 (it wins over --lint when\n"
+     "both are given)"},
+};
+enum { opt_directory, opt_stamp, opt_lint, opt_lint_werror };
+
+const option_program program = {
+    "quorvel-set", QUORVEL_VERSION_STRING, "[-C DIR] [--stamp FILE] [--lint | --lint-werror] DESCRIPTION OUTDIR",
     "Compiles DESCRIPTION as `quorvel DESCRIPTION` does and, when that succeeds,\n"
     "writes into OUTDIR (created if needed), for NAME.a:\n"
     "  NAME_set.c     the compiler's text, byte for byte (not compiled by itself)\n"
@@ -66,32 +89,18 @@ const char usage_text[] =
 #endif
     "A file is replaced only when its content changed. On failure the three\n"
     "files and the stamp are removed and the compiler's messages are shown on\n"
-    "the error stream.\n"
-    "\n"
-    "  -C DIR        run in DIR: every relative path is taken from there, and\n"
-    "                the text names DESCRIPTION as given\n"
-    "  --stamp FILE  write FILE after every successful run, for build tools\n"
-    "                that compare times (the sets keep theirs when unchanged)\n"
-    "  --lint        also run quorvel-lint's checks on the accepted description\n"
-    "                and show its warnings on the error stream, as\n"
-    "                FILE:LINE:COLUMN: warning: MESSAGE [CHECK]; the set is\n"
-    "                written all the same. FILE is DESCRIPTION, under -C with\n"
-    "                DIR in front when it is relative\n"
-    "  --lint-werror the same, but a warning fails the step as an error does:\n"
-    "                the warnings are shown, no files are left, and the exit\n"
-    "                status is 3 (it wins over --lint when both are given)\n"
-    "  --help        print this text\n"
-    "  --version     print the version\n"
-    "\n"
+    "the error stream.\n",
+    option_table, sizeof option_table / sizeof option_table[0],
     "The compiler's errors are shown as FILE:LINE:COLUMN: error: MESSAGE, FILE\n"
     "named as for --lint.\n"
     "\n"
     "Exit status: 0 when the files are up to date; the compiler's status (1 or 2)\n"
-    "when it failed; 2 for a wrong command line, a file that cannot be written,\n"
-    "a DESCRIPTION whose name cannot stand in an #include \"...\" line (it holds\n"
+    "when it failed; 2 for a wrong command line (one line naming the problem,\n"
+    "then \"Try 'quorvel-set --help'.\"), a file that cannot be written, a\n"
+    "DESCRIPTION whose name cannot stand in an #include \"...\" line (it holds\n"
     "a double quote, a backslash, a control character or a trigraph), or too\n"
     "little memory (\"Out of memory!\"); 3 with --lint-werror and at least one\n"
-    "warning.\n";
+    "warning.\n"};
 
 enum lint_mode { lint_off, lint_warn, lint_error };
 
@@ -288,15 +297,14 @@ int check_names(const set_options &o, const std::string &name, const quorvel_res
   return fail(o, name, 1, "no set written (animation names that give no constant of their own)");
 }
 
-int usage(const char *why)
+// A wrong command line: one line, the way to help, status 2.
+int usage(const option_reader &r, const std::string &problem)
 {
-  if (why != nullptr)
-    say(std::string("quorvel-set: ") + why + "\n");
-  say(usage_text);
+  say(option_usage_error(r, problem));
   return 2;
 }
 
-int make_set(const set_options &o)
+int make_set(const option_reader &r, const set_options &o)
 {
   set_files f;
   f.name = file_name(o.description);
@@ -304,7 +312,7 @@ int make_set(const set_options &o)
   if (dot != std::string::npos && dot != 0)
     f.name.erase(dot);
   if (f.name.empty())
-    return usage("the description has no file name");
+    return usage(r, "the description " + option_quoted(o.description) + " has no file name");
   if (int status = plan_outputs(o, &f))
     return status;
 
@@ -370,30 +378,38 @@ int set_main(int argc, char **argv)
   set_options o{};
   const char *operands[2] = {nullptr, nullptr};
   int n_operands = 0;
-  for (int i = 1; i < argc; i++) {
-    std::string_view a = argv[i];
-    if (a == "--help") {
-      quorvel_write_out(usage_text);
+  option_reader r = option_start(&program, argc, argv);
+  option_item it;
+  while (option_next(&r, &it)) {
+    switch (it.what) {
+    case option_help:
+      quorvel_write_out(option_help_text(program));
       return 0;
-    } else if (a == "--version") {
-      quorvel_write_out("quorvel-set " QUORVEL_VERSION_STRING "\n");
+    case option_version:
+      quorvel_write_out(option_version_text(program));
       return 0;
-    } else if ((a == "-C" || a == "--stamp") && i + 1 < argc) {
-      (a == "-C" ? o.directory : o.stamp) = argv[++i];
-    } else if (a == "--lint-werror") {
+    case option_problem:
+      return usage(r, it.problem);
+    case opt_directory:
+      o.directory = it.value;
+      break;
+    case opt_stamp:
+      o.stamp = it.value;
+      break;
+    case opt_lint_werror:
       o.lint = lint_error;
-    } else if (a == "--lint") {  // with --lint-werror too, the stricter stays
+      break;
+    case opt_lint:  // with --lint-werror too, the stricter stays
       o.lint = o.lint == lint_error ? lint_error : lint_warn;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return usage(("unknown option or missing value: " + std::string(a)).c_str());
-    } else if (n_operands < 2) {
-      operands[n_operands++] = argv[i];
-    } else {
-      return usage("too many arguments");
+      break;
+    default:
+      if (n_operands == 2)
+        return usage(r, option_extra_operand(it.value));
+      operands[n_operands++] = it.value;
     }
   }
   if (n_operands != 2)
-    return usage("needs a description and an output folder");
+    return usage(r, option_missing_operand(n_operands == 0 ? "DESCRIPTION OUTDIR" : "OUTDIR"));
   o.description = operands[0];
   o.out_dir = operands[1];
   output_file_run.subject = o.description;
@@ -402,8 +418,11 @@ int set_main(int argc, char **argv)
 #else
   if (o.directory != nullptr && chdir(o.directory) != 0)
 #endif
-    return usage(("cannot enter " + path_quoted(o.directory) + ": " + strerror(errno)).c_str());
-  return make_set(o);
+  {
+    message_say(message_cannot("quorvel-set", "enter", o.directory, errno));
+    return 2;
+  }
+  return make_set(r, o);
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ for args in "" "--frobnicate moth.json" "--tick-rate 50 --tick-ms 20 moth.json" 
             "--bpp 0 moth.json" "--boxes-from middle moth.json" "--symbol 9x moth.json" "moth.json moth.json" "--tag"; do
   # shellcheck disable=SC2086
   "$import" $args > out 2> err; status=$?
-  [ $status = 1 ] && [ ! -s out ] && [ -s err ] || fail "'$args': status $status, $(cat err)"
+  [ $status = 2 ] && [ ! -s out ] && [ "$(sed -n 2p err)" = "Try 'quorvel-import --help'." ] ||
+    fail "'$args': status $status, $(cat err)"
 done
 "$import" --boxes-from origin moth.json | grep -q '^BoundingBox 0 -6 5 ' || fail "--boxes-from origin"
 "$import" --symbol hero --bpp 4 --tag hit moth.json > hit.a || fail "--symbol --bpp --tag"

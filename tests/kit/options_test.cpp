@@ -181,10 +181,10 @@ TEST(Options, HelpListsEveryOptionInAColumn)
                                  "\n"
                                  "Options:\n"
                                  "      --a-very-long-option-name VALUE\n"
-                                 "                        help\n"
-                                 "      --h               not -h\n"
-                                 "  -h, --help            print this text and exit\n"
-                                 "      --version         print the version and exit\n");
+                                 "                          help\n"
+                                 "      --h                 not -h\n"
+                                 "  -h, --help              print this text and exit\n"
+                                 "      --version           print the version and exit\n");
 }
 
 }  // namespace

@@ -418,16 +418,24 @@ TEST_F(LintCommand, ExitStatuses)
   EXPECT_EQ(g.err, o.err);
   EXPECT_EQ(g.out.rfind("digraph \"t_set\" {\n", 0), 0u);
 
-  outcome usage = lint({}, dir);
-  EXPECT_EQ(usage.status, 0);
-  EXPECT_EQ(usage.out, "Syntax: quorvel-lint [--graph] [--werror] <file.a>\n");
-  EXPECT_EQ(usage.err, "");
-
+  // A wrong command line: one line naming the problem, the way to help,
+  // status 2.
+  const char *const help = "Try 'quorvel-lint --help'.\n";
+  outcome none = lint({}, dir);
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, std::string("quorvel-lint: missing operand: FILE.a\n") + help);
   outcome bad = lint({"--graf", "warn.a"}, dir);
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "quorvel-lint: unknown option --graf\nSyntax: quorvel-lint [--graph] [--werror] <file.a>\n");
-  EXPECT_EQ(lint({"warn.a", "warn.a"}, dir).status, 1);
-  EXPECT_EQ(lint({"--graph"}, dir).status, 1);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, std::string("quorvel-lint: unknown option '--graf'\n") + help);
+  outcome two = lint({"warn.a", "warn.a"}, dir);
+  EXPECT_EQ(two.status, 2);
+  EXPECT_EQ(two.err, std::string("quorvel-lint: extra operand 'warn.a'\n") + help);
+  EXPECT_EQ(lint({"--graph"}, dir).status, 2);
+  outcome usage = lint({"--help"}, dir);
+  EXPECT_EQ(usage.status, 0);
+  EXPECT_EQ(usage.out.rfind("Usage: quorvel-lint [--graph] [--werror] FILE.a\n", 0), 0u) << usage.out;
+  EXPECT_EQ(usage.err, "");
 
   write("-w.a", PRE "Animation 0 Frame 0 1\n");
   EXPECT_EQ(lint({"--werror", "--", "-w.a"}, dir).status, 0);

@@ -481,12 +481,14 @@ def group_bad(opts):
           f'a folder where index.html goes: status {rc}, {err!r}')
     check(not [n for n in os.listdir(taken) if n.startswith('.')], f'temporaries left: {os.listdir(taken)}')
 
-    # A wrong command line: status 1 too, nothing written.
+    # A wrong command line: one line and the way to help, status 2, nothing
+    # written.
     for args in (['--scale', '0', d], ['--tick-rate', 'x', d], ['--bogus', d], [d], ['--out', out],
                  ['--boxes-from', 'left', '--out', out, d]):
         shutil.rmtree(out, ignore_errors=True)
         rc, _, err = run([opts.preview, *args])
-        check(rc == 1 and err.startswith('quorvel-preview: ') and not os.path.exists(out), f'{args}: status {rc}, {err!r}')
+        check(rc == 2 and err.startswith('quorvel-preview: ') and err.endswith("\nTry 'quorvel-preview --help'.\n")
+              and err.count('\n') == 2 and not os.path.exists(out), f'{args}: status {rc}, {err!r}')
 
 
 # ---------------------------------------------------------------------------

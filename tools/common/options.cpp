@@ -256,7 +256,7 @@ std::string option_help_text(const option_program &p)
     column = std::max(column, left_column(p.options[i]).size() + 2);
   for (const option_spec &o : builtin)
     column = std::max(column, left_column(o).size() + 2);
-  column = std::min<size_t>(column, 24);
+  column = std::min<size_t>(column, 26);
   s += "\nOptions:\n";
   for (size_t i = 0; i < p.n_options; i++)
     put_option(&s, left_column(p.options[i]), p.options[i].help, column);

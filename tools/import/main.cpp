@@ -24,6 +24,7 @@
 #include "quorvel_version.h"
 
 #include "messages.h"
+#include "options.h"
 #include "output_file.h"
 #include "paths.h"
 
@@ -42,26 +43,36 @@ const char *program = "quorvel-import";
   std::exit(status);
 }
 
-const char usage_text[] = "Usage: quorvel-import [options] SHEET.json\n"
-                          "Writes the description of a sprite sheet's animations, as exported by a\n"
-                          "pixel-art editor, on the standard output.\n"
-                          "\n"
-                          "  -o FILE              write it into FILE instead (replaced whole, or not at all)\n"
-                          "  --tick-rate HZ       ticks a second the delays are counted in (default 60)\n"
-                          "  --tick-ms MS         or the length of a tick in milliseconds\n"
-                          "  --symbol NAME        the Symbol (default: from the file name)\n"
-                          "  --bpp N              bits per pixel of the game's pictures (default 8)\n"
-                          "  --origin-slice NAME  the slice whose pivot is the sprite's origin (default origin)\n"
-                          "  --box-slice NAME     the slice that is the bounding box (default box)\n"
-    "  --boxes-from WHERE   picture (default): box columns counted from the\n"
-    "                       picture's left edge; origin: from the sprite's origin\n"
-                          "  --tag NAME           import this tag; repeat for more (default: every tag)\n"
-                          "  --help, --version\n";
+const option_spec option_table[] = {
+    {"output", 'o', "FILE", "write it into FILE instead (replaced whole, or not at\nall)"},
+    {"tick-rate", 0, "HZ", "ticks a second the delays are counted in (default 60)"},
+    {"tick-ms", 0, "MS", "or the length of a tick in milliseconds"},
+    {"symbol", 0, "NAME", "the Symbol (default: from the file name)"},
+    {"bpp", 0, "N", "bits per pixel of the game's pictures (default 8)"},
+    {"origin-slice", 0, "NAME", "the slice whose pivot is the sprite's origin\n(default origin)"},
+    {"box-slice", 0, "NAME", "the slice that is the bounding box (default box)"},
+    {"boxes-from", 0, "WHERE",
+     "picture (default): box columns counted from the\n"
+     "picture's left edge; origin: from the sprite's origin"},
+    {"tag", 0, "NAME", "import this tag; repeat for more (default: every\ntag)"},
+};
+enum { opt_output, opt_tick_rate, opt_tick_ms, opt_symbol, opt_bpp, opt_origin_slice, opt_box_slice, opt_boxes_from,
+       opt_tag };
 
-[[noreturn]] void usage_error(const std::string &what)
+const option_program cli = {
+    "quorvel-import", QUORVEL_VERSION_STRING, "[options] SHEET.json",
+    "Writes the description of a sprite sheet's animations, as exported by a\n"
+    "pixel-art editor, on the standard output.\n",
+    option_table, sizeof option_table / sizeof option_table[0],
+    "Exit status: 0 when the description was written; 1 for a sheet that cannot\n"
+    "be read or imported; 2 for a wrong command line (one line naming the\n"
+    "problem, then \"Try 'quorvel-import --help'.\"), an output that cannot be\n"
+    "written, or too little memory (\"Out of memory!\").\n"};
+
+[[noreturn]] void usage_error(const option_reader &r, const std::string &what)
 {
-  std::fprintf(stderr, "%s: %s\nTry 'quorvel-import --help'.\n", program, what.c_str());
-  import_exit(1);
+  std::fputs(option_usage_error(r, what).c_str(), stderr);
+  import_exit(2);
 }
 
 // Writes `text` as `path`, through a temporary file in the same folder
@@ -71,7 +82,6 @@ int write_file(const std::string &path, const std::string &text)
 {
   path_parts at = path_split(path);
   std::string dir(at.folder), name(at.name), why;
-  output_file_run.subject = path.c_str();
   return output_file_replace(dir.c_str(), name.c_str(), text, false, &why) ? 0 : errno;
 }
 
@@ -90,89 +100,78 @@ int main(int argc, char **argv)
   quorvel_import_options o;
   const char *sheet_path = nullptr;
   std::string output;
-  bool rate_given = false, ms_given = false, options = true;
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    std::string value;
-    bool has_value = false;
-    if (options && a.size() > 2 && a[0] == '-' && a[1] == '-') {
-      size_t eq = a.find('=');
-      if (eq != std::string::npos) {
-        value = a.substr(eq + 1);
-        a.resize(eq);
-        has_value = true;
-      }
-    }
-    auto takes = [&](const char *name) {
-      if (a != name)
-        return false;
-      if (!has_value) {
-        if (i + 1 >= argc)
-          usage_error(std::string(name) + " needs a value");
-        value = argv[++i];
-      }
-      return true;
-    };
-    if (!options || a.empty() || a[0] != '-' || a == "-") {
+  const char *rate_given = nullptr, *ms_given = nullptr;
+  option_reader r = option_start(&cli, argc, argv);
+  option_item it;
+  while (option_next(&r, &it)) {
+    const std::string value = it.value != nullptr ? it.value : "";
+    int64_t num, den;
+    switch (it.what) {
+    case option_help:
+      std::fputs(option_help_text(cli).c_str(), stdout);
+      import_exit(0);
+    case option_version:
+      std::fputs(option_version_text(cli).c_str(), stdout);
+      import_exit(0);
+    case option_problem:
+      usage_error(r, it.problem);
+    case option_operand:
       if (sheet_path)
-        usage_error("one sheet at a time");
-      sheet_path = argv[i];
-    } else if (a == "--") {
-      options = false;
-    } else if (a == "--help" || a == "-h") {
-      std::fputs(usage_text, stdout);
-      import_exit(0);
-    } else if (a == "--version") {
-      std::printf("quorvel-import %s\n", QUORVEL_VERSION_STRING);
-      import_exit(0);
-    } else if (a == "-o") {
-      if (i + 1 >= argc || argv[i + 1][0] == '\0')
-        usage_error("-o needs a file");
-      output = argv[++i];
-    } else if (takes("--tick-rate")) {
-      int64_t num, den;
+        usage_error(r, option_extra_operand(value));
+      sheet_path = it.value;
+      break;
+    case opt_output:
+      if (value.empty())
+        usage_error(r, option_bad_value(it.spelled, "a file", value));
+      output = value;
+      break;
+    case opt_tick_rate:
       if (!quorvel_import_decimal(value.c_str(), &num, &den))
-        usage_error("--tick-rate takes a positive number of ticks a second, not '" + value + "'");
-      rate_given = true;
+        usage_error(r, option_bad_value(it.spelled, "a positive number of ticks a second", value));
+      rate_given = "--tick-rate";
       // A tick of 1000 / (num / den) ms.
       o.tick_ms_num = 1000 * den;
       o.tick_ms_den = num;
       o.tick_text = "at " + value + " Hz";
-    } else if (takes("--tick-ms")) {
-      int64_t num, den;
+      break;
+    case opt_tick_ms:
       if (!quorvel_import_decimal(value.c_str(), &num, &den))
-        usage_error("--tick-ms takes a positive number of milliseconds, not '" + value + "'");
-      ms_given = true;
+        usage_error(r, option_bad_value(it.spelled, "a positive number of milliseconds", value));
+      ms_given = "--tick-ms";
       o.tick_ms_num = num;
       o.tick_ms_den = den;
       o.tick_text = "of " + value + " ms";
-    } else if (takes("--symbol")) {
+      break;
+    case opt_symbol:
       if (std::string bad = quorvel_import_bad_symbol(value); !bad.empty())
-        usage_error("--symbol " + value + ": " + bad);
+        usage_error(r, "option " + option_quoted(it.spelled) + ": " + option_quoted(value) + ": " + bad);
       o.symbol = value;
-    } else if (takes("--bpp")) {
-      int64_t num, den;
+      break;
+    case opt_bpp:
       if (!quorvel_import_decimal(value.c_str(), &num, &den) || den != 1 || num > 32)
-        usage_error("--bpp takes bits per pixel from 1 to 32, not '" + value + "'");
+        usage_error(r, option_bad_value(it.spelled, "bits per pixel from 1 to 32", value));
       o.bpp = (int)num;
-    } else if (takes("--origin-slice")) {
+      break;
+    case opt_origin_slice:
       o.origin_slice = value;
-    } else if (takes("--box-slice")) {
+      break;
+    case opt_box_slice:
       o.box_slice = value;
-    } else if (takes("--boxes-from")) {
+      break;
+    case opt_boxes_from:
       if (value != "picture" && value != "origin")
-        usage_error("--boxes-from takes picture or origin, not '" + value + "'");
+        usage_error(r, option_bad_value(it.spelled, "picture or origin", value));
       o.boxes_from_origin = value == "origin";
-    } else if (takes("--tag")) {
+      break;
+    case opt_tag:
       o.tags.push_back(value);
-    } else {
-      usage_error("unknown option " + a);
+      break;
     }
   }
   if (rate_given && ms_given)
-    usage_error("--tick-rate or --tick-ms, not both");
+    usage_error(r, option_conflict(rate_given, ms_given));
   if (!sheet_path)
-    usage_error("no sheet given");
+    usage_error(r, option_missing_operand("SHEET.json"));
   {
     int64_t g = std::gcd(o.tick_ms_num, o.tick_ms_den);
     o.tick_ms_num /= g;

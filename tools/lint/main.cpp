@@ -6,7 +6,7 @@
 // to the standard output. Exit status: 0 when the description is accepted,
 // with or without warnings; 3 with --werror and at least one warning; the
 // compiler's own status when it rejects the description or cannot open or
-// read it (1, or 2); 1 for a wrong command line.
+// read it (1, or 2); 2 for a wrong command line.
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -19,6 +19,7 @@
 #endif
 
 #include "lint.h"
+#include "options.h"
 #include "output_file.h"
 #include "quorvel_api.h"
 #include "quorvel_version.h"
@@ -26,9 +27,29 @@
 
 namespace {
 
-std::string usage_line(const char *program)
+const option_spec option_table[] = {
+    {"graph", 0, nullptr, "also write a Graphviz DOT graph of the animations\non the standard output"},
+    {"werror", 0, nullptr, "a warning fails the run (exit status 3)"},
+};
+enum { opt_graph, opt_werror };
+
+const option_program program = {
+    "quorvel-lint", QUORVEL_VERSION_STRING, "[--graph] [--werror] FILE.a",
+    "Reads FILE.a as quorvel does and reports, on the error stream, what the\n"
+    "compiler accepts but is almost surely a mistake, one line each:\n"
+    "  FILE:LINE:COLUMN: warning: MESSAGE [CHECK]\n"
+    "When the compiler rejects the description, its errors instead.\n",
+    option_table, sizeof option_table / sizeof option_table[0],
+    "Exit status: 0 when the compiler accepts the description, with or without\n"
+    "warnings; the compiler's status (1 or 2) when it rejects the description or\n"
+    "cannot read it; 2 for a wrong command line (one line naming the problem,\n"
+    "then \"Try 'quorvel-lint --help'.\"); 3 with --werror and at least one\n"
+    "warning.\n"};
+
+[[noreturn]] void usage(const option_reader &r, const std::string &problem)
 {
-  return quorvel_cat({"Syntax: ", quorvel_text_of(program), " [--graph] [--werror] <file.a>\n"});
+  quorvel_write_err(option_usage_error(r, problem));
+  quorvel_exit(2);
 }
 
 }  // namespace
@@ -39,40 +60,34 @@ int main(int argc, char **argv)
   // graph that goes away gives a write error, not a death.
   quorvel_prepare_streams();
   output_file_run.program = "quorvel-lint";  // for "Out of memory!" (memory.h)
-  const char *program = argc >= 1 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "quorvel-lint";
-  bool graph = false, werror = false, options = true;
+  bool graph = false, werror = false;
   const char *path = nullptr;
-  for (int i = 1; i < argc; i++) {
-    const char *a = argv[i];
-    if (options && quorvel_same(a, "--")) {
-      options = false;
-    } else if (options && quorvel_same(a, "--graph")) {
+  option_reader cl = option_start(&program, argc, argv);
+  option_item it;
+  while (option_next(&cl, &it)) {
+    switch (it.what) {
+    case option_help:
+      quorvel_write_out(option_help_text(program));
+      quorvel_exit(0);
+    case option_version:
+      quorvel_write_out(option_version_text(program));
+      quorvel_exit(0);
+    case option_problem:
+      usage(cl, it.problem);
+    case opt_graph:
       graph = true;
-    } else if (options && quorvel_same(a, "--werror")) {
+      break;
+    case opt_werror:
       werror = true;
-    } else if (options && quorvel_same(a, "--version")) {
-      quorvel_write_out("quorvel-lint " QUORVEL_VERSION_STRING "\n");
-      quorvel_exit(0);
-    } else if (options && (quorvel_same(a, "--help") || quorvel_same(a, "-h"))) {
-      quorvel_write_out(usage_line(program));
-      quorvel_exit(0);
-    } else if (options && a[0] == '-' && a[1] != '\0') {
-      quorvel_write_err(quorvel_cat({quorvel_text_of(program), ": unknown option ", quorvel_text_of(a), "\n", usage_line(program)}));
-      quorvel_exit(1);
-    } else if (path == nullptr) {
-      path = a;
-    } else {
-      quorvel_write_err(quorvel_cat({quorvel_text_of(program), ": one description at a time\n", usage_line(program)}));
-      quorvel_exit(1);
+      break;
+    default:
+      if (path != nullptr)
+        usage(cl, option_extra_operand(it.value));
+      path = it.value;
     }
   }
-  if (path == nullptr) {
-    if (argc <= 1)
-      quorvel_write_out(usage_line(program));
-    else
-      quorvel_write_err(usage_line(program));
-    quorvel_exit(argc <= 1 ? 0 : 1);
-  }
+  if (path == nullptr)
+    usage(cl, option_missing_operand("FILE.a"));
 
   // Held to the exit, which ends the process without handing the memory
   // back piece by piece.

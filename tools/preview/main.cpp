@@ -22,6 +22,7 @@
 
 #include "memory.h"
 #include "messages.h"
+#include "options.h"
 #include "output_file.h"
 #include "paths.h"
 #include "preview.h"
@@ -44,9 +45,43 @@ constexpr long long max_sheet_pixels = 1ll << 28;
 // The most pixels of all the GIFs' frames together, a few seconds' work.
 constexpr long long max_gif_pixels = 1ll << 28;
 
-const char usage_text[] =
-    "Usage: quorvel-preview [options] --out DIR DESCRIPTION.a\n"
-    "\n"
+const option_spec option_table[] = {
+    {"out", 0, "DIR", "the folder to write into (required)"},
+    {"sheet", 0, "SHEET.png", "the pictures: a grid of PictureSizePixels cells,\nnumbered row by row from 0"},
+    {"atlas", 0, "SHEET.json",
+     "the pictures' rectangles from a sprite-sheet JSON;\n"
+     "the PNG is its meta.image, or --sheet\n"
+     "(without either: numbered placeholders)"},
+    {"scale", 0, "N", "each pixel as N x N (1 to 32; default 1)"},
+    {"tick-rate", 0, "HZ", "the game's ticks a second (1 to 1000; default 60)"},
+    {"no-boxes", 0, nullptr, "leave out the bounding boxes' edges"},
+    {"no-origin", 0, nullptr, "leave out the mark at the sprite's origin"},
+    {"boxes-from", 0, "WHERE",
+     "picture (default): box columns counted from the\n"
+     "picture's left edge; origin: from the sprite's\n"
+     "origin"},
+    {"max-gif-frames", 0, "N", "at most N frames a GIF (default 2000; fewer when\nthe frames are large)"},
+    {"max-sheet-frames", 0, "N", "at most N frames a row of the sheet (default 100)"},
+    {"stamp", 0, "FILE",
+     "write FILE after every successful run and remove it\n"
+     "on failure, for build tools that compare times"},
+};
+enum {
+  opt_out,
+  opt_sheet,
+  opt_atlas,
+  opt_scale,
+  opt_tick_rate,
+  opt_no_boxes,
+  opt_no_origin,
+  opt_boxes_from,
+  opt_max_gif_frames,
+  opt_max_sheet_frames,
+  opt_stamp,
+};
+
+const option_program program = {
+    "quorvel-preview", QUORVEL_VERSION_STRING, "[options] --out DIR DESCRIPTION.a",
     "Draws the animations of DESCRIPTION as the game's player shows them and\n"
     "writes into DIR (created if needed), for Symbol NAME:\n"
     "  NAME_anim<k>.gif  animation k from its first frame, for one cycle of\n"
@@ -58,32 +93,13 @@ const char usage_text[] =
     "\n"
     "DESCRIPTION may also be a sprite sheet's JSON (NAME.json), imported first\n"
     "as quorvel-import does with its default options; its pictures are then\n"
-    "the sheet's own, unless --sheet or --atlas gives others.\n"
-    "\n"
-    "  --out DIR             the folder to write into (required)\n"
-    "  --sheet SHEET.png     the pictures: a grid of PictureSizePixels cells,\n"
-    "                        numbered row by row from 0\n"
-    "  --atlas SHEET.json    the pictures' rectangles from a sprite-sheet JSON;\n"
-    "                        the PNG is its meta.image, or --sheet\n"
-    "                        (without either: numbered placeholders)\n"
-    "  --scale N             each pixel as N x N (1 to 32; default 1)\n"
-    "  --tick-rate HZ        the game's ticks a second (1 to 1000; default 60)\n"
-    "  --no-boxes            leave out the bounding boxes' edges\n"
-    "  --no-origin           leave out the mark at the sprite's origin\n"
-    "  --boxes-from WHERE    picture (default): box columns counted from the\n"
-    "                        picture's left edge; origin: from the sprite's\n"
-    "                        origin\n"
-    "  --max-gif-frames N    at most N frames a GIF (default 2000; fewer when\n"
-    "                        the frames are large)\n"
-    "  --max-sheet-frames N  at most N frames a row of the sheet (default 100)\n"
-    "  --stamp FILE          write FILE after every successful run and remove it\n"
-    "                        on failure, for build tools that compare times\n"
-    "  --version             print the version\n"
-    "  --help                print this text\n"
-    "\n"
+    "the sheet's own, unless --sheet or --atlas gives others.\n",
+    option_table, sizeof option_table / sizeof option_table[0],
     "Exit status: 0 when the files are written; the compiler's status (1 or 2)\n"
-    "when it rejects the description; 1 for a wrong command line, a sheet that\n"
-    "cannot be used or a file that cannot be written.\n";
+    "when it rejects the description; 1 for a sheet that cannot be used or a\n"
+    "file that cannot be written; 2 for a wrong command line (one line naming\n"
+    "the problem, then \"Try 'quorvel-preview --help'.\") or too little memory\n"
+    "(\"Out of memory!\").\n"};
 
 const char *stamp_file;  // --stamp: removed when the run fails
 
@@ -98,11 +114,10 @@ const char *stamp_file;  // --stamp: removed when the run fails
 
 void say(const std::string &s) { fwrite(s.data(), 1, s.size(), stderr); }
 
-[[noreturn]] void usage_error(const std::string &why)
+[[noreturn]] void usage_error(const option_reader &r, const std::string &why)
 {
-  say("quorvel-preview: " + why + "\n");
-  say("Try 'quorvel-preview --help'.\n");
-  preview_exit(1);
+  say(option_usage_error(r, why));
+  preview_exit(2);
 }
 
 // One line naming the file, status 1. A library that failed for want of
@@ -150,71 +165,74 @@ struct options {
 options parse(int argc, char **argv)
 {
   options o;
-  bool flags = true;
-  if (argc <= 1) {
-    fputs(usage_text, stdout);
-    preview_exit(0);
-  }
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    auto value = [&](const char *what) -> const char * {
-      if (i + 1 >= argc)
-        usage_error(a + " needs " + what);
-      return argv[++i];
-    };
+  option_reader r = option_start(&program, argc, argv);
+  option_item it;
+  while (option_next(&r, &it)) {
     auto count = [&](unsigned long lo, unsigned long hi) {
-      const char *v = value("a number");
       unsigned long n;
-      if (!parse_number(v, lo, hi, &n))
-        usage_error(a + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" +
-                    path_shown(v) + "'");
+      if (!parse_number(it.value, lo, hi, &n))
+        usage_error(r, option_bad_value(it.spelled,
+                                        "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi),
+                                        it.value));
       return n;
     };
-    if (flags && a == "--") {
-      flags = false;
-    } else if (flags && (a == "--help" || a == "-h")) {
-      fputs(usage_text, stdout);
+    switch (it.what) {
+    case option_help:
+      fputs(option_help_text(program).c_str(), stdout);
       preview_exit(0);
-    } else if (flags && a == "--version") {
-      fputs("quorvel-preview " QUORVEL_VERSION_STRING "\n", stdout);
+    case option_version:
+      fputs(option_version_text(program).c_str(), stdout);
       preview_exit(0);
-    } else if (flags && a == "--out") {
-      o.out = value("a folder");
-    } else if (flags && a == "--sheet") {
-      o.sheet = value("a PNG file");
-    } else if (flags && a == "--stamp") {
-      o.stamp = value("a file");
-    } else if (flags && a == "--atlas") {
-      o.atlas = value("a JSON file");
-    } else if (flags && a == "--scale") {
+    case option_problem:
+      usage_error(r, it.problem);
+    case option_operand:
+      if (o.description != nullptr)
+        usage_error(r, option_extra_operand(it.value));
+      o.description = it.value;
+      break;
+    case opt_out:
+      o.out = it.value;
+      break;
+    case opt_sheet:
+      o.sheet = it.value;
+      break;
+    case opt_stamp:
+      o.stamp = it.value;
+      break;
+    case opt_atlas:
+      o.atlas = it.value;
+      break;
+    case opt_scale:
       o.draw.scale = static_cast<int>(count(1, 32));
-    } else if (flags && a == "--tick-rate") {
+      break;
+    case opt_tick_rate:
       o.tick_rate = count(1, 1000);
-    } else if (flags && a == "--max-gif-frames") {
+      break;
+    case opt_max_gif_frames:
       o.max_gif_frames = count(1, 1000000);
-    } else if (flags && a == "--max-sheet-frames") {
+      break;
+    case opt_max_sheet_frames:
       o.max_sheet_frames = count(1, 100000);
-    } else if (flags && a == "--no-boxes") {
+      break;
+    case opt_no_boxes:
       o.draw.boxes = false;
-    } else if (flags && a == "--no-origin") {
+      break;
+    case opt_no_origin:
       o.draw.origin = false;
-    } else if (flags && a == "--boxes-from") {
-      std::string w = value("origin or picture");
+      break;
+    case opt_boxes_from: {
+      std::string w = it.value;
       if (w != "origin" && w != "picture")
-        usage_error("--boxes-from takes origin or picture, not '" + path_shown(w) + "'");
+        usage_error(r, option_bad_value(it.spelled, "origin or picture", w));
       o.draw.boxes_from_picture = w == "picture";
-    } else if (flags && a.size() > 1 && a[0] == '-') {
-      usage_error("unknown option " + path_shown(a));
-    } else if (o.description == nullptr) {
-      o.description = argv[i];
-    } else {
-      usage_error("one description at a time");
+      break;
+    }
     }
   }
   if (o.description == nullptr)
-    usage_error("no description given");
+    usage_error(r, option_missing_operand("DESCRIPTION.a"));
   if (o.out == nullptr)
-    usage_error("no output folder given (--out DIR)");
+    usage_error(r, "missing option '--out DIR'");
   return o;
 }
 
