@@ -11,7 +11,7 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 failed=0
 bad() { echo "FAIL $case: $*"; failed=1; }
 outputs="x_set.c x_set.h x_set_u8.c x.stamp"
-temps() { find "$1" -name '*.tmp*' | sort | tr '\n' ' '; }
+temps() { find "$1" -name '*.tmp*' -o -name '*.lock' | sort | tr '\n' ' '; }
 
 # The reference: one run alone.
 "$gen" 30000 > x.a && "$gen" 29000 > old.a || exit 1
@@ -55,6 +55,55 @@ for case in concurrent_new_folder concurrent_replacing; do
     cmp -s "c/$f" "ref/$f" || bad "c/$f is not the reference"
   done
   [ -z "$(temps c)" ] || bad "left $(temps c)"
+done
+
+# Two contents of one description at once, with different Symbols (the
+# description edited while a build runs): the three files always come from
+# one run, so the header declares the array the wrapper defines.
+case=two_contents
+mkdir -p other && sed 's/^Symbol bench$/Symbol other/' old.a > other/x.a && (cd other && "$qs" x.a o) || exit 1
+cmp -s other/o/x_set.h ref/x_set.h && bad "the two headers do not differ"
+rm -f fails.txt
+for ((round = 0; round < 40; round++)); do
+  rm -rf t
+  for ((i = 0; i < 6; i++)); do
+    if ((i % 2)); then
+      { "$qs" x.a t 2>> errors.txt || echo "$?" >> fails.txt; } &
+    else
+      { "$qs" -C other x.a ../t 2>> errors.txt || echo "$?" >> fails.txt; } &
+    fi
+  done
+  wait
+  from=""
+  for f in x_set.c x_set.h x_set_u8.c; do
+    if cmp -s "t/$f" "ref/$f"; then from+=x; elif cmp -s "t/$f" "other/o/$f"; then from+=o; else from+=-; fi
+  done
+  [ "$from" = xxx ] || [ "$from" = ooo ] || { bad "round $round: x_set.c, .h, _u8.c from the runs $from"; break; }
+  [ -z "$(temps t)" ] || bad "round $round: left $(temps t)"
+done
+[ ! -e fails.txt ] || bad "$(wc -l < fails.txt) runs failed: $(sort errors.txt | uniq -c | head -5)"
+
+# Runs killed while they write (by the file size limit) among others
+# writing the same set: whatever they left, in whichever slot, one later
+# run removes.
+case=killed_among_others
+rm -rf r && cp -r old/o r
+for ((round = 0; round < 20; round++)); do
+  for ((i = 0; i < 6; i++)); do
+    if ((i % 2)); then
+      { (ulimit -f 64 && exec "$qs" x.a r); } 2> /dev/null &
+    else
+      "$qs" -C other x.a ../r 2> /dev/null &
+    fi
+  done
+  wait 2> /dev/null
+done
+left=$(temps r)
+"$qs" x.a r || bad "the later run failed"
+[ -z "$(temps r)" ] || bad "left $(temps r) (before the later run: $left)"
+echo "$case: before the later run: ${left:-nothing}"
+for f in x_set.c x_set.h x_set_u8.c; do
+  cmp -s "r/$f" "ref/$f" || bad "r/$f is not the reference"
 done
 
 # A run killed while it writes (here by the file size limit) leaves its

@@ -4,6 +4,8 @@
 // temporaries other processes still hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "output_file.h"
@@ -70,13 +73,17 @@ bool exists(const std::string &p)
 // The names of the temporaries in DIR.
 std::string temporaries(const std::string &dir)
 {
-  std::string names;
+  std::vector<std::string> found;
   DIR *d = opendir(dir.c_str());
   while (dirent *e = d != nullptr ? readdir(d) : nullptr)
-    if (strstr(e->d_name, ".tmp-") != nullptr)
-      names += std::string(e->d_name) + " ";
+    if (strstr(e->d_name, ".tmp-") != nullptr || strstr(e->d_name, ".lock") != nullptr)
+      found.push_back(e->d_name);
   if (d != nullptr)
     closedir(d);
+  std::sort(found.begin(), found.end());
+  std::string names;
+  for (const std::string &n : found)
+    names += n + " ";
   return names;
 }
 
@@ -127,8 +134,9 @@ TEST(OutputFile, NextTemporaryNameTakenByALinkOrALiveFile)
 }
 
 // A killed run's temporary, which nobody holds, is removed by the next run
-// that reaches its slot; one still held, links and other names'
-// temporaries stay.
+// that reaches its slot or sweeps past it (every slot up to the first free
+// one after its own); one still held, links and other names' temporaries
+// stay.
 TEST(OutputFile, LeftoversTakenOver)
 {
   folder d = make_folder();
@@ -147,12 +155,14 @@ TEST(OutputFile, LeftoversTakenOver)
   EXPECT_EQ(read(p + "x.c"), "one");
   EXPECT_FALSE(exists(output_file_temp_name(dir, "x.c", 0)));
   EXPECT_TRUE(exists(output_file_temp_name(dir, "x.c", 1)));
-  EXPECT_TRUE(exists(output_file_temp_name(dir, "x.c", 2)));  // not reached yet
+  EXPECT_FALSE(exists(output_file_temp_name(dir, "x.c", 2)));  // swept
+  EXPECT_TRUE(is_link(output_file_temp_name(dir, "x.c", 3)));
   EXPECT_TRUE(exists(output_file_temp_name(dir, "y.c", 0)));
   EXPECT_TRUE(exists(p + "x.c.tmp"));
 
   // Two runs at once reach the slots after: the held one is passed by, the
   // killed one taken over.
+  write(output_file_temp_name(dir, "x.c", 2), "killed");
   int ours = hold(output_file_temp_name(dir, "x.c", 0));
   ASSERT_TRUE(output_file_replace(dir, "x.c", "two", true, &why)) << why;
   EXPECT_EQ(read(p + "x.c"), "two");
@@ -163,12 +173,59 @@ TEST(OutputFile, LeftoversTakenOver)
   close(held);
   close(ours);
   unlink(output_file_temp_name(dir, "x.c", 0).c_str());
+  // Let go with slot 0 free: the run takes slot 0 and sweeps slot 1, also
+  // when it has nothing to write.
   ASSERT_TRUE(output_file_replace(dir, "x.c", "three", true, &why)) << why;
-  EXPECT_TRUE(exists(output_file_temp_name(dir, "x.c", 1)));  // slot 0 was free
+  EXPECT_EQ(temporaries(d.path), ".x.c.tmp-3 .y.c.tmp-0 ");
+  write(output_file_temp_name(dir, "x.c", 1), "killed");
+  write(output_file_temp_name(dir, "x.c", 2), "killed");
+  ASSERT_TRUE(output_file_replace(dir, "x.c", "three", true, &why)) << why;
+  EXPECT_EQ(temporaries(d.path), ".x.c.tmp-3 .y.c.tmp-0 ");
   ASSERT_EQ(mkdir(output_file_temp_name(dir, "x.c", 0).c_str(), 0777), 0);
+  write(output_file_temp_name(dir, "x.c", 1), "killed");
   ASSERT_TRUE(output_file_replace(dir, "x.c", "four", true, &why)) << why;
-  EXPECT_FALSE(exists(output_file_temp_name(dir, "x.c", 1)));  // let go: taken over
+  EXPECT_FALSE(exists(output_file_temp_name(dir, "x.c", 1)));  // taken over
   EXPECT_EQ(read(p + "x.c"), "four");
+  std::filesystem::remove_all(d.path);
+}
+
+// The files of one step are written under one lock, which a run waits for
+// and removes when done; something planted at its name is not followed,
+// and the files are written without it.
+TEST(OutputFile, OneLockForTheFilesOfAStep)
+{
+  folder d = make_folder();
+  const char *dir = d.path.c_str();
+  const std::string p = d.path + "/";
+  const output_file_text files[] = {{"a.c", "one"}, {"a.h", "two"}};
+  int held = hold(output_file_lock_name(dir, "a.c"));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(held);  // the parent's alone
+    std::string why;
+    _exit(output_file_replace_all(dir, files, 2, true, nullptr, &why) ? 0 : 1);
+  }
+  usleep(200 * 1000);
+  EXPECT_FALSE(exists(p + "a.c"));  // waiting for the lock
+  EXPECT_FALSE(exists(p + "a.h"));
+  close(held);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read(p + "a.c"), "one");
+  EXPECT_EQ(read(p + "a.h"), "two");
+  EXPECT_EQ(temporaries(d.path), "");
+
+  write(p + "victim", "keep");
+  ASSERT_EQ(symlink("victim", output_file_lock_name(dir, "a.c").c_str()), 0);
+  const output_file_text changed[] = {{"a.c", "three"}, {"a.h", "four"}};
+  std::string why;
+  ASSERT_TRUE(output_file_replace_all(dir, changed, 2, true, nullptr, &why)) << why;
+  EXPECT_EQ(read(p + "a.c"), "three");
+  EXPECT_EQ(read(p + "a.h"), "four");
+  EXPECT_EQ(read(p + "victim"), "keep");
+  EXPECT_TRUE(is_link(output_file_lock_name(dir, "a.c")));
   std::filesystem::remove_all(d.path);
 }
 

@@ -15,7 +15,8 @@
 // Each file goes through a temporary file of this run's own renamed into
 // place (tools/common/output_file.h), and only when its content changed, so
 // an unchanged set makes the build compile nothing, and any number of runs
-// may write one set at once. After a failure, running out of memory too,
+// may write one set at once: the three are written under one lock, so
+// they always come from one run. After a failure, running out of memory too,
 // none of the three files (nor the stamp) is left, and the compiler's
 // errors are on the error stream as FILE:LINE:COLUMN: error: lines, for
 // editors and IDEs. A description whose name cannot stand in the wrapper's
@@ -119,6 +120,7 @@ struct set_files {
   std::string file[3];  // hero_set.c, ...
   std::string path[3];  // in OUTDIR
   std::string text[3];
+  std::string lock;  // taken while they are written or removed
 };
 
 void say(std::string_view s) { quorvel_write_err(s); }
@@ -242,6 +244,10 @@ int plan_outputs(const set_options &o, set_files *f)
   }
   if (o.stamp != nullptr)
     output_file_run.remove[output_file_run.n_remove++] = o.stamp;
+  // A run that fails removes them at once, under the lock they are
+  // written under, so that another run's set is never left in part.
+  f->lock = output_file_lock_name(o.out_dir, f->file[0].c_str());
+  output_file_run.remove_lock = f->lock.c_str();
   std::string problem = output_file_include_problem(name);
   if (!problem.empty())
     return fail(o, name, 2,

@@ -29,7 +29,7 @@
 namespace {
 alignas(output_file_state) unsigned char run_storage[sizeof(output_file_state)];
 }
-output_file_state &output_file_run = *new (run_storage) output_file_state{nullptr, nullptr, {}, 0, {}, -1};
+output_file_state &output_file_run = *new (run_storage) output_file_state{nullptr, nullptr, {}, 0, {}, -1, nullptr, {}, -1};
 
 namespace {
 
@@ -119,12 +119,87 @@ struct unlockable {
 };
 
 #ifndef _WIN32
-bool same_file(const std::string &p, dev_t dev, ino_t ino)
+bool same_file(const char *p, dev_t dev, ino_t ino)
 {
   struct stat now;
-  return lstat(p.c_str(), &now) == 0 && now.st_dev == dev && now.st_ino == ino;
+  return lstat(p, &now) == 0 && now.st_dev == dev && now.st_ino == ino;
 }
+bool same_file(const std::string &p, dev_t dev, ino_t ino) { return same_file(p.c_str(), dev, ino); }
 #endif
+
+// Whether something is at P, a link too.
+bool occupied(const std::string &p)
+{
+#ifdef _WIN32
+  return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0;
+#endif
+}
+
+// Waits for the lock at P and returns it, or -1 when there can be none
+// (a folder that cannot be written, something else at the name): the
+// caller then writes as without it. Allocates nothing.
+intptr_t take_lock(const char *p)
+{
+#ifdef _WIN32
+  // Open alone (no sharing) is the lock; the system removes the file when
+  // its holder closes it or is gone.
+  for (int attempt = 0; attempt < 3000; attempt++) {
+    DWORD a = GetFileAttributesA(p);
+    if (a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+      return -1;
+    HANDLE h = CreateFileA(p, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE)
+      return reinterpret_cast<intptr_t>(h);
+    DWORD e = GetLastError();
+    // Held, or being removed by the holder before: a moment later.
+    if (e != ERROR_SHARING_VIOLATION && (e != ERROR_ACCESS_DENIED || a == INVALID_FILE_ATTRIBUTES))
+      return -1;
+    Sleep(10);
+  }
+  return -1;
+#else
+  int flags = O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC;
+#ifdef O_NOFOLLOW
+  flags |= O_NOFOLLOW;
+#endif
+  for (int attempt = 0; attempt < 1000; attempt++) {
+    int fd = open(p, flags, 0666);
+    if (fd < 0)
+      return -1;
+    int locked;
+    while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    struct stat st;
+    if (locked != 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return -1;
+    }
+    // The holder before removed the file as it let go: a lock on it holds
+    // nothing any more.
+    if (same_file(p, st.st_dev, st.st_ino))
+      return fd;
+    close(fd);
+  }
+  return -1;
+#endif
+}
+
+// Removes the lock file and lets go of it, in that order, so that a run
+// waiting on it finds it gone and makes a new one.
+void let_go(const char *p, intptr_t fd)
+{
+#ifdef _WIN32
+  (void)p;
+  CloseHandle(reinterpret_cast<HANDLE>(fd));
+#else
+  unlink(p);
+  close(static_cast<int>(fd));
+#endif
+}
 
 // Something is at temporary name P. Removes it when it is what a killed
 // run left: a plain file that no process holds. A run holds its temporary
@@ -193,9 +268,22 @@ std::string slot_path(const char *dir, const char *name, unsigned slot)
 // makes.
 const unsigned max_slots = 4096;
 
+// The leftovers in the slots of DIR/NAME from FROM up to the first slot
+// that is free, removed; what others hold, links and folders stay.
+void sweep(const char *dir, const char *name, unsigned from, std::vector<unlockable> *later)
+{
+  for (unsigned slot = from; slot < max_slots; slot++) {
+    std::string p = slot_path(dir, name, slot);
+    if (!occupied(p))
+      return;
+    remove_if_left(p, later);
+  }
+}
+
 // A new temporary for DIR/NAME, made and locked by this call, in the
 // first slot that is free or holds a killed run's leftover (removed, and
-// the slot taken); *path gets its name. Leftovers are so found without
+// the slot taken); *path gets its name. The leftovers in the slots after
+// it, up to the first free one, go too. Leftovers are so found without
 // listing the folder, however many files it holds. Returns -1 with errno
 // set when none can be made.
 int create_temp(const char *dir, const char *name, std::string *path)
@@ -208,8 +296,10 @@ int create_temp(const char *dir, const char *name, std::string *path)
     int fd = -1;
     _sopen_s(&fd, path->c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
              _S_IREAD | _S_IWRITE);
-    if (fd >= 0)
+    if (fd >= 0) {
+      sweep(dir, name, slot + 1, &later);
       return fd;
+    }
 #else
     int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 #ifdef O_NOFOLLOW
@@ -228,6 +318,7 @@ int create_temp(const char *dir, const char *name, std::string *path)
           break;
         continue;
       }
+      sweep(dir, name, slot + 1, &later);
       // Leftovers on a file system without locks: an hour older than this
       // file, by the file system's own clock.
       for (const unlockable &u : later)
@@ -299,25 +390,15 @@ void put(message_buffer *b, const char *s) { put(b, s, strlen(s)); }
 namespace {
 
 // Nothing to write: the leftovers of killed runs in the first slots of
-// DIR/NAME go all the same, up to the first free slot (one look when there
-// is none).
+// DIR/NAME go all the same, up to the first free slot after slot 0 (two
+// looks when there is none).
 void remove_leftovers(const char *dir, const char *name)
 {
   std::vector<unlockable> later;  // without locks: left for a run that writes
-  for (unsigned slot = 0, again = 0; slot < max_slots;) {
-    std::string p = slot_path(dir, name, slot);
-#ifdef _WIN32
-    if (GetFileAttributesA(p.c_str()) == INVALID_FILE_ATTRIBUTES)
-      return;
-#else
-    struct stat st;
-    if (lstat(p.c_str(), &st) != 0)
-      return;
-#endif
-    if (remove_if_left(p, &later) && ++again <= 1000)
-      continue;  // the same slot again: free now, or taken meanwhile
-    slot++;
-  }
+  std::string first = slot_path(dir, name, 0);
+  if (occupied(first))
+    remove_if_left(first, &later);
+  sweep(dir, name, 1, &later);
 }
 
 }  // namespace
@@ -325,6 +406,20 @@ void remove_leftovers(const char *dir, const char *name)
 std::string output_file_temp_name(const char *dir, const char *name, unsigned slot)
 {
   return slot_path(dir, name, slot);
+}
+
+std::string output_file_lock_name(const char *dir, const char *name)
+{
+  std::string_view n = std::string_view(name).substr(0, 200);
+  std::string p;
+  p.reserve(strlen(dir) + n.size() + 7);
+  p += dir;
+  if (!p.empty() && path_split(p).name.size() != 0)  // not after a separator or a drive
+    p += '/';
+  p += '.';
+  p += n;
+  p += ".lock";
+  return p;
 }
 
 namespace {
@@ -394,28 +489,69 @@ bool replace_one(const char *dir, const char *name, std::string_view text, bool 
 
 }  // namespace
 
+namespace {
+
+// Takes the lock of DIR/NAME... for this run, unless it holds one; returns
+// whether it took it.
+bool lock(const char *dir, const char *name)
+{
+  output_file_state &r = output_file_run;
+  if (r.lock_fd >= 0)
+    return false;
+  r.lock = output_file_lock_name(dir, name);  // first, for a failure to remove it
+  intptr_t fd = take_lock(r.lock.c_str());
+  if (fd < 0) {
+    r.lock.clear();
+    return false;
+  }
+  r.lock_fd = fd;
+  return true;
+}
+
+void unlock()
+{
+  output_file_state &r = output_file_run;
+  if (r.lock_fd < 0)
+    return;
+  let_go(r.lock.c_str(), r.lock_fd);
+  r.lock_fd = -1;
+  r.lock.clear();
+}
+
+}  // namespace
+
 bool output_file_replace_all(const char *dir, const output_file_text *files, size_t n, bool only_if_changed,
                              size_t *failed, std::string *why)
 {
-  for (size_t i = 0; i < n; i++) {
+  bool locked = n > 0 && lock(dir, files[0].name);
+  bool ok = true;
+  for (size_t i = 0; i < n && ok; i++) {
     if (!replace_one(dir, files[i].name, files[i].text, only_if_changed, why)) {
       if (failed != nullptr)
         *failed = i;
-      return false;
+      ok = false;
     }
   }
-  return true;
+  if (locked) {
+    int err = errno;
+    unlock();
+    errno = err;
+  }
+  return ok;
 }
 
 bool output_file_replace(const char *dir, const char *name, std::string_view text, bool only_if_changed,
                          std::string *why)
 {
-  return replace_one(dir, name, text, only_if_changed, why);
+  output_file_text one = {name, text};
+  return output_file_replace_all(dir, &one, 1, only_if_changed, nullptr, why);
 }
 
 void output_file_remove_listed()
 {
   output_file_state &r = output_file_run;
+  // All of them at once for another run of the same files.
+  intptr_t taken = r.lock_fd < 0 && r.remove_lock != nullptr ? take_lock(r.remove_lock) : -1;
   for (size_t i = 0; i < r.n_remove; i++)
     remove_file(r.remove[i]);
   if (r.temp_fd >= 0) {
@@ -426,6 +562,9 @@ void output_file_remove_listed()
     remove_file(r.temp.c_str());
     r.temp.clear();
   }
+  if (taken >= 0)
+    let_go(r.remove_lock, taken);
+  unlock();
 }
 
 void output_file_out_of_memory()

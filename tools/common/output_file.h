@@ -19,6 +19,17 @@
 // temporary is left alone while it is open, and removed once it is a
 // minute old.)
 //
+// The files of one step (output_file_replace_all) are written under one
+// lock, DIR/.FIRST.lock for the first of them, held from before the first
+// comparison until after the last rename and removed then: two runs at
+// once that write different texts leave all the files from one of them.
+// A single file is written under its own lock likewise. So runs of one
+// file at once take turns and use slot 0; the holder of the lock also
+// removes the leftovers in the slots after its own, up to the first free
+// one, which catches those of runs killed while others held slot 0. Where
+// the lock cannot be made (a read-only folder, something planted at its
+// name, which is never followed), the files are written as without it.
+//
 // What a failed run must not leave is listed in output_file_run: the tool
 // names its outputs up front, and output_file_remove_listed removes them
 // and the temporary being written, allocating nothing, so that the tool's
@@ -29,6 +40,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,6 +53,11 @@ struct output_file_state {
   size_t n_remove;
   std::string temp;  // the temporary being written, empty when there is none
   int temp_fd;  // open on it, or -1
+  // The lock a failure takes to remove the files of `remove` all at once
+  // (from output_file_lock_name, kept alive by the tool), or null.
+  const char *remove_lock;
+  std::string lock;  // the lock held, empty when none
+  intptr_t lock_fd;  // open on it (on Windows, its HANDLE), or -1
 };
 
 extern output_file_state &output_file_run;
@@ -53,9 +70,9 @@ bool output_file_replace(const char *dir, const char *name, std::string_view tex
                          std::string *why);
 
 // The files of one step that go into one folder, DIR/NAME each: written
-// in turn as output_file_replace writes one. Stops at the first that
-// cannot be written (*failed is its index), leaving the ones before it
-// written.
+// in turn as output_file_replace writes one, all under the lock of the
+// first. Stops at the first that cannot be written (*failed is its index),
+// leaving the ones before it written.
 struct output_file_text {
   const char *name;
   std::string_view text;
@@ -63,12 +80,17 @@ struct output_file_text {
 bool output_file_replace_all(const char *dir, const output_file_text *files, size_t n, bool only_if_changed,
                              size_t *failed, std::string *why);
 
+// The lock of the files DIR/NAME... : DIR/.NAME.lock (NAME cut to 200
+// bytes).
+std::string output_file_lock_name(const char *dir, const char *name);
+
 // The temporary of DIR/NAME in slot K: DIR/.NAME.tmp-K (NAME cut to 200
 // bytes).
 std::string output_file_temp_name(const char *dir, const char *name, unsigned slot);
 
 // Removes every file in output_file_run.remove and the temporary being
-// written. Allocates nothing.
+// written, under the lock (the one held, or else remove_lock). Allocates
+// nothing.
 void output_file_remove_listed();
 
 // Removes what output_file_remove_listed does and says
