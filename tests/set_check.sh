@@ -42,9 +42,10 @@ version=$("$qs" --version 2> err.txt)
 [ $? = 0 ] && [ ! -s err.txt ] || bad "status or messages: $(cat err.txt)"
 printf '%s\n' "$version" | grep -q -x 'quorvel-set [0-9][0-9]*\.[0-9][0-9]*\.[0-9][0-9]*' || bad "printed: $version"
 
-# Good descriptions, with and without characters outside any token. The
-# warning is there exactly when the text does not begin with the banner,
-# even when the stray characters are themselves "/*".
+# Good descriptions, with and without characters outside any token that
+# the C compilers take ahead of the text. The warning is there exactly when
+# the text does not begin with the banner, even when the stray characters
+# are themselves "/*".
 # case|prefix|warning shown (empty: none)
 while IFS='|' read -r case prefix shown; do
   printf "$prefix%s\n" "$walker" > w.a
@@ -59,10 +60,10 @@ while IFS='|' read -r case prefix shown; do
   fi
 done << 'EOF'
 clean||
-comma|,|,
+semicolon|;|;
 form_feed|\f|\\x0c
 banner_lookalike|/*|/\*
-backslashes|\\\\ |\\x5c\\x5c
+directive|#|#
 EOF
 rm -rf o
 
@@ -99,6 +100,8 @@ done << 'EOF'
 check_error|Symbol w\nFrame 1 2\n|1|w.a:2:1: error: Frame before any Animation: add 'Animation <number>' above it
 unterminated_comment|Symbol w // no newline|1|w.a:1:10: error: the file ends inside this comment: end its line with a line break
 stray_then_unterminated|Symbol w ,; // no newline|1|w.a:1:13: error: the file ends inside this comment: end its line with a line break
+stray_shown|Symbol w , Symbol v\n|1|quorvel-set: w.a: quorvel printed on its standard output: ","
+stray_and_unterminated_shown|Symbol w ,; // no newline|1|quorvel-set: w.a: quorvel printed on its standard output: ",;Unterminated comment, aborting.\x0a"
 syntax_error|Symbol\n|1|w.a:1:7: error: unexpected end of file, expecting the name, an identifier
 EOF
 
@@ -124,7 +127,9 @@ next_animation|--lint|s/^  Next 2 0/  Next 5 0/|0|w.a:31:8: warning: Next animat
 two_warnings_werror|--lint-werror|s/^  Next 2 0/  Next 5 0/; s/^  Frame 0 30/  Frame 0 0/|3|w.a:18:11: warning: Frame delay 0: readers that stop at the 0 that ends the frames end animation 0 here, and the player never shows the frame [zero-delay]~w.a:31:8: warning: Next animation 5 does not exist: the set has 4 animations (0 to 3) [next-animation]~quorvel-set: w.a: no set written (2 lint warnings, made errors by --lint-werror)
 werror_wins|--lint-werror --lint|s/^  Next 2 0/  Next 5 0/|3|w.a:31:8: warning: Next animation 5 does not exist: the set has 4 animations (0 to 3) [next-animation]~quorvel-set: w.a: no set written (1 lint warning, made errors by --lint-werror)
 from_directory|-C d --lint|s/^  Frame 2 4 1/  Frame 2 4 7/|0|d/w.a:23:13: warning: Frame position 7 does not exist: the set has 2 positions (0 to 1) [frame-position]
-stray_once|--lint|1s/^/,/|0|w.a:1:1: warning: character ',' belongs to no token: the compiler copies it to its output ahead of the generated C, which will not compile [stray-character]
+stray_once|--lint|1s/^/;/|0|w.a:1:1: warning: character ';' belongs to no token: the compiler copies it to its output ahead of the generated C, where C++ accepts it but C under -Wpedantic does not [stray-character]
+stray_breaks|--lint|1s/^/,/; s/^  Frame 0 30/  Frame 0 30 ;/|1|w.a:1:1: error: character ',' belongs to no token: the compiler copies it to its output ahead of the generated C, which will not compile~w.a:18:14: warning: character ';' belongs to no token: the compiler copies it to its output ahead of the generated C, where C++ accepts it but C under -Wpedantic does not [stray-character]~quorvel-set: w.a: no set written (characters outside any token would make its C fail to compile)
+stray_breaks_without_lint||1s/^/,/|1|w.a:1:1: error: character ',' belongs to no token: the compiler copies it to its output ahead of the generated C, which will not compile~quorvel-set: w.a: no set written (characters outside any token would make its C fail to compile)
 compiler_error|--lint-werror|s/^Animation 0.*//|1|w.a:18:3: error: Frame before any Animation: add 'Animation <number>' above it~quorvel-set: w.a: no set written (quorvel exit status 1)
 EOF
 

@@ -142,6 +142,22 @@ void warn_stray(const set_options &o, const set_files &f, const quorvel_result &
       "the compiler copied them ahead of the text of " + f.name + "_set.c: \"" + shown + "\"\n");
 }
 
+// What the compiler printed on its standard output, which a failed run
+// has no file to hold: the characters it echoed, its messages about
+// unterminated input.
+void say_output(const set_options &o, const quorvel_result &r)
+{
+  if (r.out.empty())
+    return;
+  std::string shown;
+  for (size_t i = 0; i < r.out.size() && i < 200; i++)
+    quorvel_show_byte(static_cast<unsigned char>(r.out[i]), '"', &shown);
+  if (r.out.size() > 200)
+    shown += "...";
+  say("quorvel-set: " + path_shown(o.description) + ": quorvel printed on its standard output: \"" + shown +
+      "\"\n");
+}
+
 void fill_files(const set_options &o, set_files *f, std::string text, const std::string &constants)
 {
   const std::string_view a = f->array, name = f->name;
@@ -342,6 +358,7 @@ int make_set(const option_reader &r, const set_options &o)
   if (run.status != 0) {
     // Each error on one line, at its place, for the build log and editors.
     say(quorvel_error_lines(run, lint_name(o).c_str()));
+    say_output(o, run);
     return fail(o, f.name, run.status, "no set written (quorvel exit status " + std::to_string(run.status) + ")");
   }
   say(run.err);
@@ -349,6 +366,19 @@ int make_set(const option_reader &r, const set_options &o)
   // in the description does.
   if (int status = check_names(o, f.name, run))
     return status;
+  // Characters outside any token that the C compilers would refuse ahead
+  // of the text: the build would fail inside the wrapper, so it fails
+  // here, at their place. The lint shows the others.
+  std::string echo_errors = quorvel_lint_echo_errors(lint_name(o).c_str(), run);
+  if (!echo_errors.empty()) {
+    say(echo_errors);
+    if (o.lint != lint_off) {
+      std::string who = lint_name(o), report;
+      quorvel_lint_result(who.c_str(), run, &report, nullptr, true);
+      say(report);
+    }
+    return fail(o, f.name, 1, "no set written (characters outside any token would make its C fail to compile)");
+  }
   // Checks of the description that may fail the step, before anything is
   // written.
   if (o.lint != lint_off) {

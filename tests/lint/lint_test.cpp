@@ -119,8 +119,30 @@ const lint_case cases[] = {
      "t.a:2:12: warning: character ';' belongs to no token: the compiler copies it to its output ahead of the "
      "generated C, where C++ accepts it but C under -Wpedantic does not [stray-character]\n"},
     {"stray_after_a_directive", PRE "Animation 0 # Frame 0 1\f\n", 2,
-     "t.a:2:13: warning: character '#' belongs" + std::string(stray_tail) +
-         "t.a:2:24: warning: character '\\x0c' belongs" + stray_tail},
+     "t.a:2:13: warning: character '#' belongs to no token: the compiler copies it to its output ahead of the "
+     "generated C, where Clang accepts it but GCC under -Wpedantic does not [stray-character]\n"
+     "t.a:2:24: warning: character '\\x0c' belongs to no token: the compiler copies it to its output ahead of the "
+     "generated C, where Clang accepts it but GCC under -Wpedantic does not [stray-character]\n"},
+    // Read together, as the compilers read them: a comment one run opens
+    // and the banner closes compiles, one that takes the banner's "/*" in
+    // draws -Wcomment, a '/' next to the banner makes a line comment.
+    {"stray_comment", PRE "Animation 0 /* Frame 0 1\n", 1,
+     "t.a:2:13: warning: 2 characters '/*' belong to no token: the compiler copies them to its output ahead of the "
+     "generated C, where C and C++ compilers accept them [stray-character]\n"},
+    {"stray_comment_around_a_comma", PRE "Animation 0 /* Frame 0 , 1 */\n", 3,
+     "t.a:2:13: warning: 2 characters '/*' belong to no token: the compiler copies them to its output ahead of the "
+     "generated C, where C and C++ compilers accept them [stray-character]\n"
+     "t.a:2:24: warning: character ',' belongs to no token: the compiler copies it to its output ahead of the "
+     "generated C, where C and C++ compilers accept it [stray-character]\n"
+     "t.a:2:28: warning: 2 characters '*/' belong to no token: the compiler copies them to its output ahead of the "
+     "generated C, where C and C++ compilers accept them [stray-character]\n"},
+    {"stray_comment_open_on_the_banner", PRE "Animation 0 /* Frame 0 , 1\n", 2,
+     "t.a:2:13: warning: 2 characters '/*' belong to no token: the compiler copies them to its output ahead of the "
+     "generated C, where C and C++ compilers warn of them, which -Werror makes an error [stray-character]\n"
+     "t.a:2:24: warning: character ',' belongs to no token: the compiler copies it to its output ahead of the "
+     "generated C, where C and C++ compilers accept it [stray-character]\n"},
+    {"stray_slash_before_the_banner", PRE "Animation 0 / Frame 0 1\n", 1,
+     "t.a:2:13: warning: character '/' belongs" + std::string(stray_tail)},
 
     // Names C or C++ keep for themselves: the array is SYMBOL_set.
     {"reserved_two_underscores", "Symbol __atomic_test_and" BODY "Animation 0 Frame 0 1\n", 1,

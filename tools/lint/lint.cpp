@@ -185,67 +185,162 @@ void check_frame(const quorvel_result &r, size_t k, const quorvel_frame_fact &fr
          "frame-box");
 }
 
-// What a C or C++ compiler makes of an echoed character, which lands ahead
-// of the generated text: white space (form feed, vertical tab), a UTF-8
-// byte-order mark at the very start, and a lone '#' as the last of them
-// (an empty directive) are accepted; ';' only by C++ (C under -Wpedantic
-// rejects an empty declaration); anything else breaks the text.
-enum fate { fate_accepted, fate_cxx_only, fate_breaks };
+// What C and C++ compilers make of the echoed characters, which land
+// ahead of the generated text, on the line where its banner comment opens
+// ("/*", a line break, lines of "**", "*/", a line break, the code). The
+// characters are read as a C preprocessor reads that line, all of them
+// together, since a comment or a directive one of them opens goes on past
+// the others; the verdicts are those of gcc, g++, clang and clang++ under
+// -Wall -Wpedantic -Werror, each case compiled for real by the lint's
+// tests. Rejections: one bit per compiler.
+enum : unsigned { by_gcc = 1, by_gxx = 2, by_clang = 4, by_clangxx = 8, by_all = 15 };
+enum : unsigned { by_c = by_gcc | by_clang, by_gnu = by_gcc | by_gxx };
+
+struct fate {
+  unsigned errors;  // compilers that reject it whatever the flags
+  unsigned warnings;  // compilers that warn of it, an error under -Werror
+};
 
 std::vector<fate> fates_of(const std::vector<quorvel_echo> &echoes)
 {
-  std::vector<fate> f(echoes.size(), fate_breaks);
-  bool at_start = true;  // only white space and a byte-order mark so far
-  for (size_t i = 0; i < echoes.size(); i++) {
-    unsigned char c = echoes[i].byte;
-    if (c == '\f' || c == '\v') {
-      // A form feed in a directive is an error under -Wpedantic.
-      f[i] = i > 0 && echoes[i - 1].byte == '#' ? fate_breaks : fate_accepted;
-    } else if (i == 0 && c == 0xef && echoes.size() >= 3 && echoes[1].byte == 0xbb && echoes[2].byte == 0xbf) {
-      f[0] = f[1] = f[2] = fate_accepted;
-      i += 2;
-    } else if (c == '#' && at_start && i + 1 == echoes.size()) {
-      f[i] = fate_accepted;
-    } else if (c == ';') {
-      f[i] = fate_cxx_only;
+  const size_t n = echoes.size();
+  std::vector<fate> f(n, fate{0, 0});
+  // The line as the compilers read it: the echoes, then the banner's start.
+  std::string line;
+  line.reserve(n + 8);
+  for (const quorvel_echo &e : echoes)
+    line += static_cast<char>(e.byte);
+  line += "/*\n** ";
+  auto at = [&](size_t i) { return i < line.size() ? line[i] : '\0'; };
+  auto blame = [&](size_t i, unsigned errors, unsigned warnings) {
+    if (i < n) {
+      f[i].errors |= errors;
+      f[i].warnings |= warnings;
     }
-    if (f[i] == fate_breaks || c == ';' || c == '#')
-      at_start = false;
+  };
+  size_t i = 0;
+  if (n >= 3 && line.compare(0, 3, "\xef\xbb\xbf") == 0)  // skipped, at the start only
+    i = 3;
+  bool first = true;  // nothing but white space and comments before, on the line
+  size_t directive = std::string::npos;  // the '#' that began one
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c == '/' && at(i + 1) == '*') {
+      // A comment, closed by the first "*/" after its opening; its first
+      // character, also a '/', cannot close it. A "/*" inside (one that
+      // does not close it at once) draws -Wcomment.
+      size_t open = i, j = i + 2;
+      if (at(j) == '/')
+        j++;
+      while (j + 1 < line.size() && !(line[j] == '*' && line[j + 1] == '/')) {
+        if (line[j] == '/' && line[j + 1] == '*' && at(j + 2) != '/')
+          blame(open, 0, by_all);
+        j++;
+      }
+      if (j + 1 >= line.size())
+        return f;  // open into the banner, whose "*/" closes it
+      if (j + 1 >= n) {
+        // Closed by the banner's '/' after a last echo '*': the rest of
+        // the banner is read as code.
+        blame(j, by_all, 0);
+        return f;
+      }
+      i = j + 2;
+      continue;
+    }
+    if (c == '/' && at(i + 1) == '/') {
+      // A line comment: it takes the banner's "/*" with it.
+      blame(i, by_all, 0);
+      return f;
+    }
+    if (c == '\f' || c == '\v') {
+      if (directive != std::string::npos) {  // GCC alone, under -Wpedantic
+        blame(directive, 0, by_gnu);
+        blame(i, 0, by_gnu);
+      }
+    } else if (c == '#' && first) {
+      directive = i;
+    } else if (directive != std::string::npos) {
+      // Anything else in the line of a '#' makes it an invalid directive.
+      blame(directive, by_all, 0);
+      blame(i, by_all, 0);
+    } else if (c == ';') {
+      blame(i, 0, by_c);  // an empty declaration: C under -Wpedantic refuses it
+    } else if (c == '\0') {
+      blame(i, 0, by_all);  // ignored, with a warning
+    } else {
+      blame(i, by_all, 0);
+    }
+    if (c != '\f' && c != '\v')
+      first = false;
+    i++;
   }
   return f;
 }
 
-// Characters outside any token, one warning for each run of adjacent ones.
-void check_echoes(const std::vector<quorvel_echo> &echoes, std::vector<warning> *w)
+// What the compilers make of a run of echoes, in words for its warning.
+std::string fate_words(const fate &worst, bool one)
+{
+  std::string_view it = one ? "it"sv : "them"sv;
+  unsigned all = worst.errors | worst.warnings;
+  if (worst.errors == by_all)
+    return "ahead of the generated C, which will not compile";
+  if (all == by_all)
+    return quorvel_cat({"ahead of the generated C, where C and C++ compilers warn of ", it,
+                        ", which -Werror makes an error"});
+  if (all == by_c)
+    return quorvel_cat({"ahead of the generated C, where C++ accepts ", it, " but C under -Wpedantic does not"});
+  if (all == by_gnu)
+    return quorvel_cat({"ahead of the generated C, where Clang accepts ", it, " but GCC under -Wpedantic does not"});
+  std::string who;
+  const char *names[] = {"gcc", "g++", "clang", "clang++"};
+  for (unsigned k = 0; k < 4; k++)
+    if ((all & (1u << k)) != 0)
+      who += quorvel_cat({who.empty() ? "" : ", ", names[k]});
+  return quorvel_cat({"ahead of the generated C, where ", who, " under -Wall -Wpedantic -Werror reject ", it});
+}
+
+// Characters outside any token, one warning for each run of adjacent
+// ones: every run, those that compile, or those that will not (the text
+// of an error then, without the check's name).
+enum echo_runs { runs_all, runs_compiling, runs_breaking };
+
+void check_echoes(const std::vector<quorvel_echo> &echoes, echo_runs which, std::vector<warning> *w)
 {
   std::vector<fate> fates = fates_of(echoes);
   for (size_t i = 0; i < echoes.size();) {
     size_t j = i + 1;
     while (j < echoes.size() && echoes[j].place.offset == echoes[j - 1].place.offset + 1)
       j++;
-    std::string shown;
-    for (size_t e = i; e < j && e < i + 16; e++)
-      quorvel_show_byte(echoes[e].byte, '\'', &shown);
-    if (j - i > 16)
-      shown += std::string_view("...");
-    fate worst = *std::max_element(fates.begin() + static_cast<long>(i), fates.begin() + static_cast<long>(j));
-    bool one = j - i == 1;
-    std::string_view it = one ? "it"sv : "them"sv;
-    std::string what;
-    if (worst == fate_breaks)
-      what = "ahead of the generated C, which will not compile";
-    else if (worst == fate_cxx_only)
-      what = quorvel_cat({"ahead of the generated C, where C++ accepts ", it, " but C under -Wpedantic does not"});
-    else if (i == 0 && j - i == 3 && echoes[0].byte == 0xef)
-      what = "as the first bytes, a UTF-8 byte-order mark, which C and C++ compilers skip";
-    else if (one && echoes[i].byte == '#')
-      what = "ahead of the generated C, where it is an empty directive, which C and C++ compilers ignore";
-    else
-      what = quorvel_cat({"ahead of the generated C, where C and C++ compilers accept ", it});
-    warn(w, echoes[i].place,
-         quorvel_cat({one ? quorvel_cat({"character '"}) : quorvel_cat({str(static_cast<long>(j - i)), " characters '"}), shown,
-              one ? "' belongs"sv : "' belong"sv, " to no token: the compiler copies ", it, " to its output ", what}),
-         "stray-character");
+    fate worst{0, 0};
+    for (size_t e = i; e < j; e++) {
+      worst.errors |= fates[e].errors;
+      worst.warnings |= fates[e].warnings;
+    }
+    bool breaks = worst.errors == by_all;
+    if (which == runs_all || breaks == (which == runs_breaking)) {
+      std::string shown;
+      for (size_t e = i; e < j && e < i + 16; e++)
+        quorvel_show_byte(echoes[e].byte, '\'', &shown);
+      if (j - i > 16)
+        shown += std::string_view("...");
+      bool one = j - i == 1;
+      std::string_view it = one ? "it"sv : "them"sv;
+      std::string what;
+      if ((worst.errors | worst.warnings) != 0)
+        what = fate_words(worst, one);
+      else if (i == 0 && j - i == 3 && echoes[0].byte == 0xef)
+        what = "as the first bytes, a UTF-8 byte-order mark, which C and C++ compilers skip";
+      else if (one && echoes[i].byte == '#')
+        what = "ahead of the generated C, where it is an empty directive, which C and C++ compilers ignore";
+      else
+        what = quorvel_cat({"ahead of the generated C, where C and C++ compilers accept ", it});
+      w->push_back({echoes[i].place.offset, echoes[i].place,
+                    quorvel_cat({one ? quorvel_cat({"character '"}) : quorvel_cat({str(static_cast<long>(j - i)), " characters '"}),
+                                 shown, one ? "' belongs"sv : "' belong"sv, " to no token: the compiler copies ", it,
+                                 " to its output ", what, which == runs_breaking ? ""sv : " [stray-character]"sv}),
+                    false, {}, {}});
+    }
     i = j;
   }
 }
@@ -278,7 +373,7 @@ void check_symbol(const quorvel_result &r, const quorvel_statement *symbol, std:
        "reserved-symbol");
 }
 
-std::vector<warning> check(const quorvel_result &r)
+std::vector<warning> check(const quorvel_result &r, echo_runs echoes)
 {
   std::vector<warning> w;
   std::vector<anim_place> places;
@@ -315,7 +410,7 @@ std::vector<warning> check(const quorvel_result &r)
            "empty-animation");
     check_next(r, k, places[k], &w);
   }
-  check_echoes(r.echoes, &w);
+  check_echoes(r.echoes, echoes, &w);
   // The animations' names, in the words quorvel-set refuses them in.
   for (const anim_names_problem &p : anim_names_problems(r.symbol, r.names)) {
     warn(&w, p.place, p.message, p.check);
@@ -404,13 +499,14 @@ void append_graph(const quorvel_result &r, std::string *g)
 
 }  // namespace
 
-int quorvel_lint_result(const char *name, const quorvel_result &r, std::string *report, std::string *graph)
+int quorvel_lint_result(const char *name, const quorvel_result &r, std::string *report, std::string *graph,
+                        bool leave_breaking_echoes)
 {
   if (r.status != 0) {
     *report += quorvel_error_lines(r, name);
     return -r.status;
   }
-  std::vector<warning> w = check(r);
+  std::vector<warning> w = check(r, leave_breaking_echoes ? runs_compiling : runs_all);
   append_report(name, w, report);
   if (graph != nullptr)
     append_graph(r, graph);
@@ -429,4 +525,15 @@ int quorvel_lint_string(const char *name, std::string_view text, std::string *re
   quorvel_result r;
   quorvel_compile_text_with(name, text, quorvel_lint_wants, &r);
   return quorvel_lint_result(name, r, report, graph);
+}
+
+std::string quorvel_lint_echo_errors(const char *name, const quorvel_result &r)
+{
+  std::vector<warning> w;
+  check_echoes(r.echoes, runs_breaking, &w);
+  std::string lines;
+  for (const warning &x : w)
+    lines += quorvel_cat({quorvel_text_of(name), ":", quorvel_decimal(x.place.line), ":",
+                          quorvel_decimal(x.place.column), ": error: ", x.text, "\n"});
+  return lines;
 }

@@ -50,4 +50,13 @@ constexpr unsigned quorvel_lint_wants = quorvel_want_statements | quorvel_want_f
 
 // The same for a description the caller has compiled already, with at
 // least quorvel_lint_wants asked for (quorvel_compile_file asks for all).
-int quorvel_lint_result(const char *name, const quorvel_result &r, std::string *report, std::string *graph);
+// With `leave_breaking_echoes`, the runs of stray characters that
+// quorvel_lint_echo_errors reports are left out.
+int quorvel_lint_result(const char *name, const quorvel_result &r, std::string *report, std::string *graph,
+                        bool leave_breaking_echoes = false);
+
+// The runs of characters outside any token that make the generated C fail
+// to compile with every C and C++ compiler, one line each,
+//   NAME:LINE:COLUMN: error: MESSAGE
+// in the order of the text; empty when there are none.
+std::string quorvel_lint_echo_errors(const char *name, const quorvel_result &r);
