@@ -262,12 +262,33 @@ TEST(mapping, the_text_says_where_each_number_comes_from)
   import_run r = import_text(sheet_json({100, 5000}, tags({tag("fly \\\"x\\\"\\n", 0, 1, "pingpong", "\"2\"")})), o);
   ASSERT_TRUE(r.ok) << r.why;
   for (const char *piece : {"Symbol bat\n", "PictureSizeBytes 256\n", "PictureBPP 8\n",
-                            "// tag \"fly \\x22x\\x22\\x0a\": frames 0-1, pingpong, 2 times\n",
+                            "// tag \"fly \\x22x\\x22\\x0a\": frames 0-1, pingpong, 2 times\n"
+                            "Animation 0             // fly \"x\"\n",
                             "Frame 0 6               // frame 0, 100 ms\n",
                             "Frame 1 255             // frame 1, 5000 ms: 300 ticks in 2 frames\n",
                             "Frame 1 45              // frame 1 continued\n",
                             "Next 255 255            // played once: stops on its last frame\n"})
     EXPECT_NE(r.text.find(piece), std::string::npos) << piece << "\nin\n" << r.text;
+  // The tag's name is the animation's, for the set's header.
+  ASSERT_EQ(r.compiled.names.size(), 1u);
+  EXPECT_EQ(r.compiled.names[0].text, "fly \"x\"");
+  EXPECT_EQ(r.compiled.names[0].id, "fly_x");
+}
+
+TEST(mapping, tag_names_stay_on_their_line_and_short)
+{
+  quorvel_import_options o = options();
+  std::string long_name = std::string(254, 'a') + "\xc3\xa9";  // a character across byte 255
+  import_run r = import_text(
+      sheet_json({100, 100}, tags({tag("  run\\nfast\\t ", 0, 0, "forward", "\"0\""), tag(long_name.c_str(), 1, 1, "forward", "\"0\""),
+                                   tag("", 0, 1, "forward", "\"0\"")})),
+      o);
+  ASSERT_TRUE(r.ok) << r.why;
+  ASSERT_EQ(r.compiled.status, 0) << r.compiled.out;
+  ASSERT_EQ(r.compiled.names.size(), 2u) << r.text;
+  EXPECT_EQ(r.compiled.names[0].text, "run fast");
+  EXPECT_EQ(r.compiled.names[1].text, std::string(254, 'a'));
+  EXPECT_EQ(r.compiled.anim_count, 3u);
 }
 
 TEST(mapping, symbol_from_the_file_name)

@@ -56,6 +56,32 @@ std::string comment_text(const std::string &s)
   return out + "\"";
 }
 
+// A tag's name as the animation's name, the comment after its number:
+// as written (UTF-8 included), control characters as blanks so that it
+// stays on its line, no blank at either end, at most 255 bytes, cut where
+// a character begins.
+std::string name_text(const std::string &s)
+{
+  std::string out;
+  for (size_t i = 0; i < s.size(); i++) {
+    unsigned char c = (unsigned char)s[i];
+    out += c < 0x20 || c == 0x7f ? ' ' : (char)c;
+  }
+  size_t from = 0, to = out.size();
+  while (from < to && out[from] == ' ')
+    from++;
+  while (to > from && out[to - 1] == ' ')
+    to--;
+  out = out.substr(from, to - from);
+  if (out.size() > 255) {
+    size_t end = 255;
+    while (end > 0 && ((unsigned char)out[end] & 0xc0) == 0x80)
+      end--;
+    out.resize(end);
+  }
+  return out;
+}
+
 const char *direction_name(quorvel_sheet_direction d)
 {
   switch (d) {
@@ -492,7 +518,7 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
   for (size_t k = 0; k < anims.size(); k++) {
     const import_anim &a = anims[k];
     t += "\n";
-    std::string what;
+    std::string what, name;
     if (a.tag) {
       const quorvel_sheet_tag &tag = *a.tag;
       what = "tag " + comment_text(tag.name) + ": " +
@@ -502,10 +528,14 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
              (tag.repeat == 0   ? ", looping"
               : tag.repeat == 1 ? ", once"
                                 : ", " + std::to_string(tag.repeat) + " times");
+      name = name_text(tag.name);
     } else {
       what = "no tag: every frame, looping";
     }
-    add_line(&t, "Animation " + std::to_string(k), what);
+    // What the tag was above, its name after the number: the comment
+    // there is the animation's name.
+    t += "// " + what + "\n";
+    add_line(&t, "Animation " + std::to_string(k), name);
     for (const out_frame &f : timed[k]) {
       int pos = positions.of_frame[f.picture], bx = boxes.of_frame[f.picture];
       std::string text = "Frame " + std::to_string(picture_of(o, f.picture)) + " " + std::to_string(f.delay);
