@@ -61,17 +61,6 @@ std::string gif_why(int error)
 
 }  // namespace
 
-bool pv_png_read(const char *path, pv_image *img, std::string *why)
-{
-  quorvel_png png;
-  if (!quorvel_png_read(path, &png, why))
-    return false;
-  *img = pv_blank(png.w, png.h);
-  static_assert(sizeof(pv_rgba) == sizeof(quorvel_png_rgba));
-  memcpy(img->px.data(), png.px.data(), png.px.size() * sizeof(pv_rgba));
-  return true;
-}
-
 bool pv_png_encode(const pv_image &img, std::string *bytes, std::string *why)
 {
   png_image im;

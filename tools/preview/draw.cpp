@@ -347,15 +347,6 @@ pv_image placeholder(int w, int h, unsigned index, bool missing)
 
 }  // namespace
 
-pv_image pv_blank(int w, int h, pv_rgba fill)
-{
-  pv_image img;
-  img.w = std::max(w, 0);
-  img.h = std::max(h, 0);
-  img.px.assign(static_cast<size_t>(img.w) * static_cast<size_t>(img.h), fill);
-  return img;
-}
-
 void pv_blit(pv_image *dst, const pv_image &src, int x, int y)
 {
   for (int sy = 0; sy < src.h; sy++) {

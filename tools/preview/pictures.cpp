@@ -5,8 +5,10 @@
 // than one of 256.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "paths.h"
+#include "png_read.h"
 #include "preview.h"
 
 namespace {
@@ -39,6 +41,31 @@ pv_pictures empty_pictures(size_t count)
 }
 
 }  // namespace
+
+pv_image pv_blank(int w, int h, pv_rgba fill)
+{
+  pv_image img;
+  img.w = std::max(w, 0);
+  img.h = std::max(h, 0);
+  img.px.assign(static_cast<size_t>(img.w) * static_cast<size_t>(img.h), fill);
+  return img;
+}
+
+bool pv_png_read(const char *path, pv_image *img, std::string *why)
+{
+  quorvel_png png;
+  if (!quorvel_png_read(path, &png, why))
+    return false;
+  pv_from_png(png, img);
+  return true;
+}
+
+void pv_from_png(const quorvel_png &png, pv_image *img)
+{
+  *img = pv_blank(png.w, png.h);
+  static_assert(sizeof(pv_rgba) == sizeof(quorvel_png_rgba));
+  memcpy(img->px.data(), png.px.data(), png.px.size() * sizeof(pv_rgba));
+}
 
 std::vector<bool> pv_named_pictures(const quorvel_result &r)
 {

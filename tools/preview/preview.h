@@ -13,6 +13,7 @@
 #include "walk.h"
 
 struct GifFileType;
+struct quorvel_png;
 
 struct pv_rgba {
   uint8_t r, g, b, a;
@@ -112,7 +113,9 @@ bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv
                       std::string *why);
 
 // Encoders; false with `*why` set when the library fails.
+// A sheet read as the preview reads it: every PNG as RGBA (pictures.cpp).
 bool pv_png_read(const char *path, pv_image *img, std::string *why);
+void pv_from_png(const quorvel_png &png, pv_image *img);
 bool pv_png_encode(const pv_image &img, std::string *bytes, std::string *why);
 // A GIF's one palette: the colours of every frame counted first (the
 // frames unscaled will do), then made: entry 0 is the transparent one; the
