@@ -97,20 +97,6 @@ size_t sequence_of(const pic_options &o, int w, int x, int y)
   return tile * static_cast<size_t>(o.tile_w * o.tile_h) + static_cast<size_t>(y % o.tile_h * o.tile_w + x % o.tile_w);
 }
 
-void put_value(uint8_t *pic, size_t k, int bpp, bool high_first, unsigned v)
-{
-  if (bpp == 16) {
-    pic[2 * k] = static_cast<uint8_t>(v & 0xff);
-    pic[2 * k + 1] = static_cast<uint8_t>(v >> 8);
-    return;
-  }
-  size_t bit = k * static_cast<size_t>(bpp);
-  unsigned shift = static_cast<unsigned>(bit % 8);
-  if (high_first)
-    shift = 8 - static_cast<unsigned>(bpp) - shift;
-  pic[bit / 8] = static_cast<uint8_t>(pic[bit / 8] | (v << shift));
-}
-
 unsigned get_value(const uint8_t *pic, size_t k, int bpp, bool high_first)
 {
   if (bpp == 16)
@@ -400,14 +386,14 @@ bool pic_cut_atlas(const quorvel_sheet &sheet, const std::string &file, const qu
     f.px.assign(static_cast<size_t>(out->w) * static_cast<size_t>(out->h), quorvel_png_rgba{0, 0, 0, 0});
     if (png.indexed)
       f.entries.assign(f.px.size(), -1);
-    for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++) {
-        size_t from = static_cast<size_t>(sy + y) * static_cast<size_t>(png.w) + static_cast<size_t>(sx + x);
-        size_t to = static_cast<size_t>(dy + y) * static_cast<size_t>(out->w) + static_cast<size_t>(dx + x);
-        f.px[to] = png.px[from];
-        if (png.indexed)
-          f.entries[to] = png.entries[from];
-      }
+    for (int y = 0; y < h; y++) {
+      size_t from = static_cast<size_t>(sy + y) * static_cast<size_t>(png.w) + static_cast<size_t>(sx);
+      size_t to = static_cast<size_t>(dy + y) * static_cast<size_t>(out->w) + static_cast<size_t>(dx);
+      std::copy_n(png.px.begin() + static_cast<long>(from), w, f.px.begin() + static_cast<long>(to));
+      if (png.indexed)
+        for (int x = 0; x < w; x++)
+          f.entries[to + static_cast<size_t>(x)] = png.entries[from + static_cast<size_t>(x)];
+    }
     out->frames.push_back(std::move(f));
   }
   return true;
@@ -423,6 +409,23 @@ void pic_note_shown(pic_table *t, size_t picture, const std::vector<std::string>
       to.push_back(b);
 }
 
+namespace {
+
+std::string pixel_text(int x, int y) { return "pixel " + std::to_string(x) + "," + std::to_string(y); }
+
+// The picture's pixels in the order they are stored: for each, its offset
+// in the frame's rows (linear: 0, 1, 2...; tiles: tile by tile).
+std::vector<uint32_t> storage_order(const pic_options &o, int w, int h)
+{
+  std::vector<uint32_t> order(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      order[sequence_of(o, w, x, y)] = static_cast<uint32_t>(y * w + x);
+  return order;
+}
+
+}  // namespace
+
 bool pic_convert(const pic_frames &fs, const pic_options &o, pic_table *t, std::string *why)
 {
   *t = pic_table{};
@@ -436,8 +439,9 @@ bool pic_convert(const pic_frames &fs, const pic_options &o, pic_table *t, std::
   size_t n_px = static_cast<size_t>(fs.w) * static_cast<size_t>(fs.h);
   int max_entries = o.bpp == 16 ? 0 : 1 << o.bpp;
 
-  // Each frame's pixels as values: palette entries or direct colours.
-  std::vector<std::vector<unsigned>> values(fs.frames.size(), std::vector<unsigned>(n_px, 0));
+  // Each frame's pixels as values, all frames in one block: palette
+  // entries or direct colours, 0 for transparent.
+  std::vector<uint16_t> values(fs.frames.size() * n_px, 0);
   quorvel_png_rgba clear = o.have_key ? quorvel_png_rgba{o.key.r, o.key.g, o.key.b, 0} : quorvel_png_rgba{0, 0, 0, 0};
   bool keep_entries = fs.indexed && !o.quantize && o.bpp != 16;
   if (keep_entries) {
@@ -450,80 +454,108 @@ bool pic_convert(const pic_frames &fs, const pic_options &o, pic_table *t, std::
   }
   built_palette built;
   built.colours = t->palette;
-  std::unordered_map<uint32_t, unsigned long> counts;
-  // The first colour past what the depth holds, and every colour counted.
+  std::unordered_map<uint32_t, unsigned long> counts;  // quantising only
+  // The first colour past what the depth holds.
   bool over = false;
-  std::string over_at;
+  size_t over_frame = 0;
+  int over_x = 0, over_y = 0;
   quorvel_png_rgba over_colour{};
-  std::vector<std::vector<std::pair<int, quorvel_png_rgba>>> later;  // quantising: colours mapped once the palette is made
-  if (o.quantize)
-    later.resize(fs.frames.size());
+  uint32_t key = o.have_key ? rgb_key(o.key) : 0;
+  // The colour of the pixel before, and its value: sprites are runs.
+  uint32_t last_rgb = 0;
+  unsigned last_value = 0;
+  bool have_last = false;
+  bool entry_used[256] = {};  // an indexed sheet's entries the frames show
 
   for (size_t i = 0; i < fs.frames.size(); i++) {
     const pic_frame &f = fs.frames[i];
-    for (int y = 0; y < fs.h; y++)
-      for (int x = 0; x < fs.w; x++) {
-        size_t p = static_cast<size_t>(y) * static_cast<size_t>(fs.w) + static_cast<size_t>(x);
+    uint16_t *out = values.data() + i * n_px;
+    for (size_t p = 0; p < n_px; p++) {
+      quorvel_png_rgba c = f.px[p];
+      if (c.a != 255) {
+        if (c.a == 0)
+          continue;  // 0
+        int x = static_cast<int>(p % static_cast<size_t>(fs.w)), y = static_cast<int>(p / static_cast<size_t>(fs.w));
         pixel_class pc;
         if (!classify(fs, f, o, x, y, &pc, why))
           return false;
-        std::string at = "pixel " + std::to_string(x) + "," + std::to_string(y);
         if (!pc.opaque)
-          continue;  // 0
-        if (o.bpp == 16) {
-          unsigned v = colour16(pc.c, o.format);
-          if (o.format == pic_bgr15)
-            v |= 0x8000;
-          else if (v == 0)
-            return fail(why, fs.file, f.where,
-                        at + " is " + colour_text(pc.c) +
-                            ", which is 0 in rgb565, the transparent pixel: give it a colour a step from black, "
-                            "or use bgr15, which marks opaque pixels");
-          values[i][p] = v;
           continue;
-        }
-        if (keep_entries) {
-          int e = f.entries[p];
-          if (e >= max_entries)
-            return fail(why, fs.file, f.where,
-                        at + " is entry " + std::to_string(e) + " of the sheet's palette of " +
-                            std::to_string(fs.palette.size()) + " colours: " + std::to_string(o.bpp) +
-                            (o.bpp == 1 ? " bit holds " : " bits hold ") + std::to_string(max_entries) +
-                            " entries; move the colours the frames use to the first " + std::to_string(max_entries));
+        c = pc.c;
+      }
+      uint32_t rgb = rgb_key(c);
+      if (o.have_key && rgb == key)
+        continue;
+      if (keep_entries) {
+        int e = f.entries[p];
+        if (e >= max_entries || e == 0) {
+          std::string at = pixel_text(static_cast<int>(p % static_cast<size_t>(fs.w)),
+                                      static_cast<int>(p / static_cast<size_t>(fs.w)));
           if (e == 0)
             return fail(why, fs.file, f.where,
-                        at + " is entry 0 of the sheet's palette (" + colour_text(pc.c) +
+                        at + " is entry 0 of the sheet's palette (" + colour_text(c) +
                             "), opaque: entry 0 is the transparent one; give this colour another entry");
-          values[i][p] = static_cast<unsigned>(e);
-          continue;
+          return fail(why, fs.file, f.where,
+                      at + " is entry " + std::to_string(e) + " of the sheet's palette of " +
+                          std::to_string(fs.palette.size()) + " colours: " + std::to_string(o.bpp) +
+                          (o.bpp == 1 ? " bit holds " : " bits hold ") + std::to_string(max_entries) +
+                          " entries; move the colours the frames use to the first " + std::to_string(max_entries));
         }
-        uint32_t k = rgb_key(pc.c);
-        counts[k]++;
-        auto found = built.index.find(k);
+        out[p] = static_cast<uint16_t>(e);
+        entry_used[e] = true;
+        continue;
+      }
+      if (have_last && rgb == last_rgb && !o.quantize) {
+        out[p] = static_cast<uint16_t>(last_value);
+        continue;
+      }
+      unsigned v;
+      if (o.bpp == 16) {
+        v = colour16(c, o.format);
+        if (o.format == pic_bgr15)
+          v |= 0x8000;
+        else if (v == 0)
+          return fail(why, fs.file, f.where,
+                      pixel_text(static_cast<int>(p % static_cast<size_t>(fs.w)),
+                                 static_cast<int>(p / static_cast<size_t>(fs.w))) +
+                          " is " + colour_text(c) +
+                          ", which is 0 in rgb565, the transparent pixel: give it a colour a step from black, "
+                          "or use bgr15, which marks opaque pixels");
+      } else {
+        if (o.quantize)
+          counts[rgb]++;
+        auto found = built.index.find(rgb);
         if (found == built.index.end()) {
           int e = static_cast<int>(built.colours.size());
-          built.index.emplace(k, e);
-          built.colours.push_back(pc.c);
+          if (e > 65535)
+            return fail(why, fs.file, f.where,
+                        "more than 65535 colours: too many to reduce; reduce them in the editor");
+          found = built.index.emplace(rgb, e).first;
+          built.colours.push_back(c);
           if (e >= max_entries && !over) {
             over = true;
-            over_at = f.where + ": " + at;
-            over_colour = pc.c;
+            over_frame = i;
+            over_x = static_cast<int>(p % static_cast<size_t>(fs.w));
+            over_y = static_cast<int>(p / static_cast<size_t>(fs.w));
+            over_colour = c;
           }
-          found = built.index.find(k);
         }
-        if (o.quantize)
-          later[i].push_back({static_cast<int>(p), pc.c});
-        else if (!over)
-          values[i][p] = static_cast<unsigned>(found->second);
+        v = static_cast<unsigned>(found->second);
       }
+      // Past the limit the values are only counted (or quantised below).
+      out[p] = static_cast<uint16_t>(v);
+      last_rgb = rgb;
+      last_value = v;
+      have_last = true;
+    }
   }
   if (over && !o.quantize) {
     size_t n = built.colours.size() - 1;
-    *why = fs.file + ": " + over_at + ": " + colour_text(over_colour) + " is the " + ordinal(max_entries) +
-           " opaque colour, and " + std::to_string(o.bpp) + (o.bpp == 1 ? " bit holds " : " bits hold ") +
-           std::to_string(max_entries - 1) + (max_entries == 2 ? " colour" : " colours") +
-           " and transparency: the frames have " + std::to_string(n) + " opaque colours" +
-           " (reduce them in the editor, or give --quantize)";
+    *why = fs.file + ": " + fs.frames[over_frame].where + ": " + pixel_text(over_x, over_y) + ": " +
+           colour_text(over_colour) + " is the " + ordinal(static_cast<size_t>(max_entries)) + " opaque colour, and " +
+           std::to_string(o.bpp) + (o.bpp == 1 ? " bit holds " : " bits hold ") + std::to_string(max_entries - 1) +
+           (max_entries == 2 ? " colour" : " colours") + " and transparency: the frames have " + std::to_string(n) +
+           " opaque colours (reduce them in the editor, or give --quantize)";
     return false;
   }
   if (o.quantize && !keep_entries && o.bpp != 16) {
@@ -543,50 +575,70 @@ bool pic_convert(const pic_frames &fs, const pic_options &o, pic_table *t, std::
                         ": this quorvel-pictures cannot reduce them (it was built without libimagequant)");
       t->palette.assign(1, clear);
       t->palette.insert(t->palette.end(), reduced.begin(), reduced.end());
+      // Each colour to its nearest in the reduced palette.
+      std::vector<uint16_t> to(built.colours.size(), 0);
+      for (size_t k = 1; k < built.colours.size(); k++)
+        to[k] = static_cast<uint16_t>(nearest(t->palette, built.colours[k]));
+      for (uint16_t &v : values)
+        v = to[v];
     }
-    std::unordered_map<uint32_t, int> mapped;
-    for (size_t i = 0; i < later.size(); i++)
-      for (const auto &pc : later[i]) {
-        uint32_t k = rgb_key(pc.second);
-        auto m = mapped.find(k);
-        if (m == mapped.end())
-          m = mapped.emplace(k, nearest(t->palette, pc.second)).first;
-        values[i][static_cast<size_t>(pc.first)] = static_cast<unsigned>(m->second);
-      }
   } else if (!keep_entries && o.bpp != 16) {
     t->palette = built.colours;
   }
-  t->palette_used.assign(t->palette.size(), false);
+  // A built palette holds the colours shown; a reduced one, those some
+  // colour went to; the artist's, the entries the frames show.
+  t->palette_used.assign(t->palette.size(), !keep_entries && !(o.quantize && built.colours.size() > t->palette.size()));
+  if (keep_entries)
+    for (size_t k = 0; k < t->palette.size(); k++)
+      t->palette_used[k] = entry_used[k];
+  if (o.quantize && !keep_entries && o.bpp != 16 && built.colours.size() > t->palette.size())
+    for (size_t k = 1; k < built.colours.size(); k++)
+      t->palette_used[static_cast<size_t>(nearest(t->palette, built.colours[k]))] = true;
   if (!t->palette_used.empty())
     t->palette_used[0] = true;
 
-  // Packed, and each distinct picture once.
+  // Packed in storage order, and each distinct picture once.
+  std::vector<uint32_t> order = storage_order(o, fs.w, fs.h);
   std::unordered_map<std::string, int> seen;
-  std::vector<uint8_t> pic(t->picture_bytes);
+  std::string pic(t->picture_bytes, '\0');
   for (size_t i = 0; i < fs.frames.size(); i++) {
-    std::fill(pic.begin(), pic.end(), 0);
-    for (int y = 0; y < fs.h; y++)
-      for (int x = 0; x < fs.w; x++) {
-        unsigned v = values[i][static_cast<size_t>(y) * static_cast<size_t>(fs.w) + static_cast<size_t>(x)];
-        if (o.bpp != 16)
-          t->palette_used[v] = true;
-        put_value(pic.data(), sequence_of(o, fs.w, x, y), o.bpp, o.high_first, v);
+    const uint16_t *v = values.data() + i * n_px;
+    uint8_t *b = reinterpret_cast<uint8_t *>(pic.data());
+    if (o.bpp == 16) {
+      for (size_t k = 0; k < n_px; k++) {
+        unsigned x = v[order[k]];
+        b[2 * k] = static_cast<uint8_t>(x & 0xff);
+        b[2 * k + 1] = static_cast<uint8_t>(x >> 8);
       }
-    std::string key(pic.begin(), pic.end());
+    } else if (o.bpp == 8) {
+      for (size_t k = 0; k < n_px; k++)
+        b[k] = static_cast<uint8_t>(v[order[k]]);
+    } else {
+      // Whole bytes at a time: 8 / bpp pixels each.
+      int per = 8 / o.bpp;
+      for (size_t k = 0, byte = 0; k < n_px; byte++) {
+        unsigned acc = 0;
+        for (int j = 0; j < per; j++, k++) {
+          unsigned shift = static_cast<unsigned>(o.high_first ? 8 - o.bpp * (j + 1) : o.bpp * j);
+          acc |= unsigned{v[order[k]]} << shift;
+        }
+        b[byte] = static_cast<uint8_t>(acc);
+      }
+    }
     int index = static_cast<int>(t->count);
     if (o.dedup) {
-      auto found = seen.find(key);
+      auto found = seen.find(pic);
       if (found != seen.end())
         index = found->second;
       else
-        seen.emplace(std::move(key), index);
+        seen.emplace(pic, index);
     }
     if (index == static_cast<int>(t->count)) {
       if (index >= max_pictures)
         return fail(why, fs.file, fs.frames[i].where,
                     "the " + ordinal(static_cast<size_t>(index) + 1) + (o.dedup ? " distinct" : "") +
                         " picture: a frame names one of 256 (0 to 255)");
-      t->bytes.insert(t->bytes.end(), pic.begin(), pic.end());
+      t->bytes.insert(t->bytes.end(), b, b + t->picture_bytes);
       t->frames_of_picture.emplace_back();
       t->count++;
     }
@@ -620,6 +672,35 @@ std::vector<quorvel_png_rgba> pic_decode(const pic_table &t, const pic_options &
   return out;
 }
 
+namespace {
+
+// Bytes as the C text shows them, 16 a line: "  0x00, 0x1f, ...,\n",
+// a line built at a time.
+void append_hex_lines(std::string *s, const uint8_t *p, size_t n)
+{
+  char line[2 + 16 * 6 + 1];
+  for (size_t at = 0; at < n; at += 16) {
+    size_t k = std::min<size_t>(16, n - at);
+    char *o = line;
+    *o++ = ' ';
+    *o++ = ' ';
+    for (size_t j = 0; j < k; j++) {
+      uint8_t v = p[at + j];
+      o[0] = '0';
+      o[1] = 'x';
+      o[2] = hex[v >> 4];
+      o[3] = hex[v & 15];
+      o[4] = ',';
+      o[5] = ' ';
+      o += 6;
+    }
+    o[-1] = '\n';
+    s->append(line, static_cast<size_t>(o - line));
+  }
+}
+
+}  // namespace
+
 std::string pic_write_c(const pic_table &t, const pic_options &o, const std::string &symbol, const std::string &from,
                         const std::string &header)
 {
@@ -628,6 +709,7 @@ std::string pic_write_c(const pic_table &t, const pic_options &o, const std::str
   s += "** " + std::to_string(t.count) + (t.count == 1 ? " picture of " : " pictures of ") + size_text(t.w, t.h) +
        " pixels, " + std::to_string(t.picture_bytes) + " bytes each:\n** " + pic_format_text(o) + "\n*/\n\n";
   s += "#include \"" + header + "\"\n\ntypedef unsigned char u8;\n\n";
+  s.reserve(t.bytes.size() * 6 + t.count * 80 + 4096);
   s += "const u8\t\t" + symbol + "_pictures[] __attribute__((aligned(4))) =\n{\n";
   for (size_t i = 0; i < t.count; i++) {
     s += "  // Picture " + std::to_string(i) + " (byte " + std::to_string(i * t.picture_bytes) + "): " +
@@ -638,15 +720,7 @@ std::string pic_write_c(const pic_table &t, const pic_options &o, const std::str
         s += (k ? ", " : "") + t.shown_by[i][k];
     }
     s += "\n";
-    const uint8_t *p = t.bytes.data() + i * t.picture_bytes;
-    for (size_t b = 0; b < t.picture_bytes; b++) {
-      if (b % 16 == 0)
-        s += "  ";
-      s += "0x";
-      s += hex[p[b] >> 4];
-      s += hex[p[b] & 15];
-      s += b % 16 == 15 || b + 1 == t.picture_bytes ? ",\n" : ", ";
-    }
+    append_hex_lines(&s, t.bytes.data() + i * t.picture_bytes, t.picture_bytes);
   }
   s += "};\n";
   if (o.bpp != 16) {
