@@ -361,6 +361,26 @@ def bad():
         if message is not None:
             check(err == message, name + ": %r, not %r" % (err, message))
         check(os.listdir(out) == [], name + ": wrote %s" % os.listdir(out))
+    # A wrong command line: the usage error, status 2, nothing written.
+    usage = [
+        (["--bpp", "3", "ok.json"], "quorvel-pictures: option '--bpp' takes 1, 2, 4, 8 or 16, not '3'\n"),
+        (["--tiles", "8", "ok.json"], "quorvel-pictures: option '--tiles' takes a tile size WxH, such as 8x8, not '8'\n"),
+        (["--check", "fine.a", "--description", "x.a", "ok.json"],
+         "quorvel-pictures: options '--check' and '--description' cannot be given together\n"),
+        (["ok.png"], None),
+        (["ok.json", "ok.png"], "quorvel-pictures: extra operand 'ok.png'\n"),
+    ]
+    for args, first in usage:
+        out = os.path.join(d, "out")
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        st, _, err = run(args + ["-o", "out"], d)
+        check(st == 2, "%s: status %d" % (args, st))
+        check(err.endswith("Try 'quorvel-pictures --help'.\n") and len(err.splitlines()) == 2,
+              "%s: a usage error, not %r" % (args, err))
+        if first is not None:
+            check(err.startswith(first), "%s: %r" % (args, err))
+        check(os.listdir(out) == [], "%s: wrote %s" % (args, os.listdir(out)))
     print("bad: %d cases" % len(cases))
 
     # And the good ones agree: a description that matches is accepted.

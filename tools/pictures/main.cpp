@@ -4,13 +4,14 @@
 // the description whose frames index them.
 //
 // Exit status: 0 when the files were written (or --help, --version); 1 for
-// a sheet or description that cannot be read or converted, or a wrong
-// command line; 2 when a file cannot be written or memory runs out.
+// a sheet or description that cannot be read or converted; 2 for a wrong
+// command line, a file that cannot be written, or too little memory.
 #include <new>
 #include <string>
 #include <vector>
 
 #include "import.h"
+#include "options.h"
 #include "output_file.h"
 #include "pictures.h"
 #include "quorvel_api.h"
@@ -18,51 +19,60 @@
 
 namespace {
 
-const char *program = "quorvel-pictures";
+const option_spec options[] = {
+    {"out", 'o', "DIR", "the folder to write into (default: the current one)"},
+    {"description", 0, "FILE", "also write the description of SHEET.json (as\nquorvel-import writes it), its frames naming the\npictures as stored"},
+    {"check", 0, "FILE.a", "a hand-written description: check it against the\nsheet (FILE:LINE:COLUMN: error: where they differ);\na .png sheet is then a grid of its PictureSizePixels"},
+    {"grid", 0, "WxH", "SHEET.png is a grid of W x H pictures, row by row"},
+    {"image", 0, "FILE", "the sheet's PNG (default: the JSON's meta.image)"},
+    {"symbol", 0, "NAME", "the arrays' prefix (default: from the file name)"},
+    {"bpp", 0, "N", "1, 2, 4, 8 (palette entries) or 16 (direct colour);\ndefault 8, or the description's PictureBPP"},
+    {"order", 0, "low|high", "below 8 bits, where the first pixel of a byte goes\n(default low: the low bits)"},
+    {"tiles", 0, "WxH", "tiles of W x H (8x8, 16x16...), row by row, each\nrow by row (default: the picture's rows)"},
+    {"palette", 0, "FORMAT", "bgr15 (default), rgb565, rgb24 or rgba32; at 16 bits\nthe pixels' format (bgr15 or rgb565)"},
+    {"transparent", 0, "RRGGBB", "this colour is transparent too (entry 0)"},
+    {"alpha-threshold", 0, "N", "alpha N and above is opaque, below transparent\n(default: a semi-transparent pixel is an error)"},
+    {"quantize", 0, nullptr, "reduce more colours than the depth holds"},
+    {"no-dedup", 0, nullptr, "store every frame, also identical ones"},
+    {"depfile", 0, "FILE", "write the files read, for the build (Make syntax)"},
+    {"stamp", 0, "FILE", "write FILE after every successful run, for build\ntools that compare times (the files keep theirs\nwhen unchanged)"},
+};
+enum {
+  opt_out,
+  opt_description,
+  opt_check,
+  opt_grid,
+  opt_image,
+  opt_symbol,
+  opt_bpp,
+  opt_order,
+  opt_tiles,
+  opt_palette,
+  opt_transparent,
+  opt_alpha_threshold,
+  opt_quantize,
+  opt_no_dedup,
+  opt_depfile,
+  opt_stamp,
+};
 
-const char usage_text[] =
-    "Usage: quorvel-pictures [options] SHEET.json | SHEET.png\n"
+const option_program command = {
+    "quorvel-pictures",
+    QUORVEL_VERSION_STRING,
+    "[options] SHEET.json | SHEET.png",
     "Writes the pictures of an artist's sheet in the device's format, as\n"
-    "NAME_pictures.c (the arrays) and NAME_pictures.h (their declarations).\n"
-    "\n"
-    "  -o DIR, --out DIR     the folder to write into (default: the current one)\n"
-    "  --description FILE    also write the description of SHEET.json (as\n"
-    "                        quorvel-import writes it), its frames naming the\n"
-    "                        pictures as stored\n"
-    "  --check FILE.a        a hand-written description: check it against the\n"
-    "                        sheet (FILE:LINE:COLUMN: error: where they differ);\n"
-    "                        a .png sheet is then a grid of its PictureSizePixels\n"
-    "  --grid WxH            SHEET.png is a grid of W x H pictures, row by row\n"
-    "  --image FILE          the sheet's PNG (default: the JSON's meta.image)\n"
-    "  --symbol NAME         the arrays' prefix (default: from the file name)\n"
-    "  --bpp N               1, 2, 4, 8 (palette entries) or 16 (direct colour);\n"
-    "                        default 8, or the description's PictureBPP\n"
-    "  --order low|high      below 8 bits, where the first pixel of a byte goes\n"
-    "                        (default low: the low bits)\n"
-    "  --tiles WxH           tiles of W x H (8x8, 16x16...), row by row, each\n"
-    "                        row by row (default: the picture's rows)\n"
-    "  --palette FORMAT      bgr15 (default), rgb565, rgb24 or rgba32; at 16 bits\n"
-    "                        the pixels' format (bgr15 or rgb565)\n"
-    "  --transparent RRGGBB  this colour is transparent too (entry 0)\n"
-    "  --alpha-threshold N   alpha N and above is opaque, below transparent\n"
-    "                        (default: a semi-transparent pixel is an error)\n"
-    "  --quantize            reduce more colours than the depth holds\n"
-    "  --no-dedup            store every frame, also identical ones\n"
-    "  --depfile FILE        write the files read, for the build (Make syntax)\n"
-    "  --stamp FILE          write FILE after every successful run, for build\n"
-    "                        tools that compare times (the files keep theirs\n"
-    "                        when unchanged)\n"
-    "  --help, --version\n";
+    "NAME_pictures.c (the arrays) and NAME_pictures.h (their declarations).\n",
+    options,
+    sizeof options / sizeof options[0],
+    "Exit status: 0 when the files were written; 1 for a sheet or description\n"
+    "that cannot be read or converted; 2 for a wrong command line, a file that\n"
+    "cannot be written, or too little memory.\n"};
 
-[[noreturn]] void usage_error(const std::string &what)
-{
-  quorvel_write_err(std::string(program) + ": " + what + "\nTry 'quorvel-pictures --help'.\n");
-  quorvel_exit(1);
-}
+option_reader reader;
 
-void out_of_memory()
+[[noreturn]] void usage_error(const std::string &problem)
 {
-  output_file_out_of_memory();
+  quorvel_write_err(option_usage_error(reader, problem));
   quorvel_exit(2);
 }
 
@@ -157,109 +167,110 @@ std::string depfile_escaped(const std::string &path)
 int main(int argc, char **argv)
 {
   quorvel_prepare_streams();
-  std::set_new_handler(out_of_memory);
-  output_file_run.program = program;
+  output_file_run.program = command.name;
   pic_options o;
   std::string sheet_path, out_dir, description_out, check, image, symbol, depfile, stamp;
   int grid_w = 0, grid_h = 0;
-  bool bpp_given = false, options = true;
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i], value;
-    bool has_value = false;
-    if (options && a.size() > 2 && a[0] == '-' && a[1] == '-') {
-      size_t eq = a.find('=');
-      if (eq != std::string::npos) {
-        value = a.substr(eq + 1);
-        a.resize(eq);
-        has_value = true;
-      }
-    }
-    bool takes_value = a == "-o" || a == "--out" || a == "--description" || a == "--check" || a == "--grid" ||
-                       a == "--image" || a == "--symbol" || a == "--bpp" || a == "--order" || a == "--tiles" ||
-                       a == "--palette" || a == "--transparent" || a == "--alpha-threshold" || a == "--depfile" ||
-                       a == "--stamp";
-    if (options && takes_value && !has_value) {
-      if (i + 1 >= argc)
-        usage_error(a + " needs a value");
-      value = argv[++i];
-    } else if (has_value && !takes_value) {
-      usage_error(a + " takes no value");
-    }
-    if (!options || a.empty() || a[0] != '-' || a == "-") {
+  bool bpp_given = false;
+  reader = option_start(&command, argc, argv);
+  option_item it;
+  while (option_next(&reader, &it)) {
+    std::string value = it.value != nullptr ? it.value : "";
+    switch (it.what) {
+    case option_help:
+      quorvel_write_out(option_help_text(command));
+      quorvel_exit(0);
+    case option_version:
+      quorvel_write_out(option_version_text(command));
+      quorvel_exit(0);
+    case option_problem:
+      usage_error(it.problem);
+    case option_operand:
       if (!sheet_path.empty())
-        usage_error("one sheet at a time");
-      sheet_path = argv[i];
-    } else if (a == "--") {
-      options = false;
-    } else if (a == "--help" || a == "-h") {
-      quorvel_write_out(usage_text);
-      quorvel_exit(0);
-    } else if (a == "--version") {
-      quorvel_write_out(std::string(program) + " " + QUORVEL_VERSION_STRING + "\n");
-      quorvel_exit(0);
-    } else if (a == "-o" || a == "--out") {
+        usage_error(option_extra_operand(value));
+      sheet_path = value;
+      break;
+    case opt_out:
       out_dir = value;
-    } else if (a == "--description") {
+      break;
+    case opt_description:
       description_out = value;
-    } else if (a == "--check") {
+      break;
+    case opt_check:
       check = value;
-    } else if (a == "--grid") {
+      break;
+    case opt_grid:
       if (!size_of(value, &grid_w, &grid_h))
-        usage_error("--grid takes WxH, such as 16x16, not '" + value + "'");
-    } else if (a == "--image") {
+        usage_error(option_bad_value(it.spelled, "a size WxH, such as 16x16", value));
+      break;
+    case opt_image:
       image = value;
-    } else if (a == "--symbol") {
+      break;
+    case opt_symbol:
       if (std::string bad = quorvel_import_bad_symbol(value); !bad.empty())
-        usage_error("--symbol " + value + ": " + bad);
+        usage_error(option_bad_value(it.spelled, "a symbol: " + bad, value));
       symbol = value;
-    } else if (a == "--bpp") {
+      break;
+    case opt_bpp:
       if (!number_of(value, &o.bpp) || (o.bpp != 1 && o.bpp != 2 && o.bpp != 4 && o.bpp != 8 && o.bpp != 16))
-        usage_error("--bpp takes 1, 2, 4, 8 or 16, not '" + value + "'");
+        usage_error(option_bad_value(it.spelled, "1, 2, 4, 8 or 16", value));
       bpp_given = true;
-    } else if (a == "--order") {
+      break;
+    case opt_order:
       if (value != "low" && value != "high")
-        usage_error("--order takes low or high, not '" + value + "'");
+        usage_error(option_bad_value(it.spelled, "low or high", value));
       o.high_first = value == "high";
-    } else if (a == "--tiles") {
+      break;
+    case opt_tiles:
       if (!size_of(value, &o.tile_w, &o.tile_h))
-        usage_error("--tiles takes WxH, such as 8x8, not '" + value + "'");
-    } else if (a == "--palette") {
+        usage_error(option_bad_value(it.spelled, "a tile size WxH, such as 8x8", value));
+      break;
+    case opt_palette:
       if (!pic_format_of(value, &o.format))
-        usage_error("--palette takes bgr15, rgb565, rgb24 or rgba32, not '" + value + "'");
-    } else if (a == "--transparent") {
+        usage_error(option_bad_value(it.spelled, "bgr15, rgb565, rgb24 or rgba32", value));
+      break;
+    case opt_transparent: {
       std::string v = value.size() == 7 && value[0] == '#' ? value.substr(1) : value;
       unsigned rgb = 0;
       bool ok = v.size() == 6;
       for (char c : v) {
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
         ok = ok && d >= 0;
         rgb = rgb << 4 | static_cast<unsigned>(d < 0 ? 0 : d);
       }
       if (!ok)
-        usage_error("--transparent takes a colour as RRGGBB, not '" + value + "'");
+        usage_error(option_bad_value(it.spelled, "a colour as RRGGBB", value));
       o.have_key = true;
       o.key = {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8 & 0xff), static_cast<uint8_t>(rgb & 0xff),
                255};
-    } else if (a == "--alpha-threshold") {
+      break;
+    }
+    case opt_alpha_threshold:
       if (!number_of(value, &o.alpha_threshold) || o.alpha_threshold < 1 || o.alpha_threshold > 255)
-        usage_error("--alpha-threshold takes 1 to 255, not '" + value + "'");
-    } else if (a == "--quantize") {
+        usage_error(option_bad_value(it.spelled, "a whole number from 1 to 255", value));
+      break;
+    case opt_quantize:
       o.quantize = true;
-    } else if (a == "--no-dedup") {
+      break;
+    case opt_no_dedup:
       o.dedup = false;
-    } else if (a == "--depfile") {
+      break;
+    case opt_depfile:
       depfile = value;
-    } else if (a == "--stamp") {
+      break;
+    case opt_stamp:
       stamp = value;
-    } else {
-      usage_error("unknown option " + a);
+      break;
     }
   }
   if (sheet_path.empty())
-    usage_error("no sheet given");
+    usage_error(option_missing_operand("SHEET.json or SHEET.png"));
   bool json = ends_with(sheet_path, ".json");
   if (!check.empty() && !description_out.empty())
-    usage_error("--check or --description, not both");
+    usage_error(option_conflict("--check", "--description"));
   if (!description_out.empty() && !json)
     usage_error("--description imports a sheet's JSON: give SHEET.json");
   if (grid_w != 0 && json)
@@ -339,7 +350,7 @@ int main(int argc, char **argv)
   std::string name = file_stem(check.empty() ? sheet_path : check);
   std::string c_name = name + "_pictures.c", h_name = name + "_pictures.h";
   if (std::string problem = output_file_include_problem(h_name); !problem.empty())
-    fail(std::string(program) + ": " + path_shown(h_name) + ": no pictures written: the name holds " + problem +
+    fail(std::string(command.name) + ": " + path_shown(h_name) + ": no pictures written: the name holds " + problem +
          ", which cannot stand in the #include \"...\" line");
   std::string c_text = pic_write_c(t, o, symbol, from, h_name);
   std::string h_text = pic_write_h(t, o, symbol, from);
@@ -374,7 +385,7 @@ int main(int argc, char **argv)
     ok = write_beside(stamp, name + "\n", false, &why);
   if (!ok) {
     output_file_remove_listed();
-    quorvel_write_err(std::string(program) + ": " + why + "\n");
+    quorvel_write_err(std::string(command.name) + ": " + why + "\n");
     quorvel_exit(2);
   }
   quorvel_exit(0);
