@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -65,7 +66,7 @@ enum member : uint8_t {
 };
 
 struct member_name {
-  const char *key;
+  std::string_view key;
   member m;
 };
 
@@ -85,7 +86,7 @@ template <size_t n>
 member find_member(const member_name (&names)[n], const std::string &key)
 {
   for (const member_name &m : names)
-    if (key == m.key)
+    if (key.size() == m.key.size() && key[0] == m.key[0] && std::memcmp(key.data(), m.key.data(), key.size()) == 0)
       return m.m;
   return m_skip;
 }
@@ -170,7 +171,7 @@ constexpr uint32_t none = UINT32_MAX;
 
 // One value kept: in the file's order, a container before its contents.
 struct node {
-  size_t at, end;  // its bytes in the file
+  uint32_t at, end;  // its bytes in the file (a sheet is less than 4 GiB)
   int64_t integer;  // k_integer; k_boolean: 0 or 1
   uint32_t next;  // the node after its contents
   uint32_t text, text_size;  // a string's, or a hash-form frame's key, in the pool
@@ -208,9 +209,11 @@ bool seen_key(level &l, const std::string &k)
 {
   constexpr size_t few = 16;
   if (l.n_keys < few) {
-    for (size_t i = 0; i < l.n_keys; i++)
-      if (l.keys[i] == k)
+    for (size_t i = 0; i < l.n_keys; i++) {
+      const std::string &o = l.keys[i];
+      if (o.size() == k.size() && (k.empty() || (o[0] == k[0] && std::memcmp(o.data(), k.data(), k.size()) == 0)))
         return true;
+    }
   } else {
     if (2 * (l.n_keys + 1) > l.table.size()) {
       l.table.assign(std::max<size_t>(64, 4 * l.table.size()), none);
@@ -290,8 +293,8 @@ struct recorder {
     if ((m == m_frame || m == m_tag || m == m_slice || m == m_key) && k != k_object)
       stopped = true;
     node n{};
-    n.at = at;
-    n.end = end;
+    n.at = (uint32_t)at;
+    n.end = (uint32_t)end;
     n.m = m;
     n.k = k;
     n.next = (uint32_t)nodes.size() + 1;
@@ -359,7 +362,7 @@ struct recorder {
   {
     level &l = levels[--depth];
     if (l.node != none) {
-      nodes[l.node].end = here();
+      nodes[l.node].end = (uint32_t)here();
       nodes[l.node].next = (uint32_t)nodes.size();
     }
     return true;
@@ -458,9 +461,35 @@ struct checker {
   std::string *why;
 };
 
-bool fail(checker &c, size_t at, const std::string &path, const std::string &what)
+// A JSON path, made into text only for a message: a base and up to two
+// member names after it.
+struct jpath {
+  const std::string &base;
+  const char *a, *b;
+  jpath(const std::string &base_, const char *a_ = nullptr, const char *b_ = nullptr) : base(base_), a(a_), b(b_) {}
+  jpath(const char *a_) : base(no_base), a(*a_ ? a_ : nullptr), b(nullptr) {}
+  static const std::string no_base;
+};
+const std::string jpath::no_base;
+
+std::string text_of(const jpath &p)
 {
-  *c.why = quorvel_sheet_error(*c.s, at, path, what);
+  std::string t = p.base;
+  for (const char *k : {p.a, p.b})
+    if (k) {
+      if (!t.empty())
+        t += '.';
+      t += k;
+    }
+  return t;
+}
+
+// The path of member `key` of the object at `p`.
+jpath member_path(const jpath &p, const char *key) { return p.a ? jpath(p.base, p.a, key) : jpath(p.base, key); }
+
+bool fail(checker &c, size_t at, const jpath &path, const std::string &what)
+{
+  *c.why = quorvel_sheet_error(*c.s, at, text_of(path), what);
   return false;
 }
 
@@ -488,9 +517,9 @@ std::string shown(const checker &c, const node &n)
   return out;
 }
 
-bool fail_found(checker &c, const node &n, const std::string &path, const std::string &expected)
+bool fail_found(checker &c, const node &n, const jpath &path, std::string_view expected)
 {
-  return fail(c, n.at, path, "expected " + expected + ", found " + shown(c, n));
+  return fail(c, n.at, path, "expected " + std::string(expected) + ", found " + shown(c, n));
 }
 
 const node &at(const checker &c, uint32_t i) { return c.r.nodes[i]; }
@@ -510,8 +539,7 @@ uint32_t member_of(const checker &c, uint32_t i, member m)
 std::string text_of(const checker &c, const node &n) { return c.r.pool.substr(n.text, n.text_size); }
 
 // A whole number in [lo, hi]; `what` names it in the message.
-bool get_int(checker &c, uint32_t i, const std::string &path, long long lo, long long hi, const std::string &what,
-             int *out)
+bool get_int(checker &c, uint32_t i, const jpath &path, long long lo, long long hi, std::string_view what, int *out)
 {
   const node &n = at(c, i);
   if (n.k != k_integer || n.integer < lo || n.integer > hi)
@@ -520,18 +548,18 @@ bool get_int(checker &c, uint32_t i, const std::string &path, long long lo, long
   return true;
 }
 
-bool get_member_int(checker &c, uint32_t object, const std::string &path, member m, const char *key, long long lo,
-                    long long hi, const std::string &what, int *out, size_t *place = nullptr)
+bool get_member_int(checker &c, uint32_t object, const jpath &path, member m, const char *key, long long lo,
+                    long long hi, std::string_view what, int *out, size_t *place = nullptr)
 {
   uint32_t v = member_of(c, object, m);
   if (v == none)
     return fail(c, at(c, object).at, path, std::string("missing \"") + key + "\"");
   if (place)
     *place = at(c, v).at;
-  return get_int(c, v, path + "." + key, lo, hi, what, out);
+  return get_int(c, v, member_path(path, key), lo, hi, what, out);
 }
 
-bool get_object(checker &c, uint32_t i, const std::string &path)
+bool get_object(checker &c, uint32_t i, const jpath &path)
 {
   return at(c, i).k == k_object || fail_found(c, at(c, i), path, "an object");
 }
@@ -541,7 +569,7 @@ bool get_rect(checker &c, uint32_t object, const std::string &path, member m, co
               long long lo_xy, quorvel_sheet_rect *out, size_t *place)
 {
   uint32_t v = member_of(c, object, m);
-  std::string p = path + "." + key;
+  jpath p(path, key);
   if (v == none)
     return fail(c, at(c, object).at, path, std::string("missing \"") + key + "\"");
   *place = at(c, v).at;
@@ -565,7 +593,7 @@ bool get_bool(checker &c, uint32_t object, const std::string &path, member m, co
     return true;
   *place = at(c, v).at;
   if (at(c, v).k != k_boolean)
-    return fail_found(c, at(c, v), path + "." + key, "true or false");
+    return fail_found(c, at(c, v), jpath(path, key), "true or false");
   *out = at(c, v).integer != 0;
   return true;
 }
@@ -654,7 +682,7 @@ bool get_string(checker &c, uint32_t object, const std::string &path, member m, 
   if (place)
     *place = at(c, v).at;
   if (at(c, v).k != k_string)
-    return fail_found(c, at(c, v), path + "." + key, "a string");
+    return fail_found(c, at(c, v), jpath(path, key), "a string");
   *out = text_of(c, at(c, v));
   return true;
 }
@@ -827,6 +855,11 @@ bool quorvel_sheet_parse(const char *name, const char *text, size_t size, quorve
   for (const char *p = text, *e = text + size; (p = (const char *)std::memchr(p, '\n', (size_t)(e - p))); p++)
     sheet->lines.push_back((size_t)(p + 1 - text));
 
+  // Places are kept in 32 bits: no sprite sheet comes near 4 GiB.
+  if (size >= UINT32_MAX) {
+    *why = std::string(name) + ": " + std::to_string(size) + " bytes, too large for a sprite sheet";
+    return false;
+  }
   recorder r;
   r.begin = r.reach = text;
   r.end = text + size;
