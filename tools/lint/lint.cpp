@@ -18,18 +18,11 @@ namespace {
 
 using namespace std::string_view_literals;
 
-struct warning {
-  size_t offset;
-  quorvel_place place;
-  std::string text;  // the message and the check's name
-  bool noted;  // a note follows, at another place
-  quorvel_place note_place;
-  std::string note;
-};
+using warning = quorvel_lint_warning;
 
-void warn(std::vector<warning> *w, const quorvel_place &at, const std::string &message, std::string_view check)
+void warn(std::vector<warning> *w, const quorvel_place &at, const std::string &message, const char *check)
 {
-  w->push_back({at.offset, at, quorvel_cat({message, " [", check, "]"}), false, {}, {}});
+  w->push_back({at, message, check, false, {}, {}});
 }
 
 std::string str(long v) { return quorvel_decimal(v); }
@@ -418,15 +411,15 @@ std::vector<warning> check(const quorvel_result &r, echo_runs echoes)
     w.back().note_place = p.note_place;
     w.back().note = p.note;
   }
-  std::stable_sort(w.begin(), w.end(), [](const warning &a, const warning &b) { return a.offset < b.offset; });
+  std::stable_sort(w.begin(), w.end(), [](const warning &a, const warning &b) { return a.place.offset < b.place.offset; });
   return w;
 }
 
 void append_report(const char *name, const std::vector<warning> &w, std::string *report)
 {
   for (const warning &x : w) {
-    *report += quorvel_cat({quorvel_text_of(name), ":", quorvel_decimal(x.place.line), ":", quorvel_decimal(x.place.column), ": warning: ", x.text,
-                    "\n"});
+    *report += quorvel_cat({quorvel_text_of(name), ":", quorvel_decimal(x.place.line), ":", quorvel_decimal(x.place.column), ": warning: ", x.message,
+                    " [", quorvel_text_of(x.check), "]\n"});
     if (x.noted)
       *report += quorvel_cat({quorvel_text_of(name), ":", quorvel_decimal(x.note_place.line), ":",
                               quorvel_decimal(x.note_place.column), ": note: ", x.note, "\n"});
@@ -498,6 +491,13 @@ void append_graph(const quorvel_result &r, std::string *g)
 }
 
 }  // namespace
+
+std::vector<quorvel_lint_warning> quorvel_lint_warnings(const quorvel_result &r)
+{
+  if (r.status != 0)
+    return {};
+  return check(r, runs_all);
+}
 
 int quorvel_lint_result(const char *name, const quorvel_result &r, std::string *report, std::string *graph,
                         bool leave_breaking_echoes)

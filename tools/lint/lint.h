@@ -23,6 +23,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorvel_api.h"
 
@@ -60,3 +61,18 @@ int quorvel_lint_result(const char *name, const quorvel_result &r, std::string *
 //   NAME:LINE:COLUMN: error: MESSAGE
 // in the order of the text; empty when there are none.
 std::string quorvel_lint_echo_errors(const char *name, const quorvel_result &r);
+
+// One warning as a record, for tools that place it themselves (the
+// language server): where, what, and the check's name.
+struct quorvel_lint_warning {
+  quorvel_place place;
+  std::string message;  // without the check's name
+  const char *check;  // "next-frame", ...
+  bool noted;  // a note follows, at another place
+  quorvel_place note_place;
+  std::string note;
+};
+
+// The warnings of an accepted description compiled with at least
+// quorvel_lint_wants, in the order of the text; none for a rejected one.
+std::vector<quorvel_lint_warning> quorvel_lint_warnings(const quorvel_result &r);

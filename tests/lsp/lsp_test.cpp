@@ -1,0 +1,389 @@
+// SPDX-License-Identifier: Zlib
+// The language server as a table of message exchanges: what the client
+// sends, and what must come back, in order. A wanted message matches when
+// every member it names is there with that value (objects may hold more);
+// a wanted string "~TEXT" matches any string that contains TEXT. Each
+// exchange starts from a new server; most begin with initialize and the
+// opening of a description.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server.h"
+
+namespace {
+
+using json = lsp_json;
+
+std::string framed(const std::string &body)
+{
+  std::string s;
+  lsp_frame(body, &s);
+  return s;
+}
+
+// Splits the server's output into its messages.
+std::vector<json> messages_of(const std::string &out)
+{
+  std::vector<json> m;
+  lsp_reader r;
+  lsp_reader_add(&r, out);
+  std::string body;
+  while (lsp_reader_take(&r, &body) == lsp_frame_body)
+    m.push_back(json::parse(body, nullptr, false));
+  return m;
+}
+
+bool matches(const json &want, const json &got, std::string *why)
+{
+  if (want.is_string() && want.get_ref<const std::string &>().rfind("~", 0) == 0) {
+    const std::string &w = want.get_ref<const std::string &>();
+    if (got.is_string() && got.get_ref<const std::string &>().find(w.substr(1)) != std::string::npos)
+      return true;
+    *why = "no " + w.substr(1) + " in " + got.dump();
+    return false;
+  }
+  if (want.is_object()) {
+    if (!got.is_object()) {
+      *why = "wanted an object, got " + got.dump();
+      return false;
+    }
+    for (auto it = want.begin(); it != want.end(); ++it) {
+      auto g = got.find(it.key());
+      if (g == got.end()) {
+        *why = "no member " + it.key() + " in " + got.dump();
+        return false;
+      }
+      if (!matches(it.value(), *g, why)) {
+        *why = it.key() + ": " + *why;
+        return false;
+      }
+    }
+    return true;
+  }
+  if (want.is_array()) {
+    if (!got.is_array() || got.size() != want.size()) {
+      *why = "wanted " + want.dump() + ", got " + got.dump();
+      return false;
+    }
+    for (size_t i = 0; i < want.size(); i++)
+      if (!matches(want[i], got[i], why))
+        return false;
+    return true;
+  }
+  if (want != got) {
+    *why = "wanted " + want.dump() + ", got " + got.dump();
+    return false;
+  }
+  return true;
+}
+
+const char *bat =
+    "Symbol bat\n"
+    "PictureSizePixels 16 8\n"
+    "PictureSizeBytes 64\n"
+    "PictureBPP 4\n"
+    "Position 0 -8 -8\n"
+    "Position 1 -8 -9\n"
+    "BoundingBox 0 -6 5\n"
+    "Animation 0 // fly\n"
+    "Frame 0 4\n"
+    "Frame 1 4 1\n"
+    "Next 0\n"
+    "Animation 1 // hit\n"
+    "Frame 2 10\n"
+    "Next 0 1\n";
+
+std::string initialize(const std::string &capabilities = "{}")
+{
+  return R"j({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":)j" + capabilities + "}}";
+}
+
+std::string open(const std::string &text, int version = 1)
+{
+  json m = {{"jsonrpc", "2.0"},
+            {"method", "textDocument/didOpen"},
+            {"params", {{"textDocument", {{"uri", "file:///d.a"}, {"languageId", "quorvel"}, {"version", version}, {"text", text}}}}}};
+  return m.dump();
+}
+
+std::string request(int id, const std::string &method, const std::string &params)
+{
+  return R"j({"jsonrpc":"2.0","id":)j" + std::to_string(id) + R"j(,"method":")j" + method + R"j(","params":)j" + params + "}";
+}
+
+// A request at a place of the document.
+std::string at(int id, const std::string &method, int line, int character, const std::string &more = "")
+{
+  return request(id, method,
+                 R"j({"textDocument":{"uri":"file:///d.a"},"position":{"line":)j" + std::to_string(line) +
+                     R"j(,"character":)j" + std::to_string(character) + "}" + more + "}");
+}
+
+std::string on_document(int id, const std::string &method, const std::string &more = "")
+{
+  return request(id, method, R"j({"textDocument":{"uri":"file:///d.a"})j" + more + "}");
+}
+
+const std::string initialized = R"j({"jsonrpc":"2.0","id":1,"result":{"capabilities":{}}})j";
+const std::string clean = R"j({"method":"textDocument/publishDiagnostics","params":{"diagnostics":[]}})j";
+
+struct exchange {
+  const char *name;
+  std::vector<std::string> in;  // message bodies; "RAW:" bytes go out as they are
+  std::vector<std::string> out;  // the messages wanted, in order
+  int status = -1;  // the exit status wanted, when the exchange ends the server
+};
+
+void run(const exchange &e)
+{
+  lsp_server s;
+  for (const std::string &m : e.in)
+    lsp_receive(&s, m.rfind("RAW:", 0) == 0 ? m.substr(4) : framed(m));
+  std::vector<json> got = messages_of(s.out);
+  std::string all;
+  for (const json &g : got)
+    all += g.dump() + "\n";
+  ASSERT_EQ(got.size(), e.out.size()) << e.name << ":\n" << all;
+  for (size_t i = 0; i < got.size(); i++) {
+    std::string why;
+    json want = json::parse(e.out[i], nullptr, false);
+    ASSERT_FALSE(want.is_discarded()) << e.name << ": wanted message " << i << " is not JSON";
+    EXPECT_TRUE(matches(want, got[i], &why)) << e.name << ", message " << i << ": " << why << "\n" << all;
+  }
+  if (e.status >= 0) {
+    EXPECT_TRUE(s.exited) << e.name;
+    EXPECT_EQ(lsp_end_of_input(&s), e.status) << e.name;
+  }
+}
+
+TEST(lsp, lifecycle_and_faults)
+{
+  const std::vector<exchange> table = {
+      {"initialize, shutdown, exit",
+       {initialize(), R"j({"jsonrpc":"2.0","method":"initialized","params":{}})j", request(2, "shutdown", "null"),
+        R"j({"jsonrpc":"2.0","method":"exit"})j"},
+       {R"j({"id":1,"result":{"capabilities":{"positionEncoding":"utf-16","textDocumentSync":{"change":2}},
+            "serverInfo":{"name":"quorvel-lsp"}}})j",
+        R"j({"id":2,"result":null})j"},
+       0},
+      {"exit without shutdown", {initialize(), R"j({"jsonrpc":"2.0","method":"exit"})j"}, {initialized}, 1},
+      {"UTF-8 when offered",
+       {initialize(R"j({"general":{"positionEncodings":["utf-8","utf-16"]}})j")},
+       {R"j({"id":1,"result":{"capabilities":{"positionEncoding":"utf-8"}}})j"}},
+      {"requests before initialize",
+       {at(5, "textDocument/hover", 0, 0), open(bat), R"j({"jsonrpc":"2.0","method":"exit"})j"},
+       {R"j({"id":5,"error":{"code":-32002}})j"},
+       1},
+      {"requests after shutdown",
+       {initialize(), request(2, "shutdown", "null"), at(3, "textDocument/hover", 0, 0), request(4, "initialize", "{}"),
+        R"j({"jsonrpc":"2.0","method":"exit"})j"},
+       {initialized, R"j({"id":2,"result":null})j", R"j({"id":3,"error":{"code":-32600}})j",
+        R"j({"id":4,"error":{"code":-32600}})j"},
+       0},
+      {"initialize twice",
+       {initialize(), initialize()},
+       {initialized, R"j({"id":1,"error":{"code":-32600}})j"}},
+      {"unknown methods",
+       {initialize(), request(2, "textDocument/prepareCallHierarchy", "{}"), R"j({"jsonrpc":"2.0","method":"x/y"})j"},
+       {initialized, R"j({"id":2,"error":{"code":-32601}})j"}},
+      {"malformed JSON and headers, then a message that works",
+       {initialize(), "{\"jsonrpc\":", "RAW:Content-Type: x\r\n\r\n", "RAW:Content-Length: abc\r\n\r\n", "[1,2]",
+        R"j({"jsonrpc":"2.0","id":{"a":1},"method":"shutdown"})j", "17", request(2, "shutdown", "null")},
+       {initialized, R"j({"id":null,"error":{"code":-32700}})j", R"j({"id":null,"error":{"code":-32700}})j",
+        R"j({"id":null,"error":{"code":-32700}})j", R"j({"id":null,"error":{"code":-32600}})j",
+        R"j({"id":null,"error":{"code":-32600}})j", R"j({"id":null,"error":{"code":-32600}})j",
+        R"j({"id":2,"result":null})j"}},
+      {"params of the wrong types",
+       {initialize(), open(bat), request(2, "textDocument/hover", R"j({"textDocument":{"uri":7},"position":"x"})j"),
+        request(3, "textDocument/didChange", "[]"), request(4, "textDocument/hover", "null"),
+        R"j({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///d.a"},"contentChanges":[{"range":{"start":1},"text":"x"},{"text":7}]}})j",
+        at(5, "textDocument/hover", 8, 0)},
+       {initialized, clean, R"j({"id":2,"error":{"code":-32602}})j", R"j({"id":4,"error":{"code":-32602}})j",
+        R"j({"id":5,"result":{"contents":{"value":"~Frame 0 of animation 0 (fly)"}}})j"}},
+      {"a change to a document never opened, and one to a closed document",
+       {initialize(),
+        R"j({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///x.a","version":2},"contentChanges":[{"text":"x"}]}})j",
+        open(bat), R"j({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":"file:///d.a"}}})j",
+        R"j({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///d.a","version":2},"contentChanges":[{"text":"x"}]}})j",
+        at(2, "textDocument/hover", 0, 0)},
+       {initialized, clean, clean, R"j({"id":2,"error":{"code":-32602}})j"}},
+      {"a message split across reads, and two in one",
+       {initialize(), "RAW:Content-Len", "RAW:gth: 58\r\n\r\n{\"jsonrpc\":\"2.0\",\"id\":2,",
+        "RAW:\"method\":\"shutdown\",\"params\":null}" + framed(R"j({"jsonrpc":"2.0","method":"exit"})j")},
+       {initialized, R"j({"id":2,"result":null})j"},
+       0},
+  };
+  for (const exchange &e : table)
+    run(e);
+}
+
+TEST(lsp, diagnostics)
+{
+  // A two-byte and a four-byte character outside any token before a
+  // warning on its line: 'é' is 1 UTF-16 unit or 2 bytes, the emoji 2 units
+  // or 4 bytes.
+  std::string accented = std::string(bat) + "Frame 0 1 \xc3\xa9\xf0\x9f\x98\x80 9\n";
+  // The same characters in a comment on the line before.
+  std::string commented = std::string(bat) + "// caf\xc3\xa9 \xf0\x9f\x98\x80\nFrame 1 x\n";
+  const std::vector<exchange> table = {
+      {"a syntax error at its place, UTF-16",
+       {initialize(), open(commented)},
+       {initialized,
+        R"j({"params":{"uri":"file:///d.a","version":1,"diagnostics":[{"range":{"start":{"line":15,"character":7}},
+            "severity":1,"source":"quorvel","code":"syntax","message":"~expecting the delay",
+            "relatedInformation":[{"location":{"range":{"start":{"line":15,"character":0}}},"message":"~Frame is written"}]}]}})j"}},
+      {"after a string of non-ASCII characters, UTF-16",
+       {initialize(), open(accented)},
+       {initialized,
+        R"j({"params":{"diagnostics":[{"code":"stray-character","range":{"start":{"line":14,"character":10},"end":{"line":14,"character":13}}},
+            {"code":"frame-position","range":{"start":{"line":14,"character":14},"end":{"line":14,"character":15}}}]}})j"}},
+      {"after a string of non-ASCII characters, UTF-8",
+       {initialize(R"j({"general":{"positionEncodings":["utf-8"]}})j"), open(accented)},
+       {R"j({"id":1})j", R"j({"params":{"diagnostics":[{"code":"stray-character","range":{"start":{"line":14,"character":10},"end":{"line":14,"character":16}}},
+            {"code":"frame-position","range":{"start":{"line":14,"character":17},"end":{"line":14,"character":18}}}]}})j"}},
+      {"a property defined twice: both places",
+       {initialize(), open("Symbol a\nSymbol b\n")},
+       {initialized, R"j({"params":{"diagnostics":[{"range":{"start":{"line":1,"character":0}},"code":"repeated",
+            "relatedInformation":[{"location":{"range":{"start":{"line":0,"character":0}}},"message":"defined first here"}]}]}})j"}},
+      {"a repeated index: the warning and the statement that has the number",
+       {initialize(), open(std::string(bat).replace(std::string(bat).find("Position 1"), 10, "Position 0"))},
+       {initialized, R"j({"params":{"diagnostics":[{"range":{"start":{"line":5,"character":9},"end":{"line":5,"character":10}},
+            "severity":2,"code":"numbering","source":"quorvel-lint",
+            "relatedInformation":[{"location":{"range":{"start":{"line":4,"character":0}}}}]}]}})j"}},
+      {"lint warnings with their checks as codes",
+       {initialize(), open(std::string(bat) + "Animation 2\nFrame 3 0 7\n;;\n")},
+       {initialized, R"j({"params":{"diagnostics":[
+            {"code":"zero-delay","range":{"start":{"line":15,"character":8}}},
+            {"code":"frame-position","range":{"start":{"line":15,"character":10}}},
+            {"code":"stray-character","range":{"start":{"line":16,"character":0},"end":{"line":16,"character":2}}}]}})j"}},
+      {"as the author types: broken, then mended, incrementally",
+       {initialize(), open(bat),
+        R"j({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///d.a","version":2},
+            "contentChanges":[{"range":{"start":{"line":2,"character":17},"end":{"line":2,"character":19}},"text":"65"}]}})j",
+        R"j({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///d.a","version":3},
+            "contentChanges":[{"range":{"start":{"line":2,"character":18},"end":{"line":2,"character":19}},"text":""},
+                              {"range":{"start":{"line":2,"character":18},"end":{"line":2,"character":18}},"text":"4"}]}})j"},
+       {initialized, clean,
+        R"j({"params":{"version":2,"diagnostics":[{"code":"check","range":{"start":{"line":2,"character":0}},
+            "message":"~which make 64 bytes","relatedInformation":[{"location":{"range":{"start":{"line":1}}}}]}]}})j",
+        R"j({"params":{"version":3,"diagnostics":[]}})j"}},
+      {"lines ended by CR LF and lone CR",
+       {initialize(), open("Symbol a\r\nPictureSizePixels 8 8\rPictureSizeBytes 32\r\nPictureBPP 4 Position 0 0 0 BoundingBox 0 0 0\r\nAnimation 0 Frame 0 x\n")},
+       {initialized, R"j({"params":{"diagnostics":[{"range":{"start":{"line":4,"character":19}}}]}})j"}},
+  };
+  for (const exchange &e : table)
+    run(e);
+}
+
+TEST(lsp, answers)
+{
+  const std::vector<exchange> table = {
+      {"hover on a frame: everything it becomes",
+       {initialize(), open(bat), at(2, "textDocument/hover", 9, 0)},
+       {initialized, clean,
+        R"j({"id":2,"result":{"contents":{"kind":"markdown","value":"~Frame 1 of animation 0 (fly): picture 1, 4 ticks (66.7 ms) at 60 ticks a second.\n\nDrawn at position 1 (-8, -9); hit by bounding box 0 (-6 to 5).\n\nIn the array at byte 32: 4 1 1 0"},
+            "range":{"start":{"line":9,"character":0},"end":{"line":9,"character":11}}}})j"}},
+      {"hover on an argument: what it names",
+       {initialize(), open(bat), at(2, "textDocument/hover", 9, 10), at(3, "textDocument/hover", 8, 8)},
+       {initialized, clean,
+        R"j({"id":2,"result":{"contents":{"value":"~**position** 1: `Position <index> <x> <y>`"},"range":{"start":{"character":10},"end":{"character":11}}}})j",
+        R"j({"id":3,"result":{"contents":{"value":"~**delay** 4 ticks = 66.7 ms"}}})j"}},
+      {"hover on Next, PictureSizeBytes, an animation",
+       {initialize(), open(bat), at(2, "textDocument/hover", 13, 0), at(3, "textDocument/hover", 2, 0),
+        at(4, "textDocument/hover", 11, 0)},
+       {initialized, clean,
+        R"j({"id":2,"result":{"contents":{"value":"~animation 1 (hit) goes to frame 1 of animation 0 (fly): picture 1"}}})j",
+        R"j({"id":3,"result":{"contents":{"value":"~16 x 8 pixels at 4 bits per pixel make 64 bytes, as written"}}})j",
+        R"j({"id":4,"result":{"contents":{"value":"~Animation 1 (hit): 1 frames, 10 ticks (166.7 ms"}}})j"}},
+      {"hover outside any statement", {initialize(), open("// only\n")}, {initialized, R"j({"params":{}})j"}},
+      {"definition: position, box, Next's animation and frame",
+       {initialize(), open(bat), at(2, "textDocument/definition", 9, 10), at(3, "textDocument/definition", 13, 5),
+        at(4, "textDocument/definition", 13, 7), at(5, "textDocument/definition", 8, 6)},
+       {initialized, clean,
+        R"j({"id":2,"result":{"uri":"file:///d.a","range":{"start":{"line":5,"character":0},"end":{"line":5,"character":16}}}})j",
+        R"j({"id":3,"result":{"range":{"start":{"line":7,"character":0}}}})j",
+        R"j({"id":4,"result":{"range":{"start":{"line":9,"character":0}}}})j", R"j({"id":5,"result":null})j"}},
+      {"references: of a position, of an animation, from a use",
+       {initialize(), open(bat), at(2, "textDocument/references", 5, 3, R"j(,"context":{"includeDeclaration":true})j"),
+        at(3, "textDocument/references", 7, 0, R"j(,"context":{"includeDeclaration":false})j"),
+        at(4, "textDocument/references", 4, 0, R"j(,"context":{"includeDeclaration":false})j")},
+       {initialized, clean,
+        R"j({"id":2,"result":[{"range":{"start":{"line":5,"character":0}}},{"range":{"start":{"line":9,"character":10},"end":{"line":9,"character":11}}}]})j",
+        R"j({"id":3,"result":[{"range":{"start":{"line":10,"character":5}}},{"range":{"start":{"line":13,"character":5}}}]})j",
+        R"j({"id":4,"result":[{"range":{"start":{"line":8,"character":0}}},{"range":{"start":{"line":12,"character":0}}}]})j"}},
+      {"outline and folding",
+       {initialize(), open(bat), on_document(2, "textDocument/documentSymbol"), on_document(3, "textDocument/foldingRange")},
+       {initialized, clean,
+        R"j({"id":2,"result":[{"name":"Symbol bat"},{"name":"Position 0 (-8, -8)"},{"name":"Position 1 (-8, -9)"},
+            {"name":"BoundingBox 0 (-6 to 5)"},
+            {"name":"Animation 0 fly","detail":"2 frames, 133.3 ms","range":{"start":{"line":7},"end":{"line":10,"character":6}},
+             "children":[{"name":"Frame 0"},{"name":"Frame 1"},{"name":"Next","detail":"0 0"}]},
+            {"name":"Animation 1 hit","children":[{"name":"Frame 0"},{"name":"Next","detail":"0 1"}]}]})j",
+        R"j({"id":3,"result":[{"startLine":7,"endLine":10},{"startLine":11,"endLine":13}]})j"}},
+      {"inlay hints",
+       {initialize(), open(bat),
+        on_document(2, "textDocument/inlayHint", R"j(,"range":{"start":{"line":11,"character":0},"end":{"line":13,"character":0}})j")},
+       {initialized, clean,
+        R"j({"id":2,"result":[{"label":"total 10 ticks, 166.7 ms","position":{"line":11,"character":11}},
+            {"label":"166.7 ms","position":{"line":12,"character":10}}]})j"}},
+  };
+  for (const exchange &e : table)
+    run(e);
+}
+
+TEST(lsp, writing)
+{
+  std::string typing = std::string(bat) + "Frame 1 4 ";
+  std::string next = std::string(bat) + "Next 0 ";
+  std::string snippets = R"j({"textDocument":{"completion":{"completionItem":{"snippetSupport":true}}}})j";
+  const std::vector<exchange> table = {
+      {"completion at a frame's position: the positions that exist, then the statements",
+       {initialize(), open(typing), at(2, "textDocument/completion", 14, 10)},
+       {initialized, R"j({"params":{}})j",
+        R"j({"id":2,"result":{"items":[{"label":"0","detail":"position 0 (-8, -8)"},{"label":"1","detail":"position 1 (-8, -9)"},
+            {"label":"Symbol"},{"label":"PictureSizePixels"},{"label":"PictureSizeBytes"},{"label":"PictureBPP"},
+            {"label":"Position"},{"label":"BoundingBox"},{"label":"Animation"},{"label":"Frame"},{"label":"Next"},{"label":"End"}]}})j"}},
+      {"completion at Next's frame: that animation's frames",
+       {initialize(), open(next), at(2, "textDocument/completion", 14, 7)},
+       {initialized, R"j({"params":{}})j",
+        R"j({"id":2,"result":{"items":[{"label":"0","detail":"frame 0 of animation 0 (fly): picture 0, 4 ticks (66.7 ms)"},
+            {"label":"1"},{"label":"Symbol"},{"label":"PictureSizePixels"},{"label":"PictureSizeBytes"},{"label":"PictureBPP"},
+            {"label":"Position"},{"label":"BoundingBox"},{"label":"Animation"},{"label":"Frame"},{"label":"Next"},{"label":"End"}]}})j"}},
+      {"completion of a keyword, with snippets",
+       {initialize(snippets), open(std::string(bat) + "Fr"), at(2, "textDocument/completion", 14, 2)},
+       {R"j({"id":1})j", R"j({"params":{}})j",
+        R"j({"id":2,"result":{"items":[{},{},{},{},{},{},{},
+            {"label":"Frame","insertText":"Frame ${1:picture} ${2:delay}","insertTextFormat":2},{},{}]}})j"}},
+      {"signature help marks the argument being typed",
+       {initialize(), open(typing), at(2, "textDocument/signatureHelp", 14, 10), at(3, "textDocument/signatureHelp", 14, 8)},
+       {initialized, R"j({"params":{}})j",
+        R"j({"id":2,"result":{"signatures":[{"label":"Frame <picture> <delay> [<position> [<bounding box>]]",
+            "parameters":[{"label":[6,15]},{"label":[16,23]},{"label":[25,35]},{"label":[37,51]}]}],"activeParameter":2}})j",
+        R"j({"id":3,"result":{"activeParameter":1}})j"}},
+      {"semantic tokens: roles of the numbers",
+       {initialize(), open("Position 0 -8 9 // p\nFrame 2 4 1 x $\n"), on_document(2, "textDocument/semanticTokens/full")},
+       {initialized, R"j({"params":{}})j",
+        R"j({"id":2,"result":{"data":[0,0,8,0,0, 0,9,1,1,3, 0,2,2,1,8, 0,3,1,1,8, 0,2,4,3,0,
+                                     1,0,5,0,0, 0,6,1,1,16, 0,2,1,1,4, 0,2,1,1,2, 0,2,1,2,0, 0,2,1,5,0]}})j"}},
+      {"code action: PictureSizeBytes from the size and the depth",
+       {initialize(), open(std::string(bat).replace(std::string(bat).find("Bytes 64"), 8, "Bytes 60")),
+        on_document(2, "textDocument/codeAction",
+                    R"j(,"range":{"start":{"line":2,"character":0},"end":{"line":2,"character":0}},"context":{"diagnostics":[]})j")},
+       {initialized, R"j({"params":{}})j",
+        R"j({"id":2,"result":[{"title":"Set PictureSizeBytes to 64","kind":"quickfix","edit":{"changes":{"file:///d.a":[
+            {"range":{"start":{"line":2,"character":17},"end":{"line":2,"character":19}},"newText":"64"}]}}}]})j"}},
+      {"code actions: a missing Next, a stray character",
+       {initialize(), open(std::string(bat) + "Animation 2 ;\nFrame 0 1 // last\n"),
+        on_document(2, "textDocument/codeAction", R"j(,"range":{"start":{"line":14,"character":0},"end":{"line":14,"character":13}},"context":{"diagnostics":[]})j")},
+       {initialized, R"j({"params":{}})j",
+        R"j({"id":2,"result":[{"title":"Remove the stray character","edit":{"changes":{"file:///d.a":[{"range":{"start":{"line":14,"character":12},"end":{"line":14,"character":13}},"newText":""}]}}},
+            {"title":"Add 'Next 2': the animation loops","edit":{"changes":{"file:///d.a":[{"range":{"start":{"line":16,"character":0}},"newText":"Next 2\n"}]}}},
+            {"title":"Add 'Next 255 255': the animation stops on its last frame"}]})j"}},
+  };
+  for (const exchange &e : table)
+    run(e);
+}
+
+}  // namespace
