@@ -78,11 +78,12 @@ mode never is: the change sent, Flymake asked again."
         (call-interactively #'xref-find-definitions))
       (eglot-check--ok (= (line-beginning-position) position)
                        (format "M-. went to line %d, not %d" (line-number-at-pos) (line-number-at-pos position)))
-      ;; References: from Position 1 to the frame.
+      ;; References: from Position 1 to the frame (Eglot asks for the
+      ;; declaration too, so Position 1 itself comes first).
       (goto-char (+ position (length "Position ")))
       (let ((refs (xref-backend-references (xref-find-backend) (xref-backend-identifier-at-point (xref-find-backend)))))
         (eglot-check--ok (equal (mapcar (lambda (x) (xref-file-location-line (xref-item-location x))) refs)
-                                (list (line-number-at-pos frame)))
+                                (list (line-number-at-pos position) (line-number-at-pos frame)))
                          (format "references of Position 1: %S" (mapcar #'xref-item-summary refs))))
       ;; Hover on the frame.
       (goto-char frame)

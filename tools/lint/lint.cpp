@@ -328,11 +328,12 @@ void check_echoes(const std::vector<quorvel_echo> &echoes, echo_runs which, std:
         what = "ahead of the generated C, where it is an empty directive, which C and C++ compilers ignore";
       else
         what = quorvel_cat({"ahead of the generated C, where C and C++ compilers accept ", it});
-      w->push_back({echoes[i].place.offset, echoes[i].place,
+      // As errors (runs_breaking) they are reported without the check's name.
+      w->push_back({echoes[i].place,
                     quorvel_cat({one ? quorvel_cat({"character '"}) : quorvel_cat({str(static_cast<long>(j - i)), " characters '"}),
                                  shown, one ? "' belongs"sv : "' belong"sv, " to no token: the compiler copies ", it,
-                                 " to its output ", what, which == runs_breaking ? ""sv : " [stray-character]"sv}),
-                    false, {}, {}});
+                                 " to its output ", what}),
+                    "stray-character", false, {}, {}});
     }
     i = j;
   }
@@ -534,6 +535,6 @@ std::string quorvel_lint_echo_errors(const char *name, const quorvel_result &r)
   std::string lines;
   for (const warning &x : w)
     lines += quorvel_cat({quorvel_text_of(name), ":", quorvel_decimal(x.place.line), ":",
-                          quorvel_decimal(x.place.column), ": error: ", x.text, "\n"});
+                          quorvel_decimal(x.place.column), ": error: ", x.message, "\n"});
   return lines;
 }
