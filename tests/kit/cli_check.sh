@@ -80,6 +80,15 @@ preview|--out o w.a w.a|2|err|quorvel-preview: extra operand 'w.a'
 preview|--out o -- -w.a|0|err|
 preview|--help|0|out|Usage: quorvel-preview [options] --out DIR DESCRIPTION.a
 preview|--version|0|out|quorvel-preview $version
+pictures|--bogus moth.json|2|err|quorvel-pictures: unknown option '--bogus'
+pictures|moth.json --out|2|err|quorvel-pictures: option '--out' needs a value (DIR)
+pictures|--bpp=3 moth.json|2|err|quorvel-pictures: option '--bpp' takes 1, 2, 4, 8 or 16, not '3'
+pictures|--quantize=1 moth.json|2|err|quorvel-pictures: option '--quantize' takes no value
+pictures|--out=p -- -m.json|0|err|
+pictures||2|err|quorvel-pictures: missing operand: SHEET.json or SHEET.png
+pictures|moth.json moth.json|2|err|quorvel-pictures: extra operand 'moth.json'
+pictures|--help|0|out|Usage: quorvel-pictures [options] SHEET.json | SHEET.png
+pictures|--version|0|out|quorvel-pictures $version
 EOF
 
 # What the values given as --opt=value and after -- reached.
