@@ -27,6 +27,17 @@ def check(ok, what):
         print("FAIL:", what)
 
 
+def place(d, name, member, k=0):
+    """FILE:LINE:COL of the value of the k-th `member` in a JSON written here."""
+    text = open(os.path.join(d, name)).read()
+    at = -1
+    for _ in range(k + 1):
+        at = text.index('"%s": ' % member, at + 1)
+    at += len(member) + 4
+    line = text.count("\n", 0, at) + 1
+    return "%s:%d:%d" % (name, line, at - (text.rfind("\n", 0, at) + 1) + 1)
+
+
 def run(args, cwd):
     p = subprocess.run([TOOL] + args, cwd=cwd, capture_output=True, text=True)
     return p.returncode, p.stdout, p.stderr
@@ -286,6 +297,48 @@ def formats():
         check(got == want, "named transparent colour and alpha threshold")
 
 
+def more():
+    d = fresh("more")
+    # A trimmed frame is rebuilt at sourceSize, transparent around it.
+    img = Image.new("RGBA", (4, 4))
+    for k in range(16):
+        img.putpixel((k % 4, k // 4), (40 + k * 10, 90, 200, 255))
+    img.save(os.path.join(d, "trim.png"))
+    with open(os.path.join(d, "trim.json"), "w") as f:
+        json.dump({"frames": [{"frame": {"x": 0, "y": 0, "w": 4, "h": 4}, "rotated": False, "trimmed": True,
+                               "spriteSourceSize": {"x": 2, "y": 3, "w": 4, "h": 4}, "sourceSize": {"w": 8, "h": 8},
+                               "duration": 100}], "meta": {"image": "trim.png"}}, f)
+    st, _, err = run(["--palette", "rgb24", "-o", "trim", "trim.json"], d)
+    check(st == 0, "a trimmed frame: status %d, %s" % (st, err))
+    if st == 0:
+        c = open(os.path.join(d, "trim", "trim_pictures.c")).read()
+        got = decode(array_of(c, "trim_pictures"), 8, 8, 8, False, None, "rgb24", array_of(c, "trim_palette"))
+        want = [None] * 64
+        for k in range(16):
+            want[(3 + k // 4) * 8 + 2 + k % 4] = (40 + k * 10, 90, 200)
+        check(got == want, "a trimmed frame where spriteSourceSize puts it")
+
+    # Too many colours, reduced on request: the palette fits the depth, and
+    # what is transparent stays so.
+    frames = draw_frames(3, 16, 16, 40, 1)
+    write_sheet(d, "q", frames, 16, 16, 3)
+    st, _, err = run(["--bpp", "4", "--palette", "rgb24", "--quantize", "-o", "q", "q.json"], d)
+    if st == 1 and "built without libimagequant" in err:
+        print("more: --quantize not checked: built without libimagequant")
+        st = None
+    check(st in (0, None), "--quantize: status %s, %s" % (st, err))
+    if st == 0:
+        c = open(os.path.join(d, "q", "q_pictures.c")).read()
+        hdr = enums_of(open(os.path.join(d, "q", "q_pictures.h")).read())
+        check(1 < hdr["q_palette_count"] <= 16, "--quantize: %d colours" % hdr["q_palette_count"])
+        pics, pal = array_of(c, "q_pictures"), array_of(c, "q_palette")
+        for i in range(hdr["q_pictures_count"]):
+            got = decode(pics[i * 128:(i + 1) * 128], 16, 16, 4, False, None, "rgb24", pal)
+            check([g is None for g in got] in [[p[3] == 0 for p in f] for f in frames],
+                  "--quantize: picture %d keeps the frames' transparency" % i)
+    print("more: trimmed frames and --quantize")
+
+
 # ---- bad input --------------------------------------------------------------
 
 def bad():
@@ -317,10 +370,10 @@ def bad():
                 "BoundingBox 0 0 7\nAnimation 0\nFrame 0 5\nFrame 2 5\nNext 0\n")
     cases = [
         ("too many colours", ["--bpp", "4", "many.json"],
-         "many.json: frames[1]: pixel 3,3: #5391e3 is the 16th opaque colour, and 4 bits hold 15 colours and "
+         place(d, "many.json", "frame", 1) + ": error: frames[1]: pixel 3,3: #5391e3 is the 16th opaque colour, and 4 bits hold 15 colours and "
          "transparency: the frames have 16 opaque colours (reduce them in the editor, or give --quantize)\n"),
         ("a sheet smaller than its frames", ["small.json"],
-         'small.json: frames[0].frame: the rectangle 20,0 8 x 8 is not inside the 24 x 8 sheet "ok.png"\n'),
+         place(d, "small.json", "frame") + ': error: frames[0].frame: the rectangle 20,0 8 x 8 is not inside the 24 x 8 sheet "ok.png"\n'),
         ("more than 256 distinct pictures", ["--bpp", "16", "--grid", "1x2", "many_pictures.png"],
          "many_pictures.png: cell 256 (at 256,0): the 257th distinct picture: a frame names one of 256 "
          "(0 to 255)\n"),
@@ -332,10 +385,10 @@ def bad():
         ("tiles that do not divide the picture", ["--tiles", "8x8", "--grid", "1x2", "many_pictures.png"],
          "many_pictures.png: pictures of 1 x 2 pixels are not a whole number of 8 x 8 tiles\n"),
         ("a palette that does not fit the depth", ["--bpp", "4", "deep.json"],
-         "deep.json: frames[0]: pixel 1,1 is entry 20 of the sheet's palette of 21 colours: 4 bits hold 16 entries; "
+         place(d, "deep.json", "frame") + ": error: frames[0]: pixel 1,1 is entry 20 of the sheet's palette of 21 colours: 4 bits hold 16 entries; "
          "move the colours the frames use to the first 16\n"),
         ("semi-transparent pixels", ["semi.json"],
-         "semi.json: frames[0]: pixel 2,1 is semi-transparent (#0a141e, alpha 128): the device shows a pixel or not; "
+         place(d, "semi.json", "frame") + ": error: frames[0]: pixel 2,1 is semi-transparent (#0a141e, alpha 128): the device shows a pixel or not; "
          "give --alpha-threshold N to make alpha N and above opaque\n"),
         ("a description that disagrees with the sheet", ["--check", "hand.a", "ok.json"],
          "hand.a:2:21: error: PictureSizePixels 8 4, and the sheet's pictures are 8 x 8\n"
@@ -345,8 +398,6 @@ def bad():
                                                          "ok.png"],
          "fine.a:3:18: error: PictureSizeBytes 64, and each converted picture is 32 bytes\n"
          "fine.a:4:12: error: PictureBPP 8, and the pictures are converted at 4 bits (--bpp)\n"),
-        ("16-bit pixels in a palette format", ["--bpp", "16", "--palette", "rgb24", "ok.json"],
-         "ok.json: 16-bit pixels are bgr15 or rgb565, not rgb24\n"),
     ]
     for name, args, message in cases:
         out = os.path.join(d, "out")
@@ -369,6 +420,8 @@ def bad():
          "quorvel-pictures: options '--check' and '--description' cannot be given together\n"),
         (["ok.png"], None),
         (["ok.json", "ok.png"], "quorvel-pictures: extra operand 'ok.png'\n"),
+        (["--bpp", "16", "--palette", "rgb24", "ok.json"],
+         "quorvel-pictures: 16-bit pixels are bgr15 or rgb565, not rgb24\n"),
     ]
     for args, first in usage:
         out = os.path.join(d, "out")
@@ -394,6 +447,8 @@ def bad():
 
 if WHAT in ("formats", "all"):
     formats()
+if WHAT in ("more", "all"):
+    more()
 if WHAT in ("bad", "all"):
     bad()
 if failures:

@@ -268,6 +268,8 @@ int main(int argc, char **argv)
   }
   if (sheet_path.empty())
     usage_error(option_missing_operand("SHEET.json or SHEET.png"));
+  if (std::string bad = pic_format_problem(o); !bad.empty() && (bpp_given || o.bpp != 16))
+    usage_error(bad);
   bool json = ends_with(sheet_path, ".json");
   if (!check.empty() && !description_out.empty())
     usage_error(option_conflict("--check", "--description"));

@@ -22,6 +22,26 @@ bool fail(std::string *why, const std::string &file, const std::string &where, c
   return false;
 }
 
+// A problem of one frame: the frame's place (in the JSON, where the input
+// is text) and its name, then what.
+bool fail_at(std::string *why, const quorvel_sheet &sheet, size_t at, const std::string &path, const std::string &what)
+{
+  *why = quorvel_sheet_error(sheet, at, path, what);
+  return false;
+}
+
+bool fail_frame(std::string *why, const pic_frame &f, const std::string &what)
+{
+  *why = f.prefix + f.where + ": " + what;
+  return false;
+}
+
+bool fail_sheet(std::string *why, const pic_frames &fs, const std::string &what)
+{
+  *why = fs.prefix + what;
+  return false;
+}
+
 std::string size_text(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
 
 const char hex[] = "0123456789abcdef";
@@ -131,7 +151,7 @@ bool classify(const pic_frames &fs, const pic_frame &f, const pic_options &o, in
   bool opaque = c.a == 255;
   if (c.a != 0 && c.a != 255) {
     if (o.alpha_threshold < 0)
-      return fail(why, fs.file, f.where,
+      return fail_frame(why, f,
                   "pixel " + std::to_string(x) + "," + std::to_string(y) + " is semi-transparent (" + colour_text(c) +
                       ", alpha " + std::to_string(c.a) +
                       "): the device shows a pixel or not; give --alpha-threshold N to make alpha N and above opaque");
@@ -276,10 +296,23 @@ std::string pic_format_text(const pic_options &o)
   return s;
 }
 
-std::string pic_check_options(const pic_options &o, int w, int h)
+std::string pic_format_problem(const pic_options &o)
 {
   if (o.bpp != 1 && o.bpp != 2 && o.bpp != 4 && o.bpp != 8 && o.bpp != 16)
     return "a depth of " + std::to_string(o.bpp) + " bits: the pictures are 1, 2, 4, 8 or 16 bits a pixel";
+  if (o.bpp == 16 && o.format != pic_bgr15 && o.format != pic_rgb565)
+    return std::string("16-bit pixels are bgr15 or rgb565, not ") + pic_format_name(o.format);
+  if (o.alpha_threshold > 255)
+    return "an alpha threshold of " + std::to_string(o.alpha_threshold) + ": alpha is 0 to 255";
+  if (o.tile_w < 0 || o.tile_h < 0 || (o.tile_w == 0) != (o.tile_h == 0))
+    return "tiles of " + size_text(o.tile_w, o.tile_h);
+  return "";
+}
+
+std::string pic_check_options(const pic_options &o, int w, int h)
+{
+  if (std::string bad = pic_format_problem(o); !bad.empty())
+    return bad;
   if (w < 1 || h < 1 || w > 65535 || h > 65535)
     return "pictures of " + size_text(w, h) + " pixels: PictureSizePixels holds 1 to 65535 each way";
   int64_t bits = int64_t{w} * h * o.bpp;
@@ -290,10 +323,6 @@ std::string pic_check_options(const pic_options &o, int w, int h)
   if (o.tile_w != 0 && (o.tile_w < 1 || o.tile_h < 1 || w % o.tile_w != 0 || h % o.tile_h != 0))
     return "pictures of " + size_text(w, h) + " pixels are not a whole number of " + size_text(o.tile_w, o.tile_h) +
            " tiles";
-  if (o.bpp == 16 && o.format != pic_bgr15 && o.format != pic_rgb565)
-    return std::string("16-bit pixels are bgr15 or rgb565, not ") + pic_format_name(o.format);
-  if (o.alpha_threshold > 255)
-    return "an alpha threshold of " + std::to_string(o.alpha_threshold) + ": alpha is 0 to 255";
   return "";
 }
 
@@ -302,6 +331,7 @@ bool pic_cut_grid(const quorvel_png &png, const std::string &image, int w, int h
   *out = pic_frames{};
   out->file = image;
   out->image = image;
+  out->prefix = image + ": ";
   out->unit = "cell";
   out->w = w;
   out->h = h;
@@ -320,6 +350,7 @@ bool pic_cut_grid(const quorvel_png &png, const std::string &image, int w, int h
   for (int cy = 0; cy < png.h; cy += h)
     for (int cx = 0; cx < png.w; cx += w) {
       pic_frame f;
+      f.prefix = out->prefix;
       f.where = "cell " + std::to_string(out->frames.size()) + " (at " + std::to_string(cx) + "," + std::to_string(cy) +
                 ")";
       f.px.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
@@ -347,10 +378,12 @@ bool pic_cut_atlas(const quorvel_sheet &sheet, const std::string &file, const qu
   out->indexed = png.indexed;
   out->palette = png.palette;
   if (sheet.frames.empty())
-    return fail(why, file, "frames", "no frame");
+    return fail_at(why, sheet, sheet.frames_at, "frames", "no frame");
   const quorvel_sheet_frame &f0 = sheet.frames[0];
   out->w = f0.source_w;
   out->h = f0.source_h;
+  // What concerns every picture is placed at the first frame's size.
+  out->prefix = quorvel_sheet_error(sheet, f0.source_size_at, f0.path + ".sourceSize", "");
   std::vector<std::vector<std::string>> tags(sheet.frames.size());
   for (const quorvel_sheet_tag &t : sheet.tags)
     for (int i = std::max(0, t.from); i <= t.to && i < static_cast<int>(sheet.frames.size()); i++)
@@ -359,14 +392,14 @@ bool pic_cut_atlas(const quorvel_sheet &sheet, const std::string &file, const qu
     const quorvel_sheet_frame &s = sheet.frames[i];
     std::string at = s.path.empty() ? "frames[" + std::to_string(i) + "]" : s.path;
     if (s.source_w != f0.source_w || s.source_h != f0.source_h)
-      return fail(why, file, at + ".sourceSize",
+      return fail_at(why, sheet, s.source_size_at, at + ".sourceSize",
                   "expected " + size_text(f0.source_w, f0.source_h) + " as the first frame, found " +
                       size_text(s.source_w, s.source_h) + ": the pictures of a set are all of one size");
     if (s.rotated)
-      return fail(why, file, at + ".rotated", "the picture is rotated in the sheet: export the sheet without rotation");
+      return fail_at(why, sheet, s.rotated_at, at + ".rotated", "the picture is rotated in the sheet: export the sheet without rotation");
     const quorvel_sheet_rect &r = s.frame;
     if (r.x < 0 || r.y < 0 || r.w < 1 || r.h < 1 || int64_t{r.x} + r.w > png.w || int64_t{r.y} + r.h > png.h)
-      return fail(why, file, at + ".frame",
+      return fail_at(why, sheet, s.frame_at, at + ".frame",
                   "the rectangle " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + size_text(r.w, r.h) +
                       " is not inside the " + size_text(png.w, png.h) + " sheet " + comment_text(image));
     // The picture's part in the sheet: the trimmed rectangle where
@@ -377,10 +410,12 @@ bool pic_cut_atlas(const quorvel_sheet &sheet, const std::string &file, const qu
     int sx = r.x + (r.w - w) / 2, sy = r.y + (r.h - h) / 2;
     int dx = in.x, dy = in.y;
     if (w < 1 || h < 1 || dx < 0 || dy < 0 || dx + w > s.source_w || dy + h > s.source_h)
-      return fail(why, file, at + ".spriteSourceSize",
+      return fail_at(why, sheet, s.sprite_source_at, at + ".spriteSourceSize",
                   "the rectangle " + std::to_string(in.x) + "," + std::to_string(in.y) + " " + size_text(in.w, in.h) +
                       " is not inside the " + size_text(s.source_w, s.source_h) + " picture");
     pic_frame f;
+    // What concerns this frame's pixels is placed at its rectangle.
+    f.prefix = quorvel_sheet_error(sheet, s.frame_at, "", "");
     f.where = at;
     f.shown_by = tags[i];
     f.px.assign(static_cast<size_t>(out->w) * static_cast<size_t>(out->h), quorvel_png_rgba{0, 0, 0, 0});
@@ -430,7 +465,7 @@ bool pic_convert(const pic_frames &fs, const pic_options &o, pic_table *t, std::
 {
   *t = pic_table{};
   if (std::string bad = pic_check_options(o, fs.w, fs.h); !bad.empty())
-    return fail(why, fs.file, "", bad);
+    return fail_sheet(why, fs, bad);
   t->w = fs.w;
   t->h = fs.h;
   t->unit = fs.unit;
@@ -476,7 +511,7 @@ bool pic_convert(const pic_frames &fs, const pic_options &o, pic_table *t, std::
         if (c.a == 0)
           continue;  // 0
         int x = static_cast<int>(p % static_cast<size_t>(fs.w)), y = static_cast<int>(p / static_cast<size_t>(fs.w));
-        pixel_class pc;
+        pixel_class pc{false, {0, 0, 0, 0}};
         if (!classify(fs, f, o, x, y, &pc, why))
           return false;
         if (!pc.opaque)
@@ -492,10 +527,10 @@ bool pic_convert(const pic_frames &fs, const pic_options &o, pic_table *t, std::
           std::string at = pixel_text(static_cast<int>(p % static_cast<size_t>(fs.w)),
                                       static_cast<int>(p / static_cast<size_t>(fs.w)));
           if (e == 0)
-            return fail(why, fs.file, f.where,
+            return fail_frame(why, f,
                         at + " is entry 0 of the sheet's palette (" + colour_text(c) +
                             "), opaque: entry 0 is the transparent one; give this colour another entry");
-          return fail(why, fs.file, f.where,
+          return fail_frame(why, f,
                       at + " is entry " + std::to_string(e) + " of the sheet's palette of " +
                           std::to_string(fs.palette.size()) + " colours: " + std::to_string(o.bpp) +
                           (o.bpp == 1 ? " bit holds " : " bits hold ") + std::to_string(max_entries) +
@@ -515,7 +550,7 @@ bool pic_convert(const pic_frames &fs, const pic_options &o, pic_table *t, std::
         if (o.format == pic_bgr15)
           v |= 0x8000;
         else if (v == 0)
-          return fail(why, fs.file, f.where,
+          return fail_frame(why, f,
                       pixel_text(static_cast<int>(p % static_cast<size_t>(fs.w)),
                                  static_cast<int>(p / static_cast<size_t>(fs.w))) +
                           " is " + colour_text(c) +
@@ -528,7 +563,7 @@ bool pic_convert(const pic_frames &fs, const pic_options &o, pic_table *t, std::
         if (found == built.index.end()) {
           int e = static_cast<int>(built.colours.size());
           if (e > 65535)
-            return fail(why, fs.file, f.where,
+            return fail_frame(why, f,
                         "more than 65535 colours: too many to reduce; reduce them in the editor");
           found = built.index.emplace(rgb, e).first;
           built.colours.push_back(c);
@@ -551,7 +586,7 @@ bool pic_convert(const pic_frames &fs, const pic_options &o, pic_table *t, std::
   }
   if (over && !o.quantize) {
     size_t n = built.colours.size() - 1;
-    *why = fs.file + ": " + fs.frames[over_frame].where + ": " + pixel_text(over_x, over_y) + ": " +
+    *why = fs.frames[over_frame].prefix + fs.frames[over_frame].where + ": " + pixel_text(over_x, over_y) + ": " +
            colour_text(over_colour) + " is the " + ordinal(static_cast<size_t>(max_entries)) + " opaque colour, and " +
            std::to_string(o.bpp) + (o.bpp == 1 ? " bit holds " : " bits hold ") + std::to_string(max_entries - 1) +
            (max_entries == 2 ? " colour" : " colours") + " and transparency: the frames have " + std::to_string(n) +
@@ -569,7 +604,7 @@ bool pic_convert(const pic_frames &fs, const pic_options &o, pic_table *t, std::
         reduced.clear();
 #endif
       if (reduced.empty())
-        return fail(why, fs.file, "",
+        return fail_sheet(why, fs,
                     "the frames have " + std::to_string(opaque.size()) + " opaque colours and " +
                         std::to_string(o.bpp) + " bits hold " + std::to_string(max_entries - 1) +
                         ": this quorvel-pictures cannot reduce them (it was built without libimagequant)");
@@ -635,7 +670,7 @@ bool pic_convert(const pic_frames &fs, const pic_options &o, pic_table *t, std::
     }
     if (index == static_cast<int>(t->count)) {
       if (index >= max_pictures)
-        return fail(why, fs.file, fs.frames[i].where,
+        return fail_frame(why, fs.frames[i],
                     "the " + ordinal(static_cast<size_t>(index) + 1) + (o.dedup ? " distinct" : "") +
                         " picture: a frame names one of 256 (0 to 255)");
       t->bytes.insert(t->bytes.end(), b, b + t->picture_bytes);

@@ -36,6 +36,7 @@ struct pic_options {
 
 // One frame of the sheet cut out at the picture's size.
 struct pic_frame {
+  std::string prefix;  // how a message about it starts: "hero.json:4:12: error: ", or "hero.png: "
   std::string where;  // how messages name it: frames[3], frames["run 2"], cell 3
   std::vector<quorvel_png_rgba> px;  // w * h of the frames
   std::vector<int> entries;  // the indexed sheet's entry of each pixel, -1 outside the frame's rectangle; or empty
@@ -45,6 +46,7 @@ struct pic_frame {
 struct pic_frames {
   std::string file;  // the JSON or the PNG, for messages
   std::string image;  // the PNG
+  std::string prefix;  // how a message about every picture starts (the first frame's size in a JSON)
   std::string unit = "frame";  // what the comments call a frame of the sheet: frame, or cell in a grid
   int w = 0, h = 0;  // the picture's size
   bool indexed = false;  // every frame has entries, into `palette`
@@ -79,6 +81,9 @@ struct pic_table {
 // cannot store, tiles that do not divide it, a format the depth does not
 // take); empty when they can.
 std::string pic_check_options(const pic_options &o, int w, int h);
+// What in the options alone cannot be (a depth, a format at 16 bits);
+// empty when nothing.
+std::string pic_format_problem(const pic_options &o);
 
 // Converts every frame; false with one line in `*why` (the file, the
 // frame, the pixel) when the sheet cannot be given in these formats.
