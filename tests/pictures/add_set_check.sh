@@ -5,7 +5,7 @@
 # The pictures are made in the build, agree with the set (the game finds
 # every frame's picture), are made again when the sheet's PNG or JSON
 # changes and only then, and a broken sheet fails the build with its
-# message and leaves no pictures.
+# message, placed in the JSON.
 #   add_set_check.sh SOURCE_DIR QUORVEL_BUILD_DIR WORK_DIR
 set -euo pipefail
 src=$1 build=$2 work=$3
@@ -56,11 +56,10 @@ PY
   "$w/build/show" > "$w/second.txt"
   ! cmp -s "$w/first.txt" "$w/second.txt" || fail "$gen: the game shows the old pictures"
 
-  # A frame outside the sheet: the build fails with the message, no
-  # pictures are left to compile.
+  # A frame outside the sheet: the build fails with the message.
   sed -i 's/"x": 64, "y": 0, "w": 16/"x": 72, "y": 0, "w": 16/' "$w/game/moth.json"
   if step; then fail "$gen: a broken sheet builds"; fi
-  grep -q 'moth.json: frames\[4\].frame: the rectangle 72,0 16 x 8 is not inside the 80 x 8 sheet' "$w/build.log" ||
+  grep -q 'moth.json:6:45: error: frames\[4\].frame: the rectangle 72,0 16 x 8 is not inside the 80 x 8 sheet' "$w/build.log" ||
     { cat "$w/build.log"; fail "$gen: no message in the build log"; }
   echo "$gen: ok"
 done
