@@ -416,6 +416,21 @@ const bad_case bad_cases[] = {
      with([](quorvel_import_options *o) { o->bpp = 4; }),
      "frames[0].sourceSize: 3 x 3 pixels at 4 bits are not a whole number of bytes: PictureSizeBytes holds "
      "a whole number of bytes up to 65535"},
+    // Sizes the set cannot hold, and sizes whose arithmetic overflowed:
+    // each refused at the value at fault, never a wrapped size.
+    {"side_beyond_16_bits", sheet_json({100}, "", false, 65536, 1), with([](quorvel_import_options *o) { o->bpp = 1; }),
+     "frames[0].sourceSize: a picture of 65536 x 1 pixels: PictureSizePixels holds sides up to 65535"},
+    {"bytes_beyond_64_bits", sheet_json({100}, "", false, 2147352580, 1073807362), options(),
+     "frames[0].sourceSize: a picture of 2147352580 x 1073807362 pixels: PictureSizePixels holds sides up to 65535"},
+    {"trimmed_reach_beyond_an_int",
+     "{ \"frames\": [ { \"frame\": { \"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16 }, \"spriteSourceSize\": { \"x\": "
+     "2147483647, \"y\": 0, \"w\": 16, \"h\": 16 }, \"duration\": 100 } ] }",
+     options(),
+     "frames[0].spriteSourceSize: the picture would reach 2147483663 x 16 and no \"sourceSize\" says otherwise: "
+     "beyond any size a sheet holds"},
+    {"empty_frame_without_source_size",
+     "{ \"frames\": [ { \"frame\": { \"x\": 0, \"y\": 0, \"w\": 0, \"h\": 0 }, \"duration\": 100 } ] }", options(),
+     "frames[0].frame: the picture is 0 x 0 and no \"sourceSize\" says otherwise: a picture is 1 x 1 or more"},
     {"repeat_beyond_the_set", sheet_json({100, 100}, tags({tag("a", 0, 1, "forward", "\"999999999\"")})), options(),
      "meta.frameTags[0].repeat: the tag would play 2 frames 999999999 times, more frames than a set holds"},
     {"ticks_beyond_the_set", sheet_json({100, 2000000000}), options(),

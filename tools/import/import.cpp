@@ -348,6 +348,12 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
     if (f.duration_ms <= 0)
       return fail(e, f.at, f.path, "missing \"duration\": the sheet gives no time for this frame");
   }
+  // The set stores each side in 16 bits; within them the size in bits
+  // cannot overflow.
+  if (f0.source_w > 65535 || f0.source_h > 65535)
+    return fail(e, f0.source_size_at, f0.path + ".sourceSize",
+                "a picture of " + std::to_string(f0.source_w) + " x " + std::to_string(f0.source_h) +
+                    " pixels: PictureSizePixels holds sides up to 65535");
   int64_t bits = (int64_t)f0.source_w * f0.source_h * o.bpp;
   if (o.bpp < 1 || bits % 8 != 0 || bits / 8 > 65535)
     return fail(e, f0.source_size_at, f0.path + ".sourceSize",
@@ -557,6 +563,16 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
       add_line(&t, "Next " + std::to_string(k), "loop");
     else
       add_line(&t, "Next 255 255", "played once: stops on its last frame");
+  }
+  // Whatever a sheet holds, it gives a description that compiles or one
+  // message about the sheet: a description the compiler refuses here is
+  // the import's own fault, said at the sheet rather than at lines of a
+  // text nobody wrote.
+  quorvel_result compiled;
+  if (quorvel_compile_text_with(o.file.c_str(), t, 0, &compiled) != 0) {
+    std::string first = compiled.err.substr(0, compiled.err.find('\n'));
+    return fail(e, s.frames_at, "",
+                "quorvel-import made a description the compiler refuses (" + first + "); please report it");
   }
   *description = t;
   return true;
