@@ -73,17 +73,37 @@ struct place_cursor {
 
 place_cursor cursor_on(std::string_view text) { return {text, 0, 1, 0}; }
 
+// Whether any of the eight bytes of `w` is a line break.
+inline bool has_line_break(uint64_t w)
+{
+  uint64_t x = w ^ 0x0a0a0a0a0a0a0a0aull;
+  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
 quorvel_place advance_to(place_cursor *c, size_t offset)
 {
   const char *text = c->text.data();
   size_t stop = std::min(offset, c->text.size());
   int64_t line = c->line;
   size_t line_start = c->line_start;
-  for (size_t i = c->offset; i < stop; i++)
-    if (text[i] == '\n') {
-      line++;
-      line_start = i + 1;
+  // Eight bytes at a time past those without a line break: a name far
+  // into a long description costs little more than its line.
+  for (size_t i = c->offset; i < stop;) {
+    if (stop - i >= 8) {
+      uint64_t w;
+      memcpy(&w, text + i, 8);
+      if (!has_line_break(w)) {
+        i += 8;
+        continue;
+      }
     }
+    size_t end = std::min(stop, i + 8);
+    for (; i < end; i++)
+      if (text[i] == '\n') {
+        line++;
+        line_start = i + 1;
+      }
+  }
   if (stop > c->offset)
     c->offset = stop;
   c->line = line;
@@ -739,17 +759,20 @@ bool is_word(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') |
 
 std::string quorvel_anim_name_id(std::string_view name)
 {
+  // A word at a time: one append for each, not one for each byte.
   std::string id;
-  bool gap = false;
-  for (char c : name) {
-    if (!is_word(c)) {
-      gap = true;
-      continue;
-    }
-    if (gap && !id.empty())
+  id.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    while (i < name.size() && !is_word(name[i]))
+      i++;
+    size_t start = i;
+    while (i < name.size() && is_word(name[i]))
+      i++;
+    if (i == start)
+      break;
+    if (!id.empty())
       id += '_';
-    gap = false;
-    id += c;
+    id.append(name.data() + start, i - start);
   }
   return id;
 }

@@ -297,6 +297,30 @@ TEST(AnimNames, TheCompilersOutputIsTheSame)
   EXPECT_EQ(c.out, b.out);
 }
 
+TEST(AnimNames, PlacesOverLinesOfEveryLength)
+{
+  // Lines of 0 to 19 bytes between the names, so that line breaks fall at
+  // every place of an 8-byte word; the places against a count by hand.
+  std::string text;
+  std::vector<std::pair<int64_t, int64_t>> want;
+  int64_t line = 1;
+  for (int k = 0; k < 60; k++) {
+    for (int i = 0; i < k % 4; i++, line++)
+      text += "//" + std::string(static_cast<size_t>((k * 7 + i * 3) % 20), 'x') + "\n";
+    std::string pad(static_cast<size_t>(k % 9), ' ');
+    text += "Animation " + std::to_string(k) + pad + " // n" + std::to_string(k) + "\n";
+    want.push_back({line++, static_cast<int64_t>(10 + std::to_string(k).size() + pad.size() + 5)});
+  }
+  quorvel_result r;
+  quorvel_compile_text_with("t.a", text, quorvel_want_names, &r);
+  ASSERT_EQ(r.names.size(), want.size());
+  for (size_t k = 0; k < want.size(); k++) {
+    EXPECT_EQ(r.names[k].place.line, want[k].first) << k;
+    EXPECT_EQ(r.names[k].place.column, want[k].second) << k;
+    EXPECT_EQ(r.names[k].text, "n" + std::to_string(k));
+  }
+}
+
 TEST(AnimNames, ClashesPairEachLaterNameWithTheFirstOfItsIdentifier)
 {
   std::vector<quorvel_anim_name> names;

@@ -300,21 +300,18 @@ int lint_set(const set_options &o, const std::string &name, const quorvel_result
 // shown, with a note at the other name of a pair.
 int check_names(const set_options &o, const std::string &name, const quorvel_result &r)
 {
+  std::vector<anim_names_problem> refused = anim_names_problems(r.symbol, r.names, true);
+  if (refused.empty())
+    return 0;
   std::string who = lint_name(o), lines;
-  size_t refused = 0;
   auto at = [&who](const quorvel_place &p) {
     return quorvel_cat({who, ":", quorvel_decimal(p.line), ":", quorvel_decimal(p.column), ": "});
   };
-  for (const anim_names_problem &p : anim_names_problems(r.symbol, r.names)) {
-    if (!p.refused)
-      continue;
-    refused++;
+  for (const anim_names_problem &p : refused) {
     lines += quorvel_cat({at(p.place), "error: ", p.message, "\n"});
     if (p.noted)
       lines += quorvel_cat({at(p.note_place), "note: ", p.note, "\n"});
   }
-  if (refused == 0)
-    return 0;
   say(lines);
   return fail(o, name, 1, "no set written (animation names that give no constant of their own)");
 }

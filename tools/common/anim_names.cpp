@@ -81,10 +81,17 @@ std::string anim_names_shown(std::string_view name, char quote, bool in_comment)
 }
 
 std::vector<anim_names_problem> anim_names_problems(std::string_view symbol,
-                                                    const std::vector<quorvel_anim_name> &names)
+                                                    const std::vector<quorvel_anim_name> &names, bool refused_only)
 {
   std::vector<anim_names_problem> p;
   for (const quorvel_anim_name &n : names) {
+    if (n.id == quorvel_anim_count_id)
+      add(&p, n,
+          quorvel_cat({whose(n), " ", quoted(n.text), " gives ", quorvel_anim_constant(symbol, n.id),
+                       ", which the set's header declares as the number of animations: rename the animation"}),
+          "unusable-name", true);
+    if (refused_only)
+      continue;
     bool control = false;
     size_t bad = first_unshowable(n.text, &control);
     if (bad != std::string_view::npos)
@@ -99,11 +106,6 @@ std::vector<anim_names_problem> anim_names_problems(std::string_view symbol,
           quorvel_cat({whose(n), " ", quoted(n.text),
                        " has no ASCII letter or digit, so the set's header declares no constant for it"}),
           "unusable-name", false);
-    else if (n.id == quorvel_anim_count_id)
-      add(&p, n,
-          quorvel_cat({whose(n), " ", quoted(n.text), " gives ", quorvel_anim_constant(symbol, n.id),
-                       ", which the set's header declares as the number of animations: rename the animation"}),
-          "unusable-name", true);
   }
   for (const quorvel_anim_name_clash &c : quorvel_anim_name_clashes(names)) {
     const quorvel_anim_name &first = names[c.first], &later = names[c.later];

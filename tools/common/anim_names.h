@@ -34,8 +34,11 @@ struct anim_names_problem {
 //                   of animations); no identifier at all (no constant);
 //                   bytes that are not UTF-8 text, or control characters
 //                   (tools that show the name cannot)
+// With `refused_only`, only those quorvel-set refuses (a build step need
+// not look further).
 std::vector<anim_names_problem> anim_names_problems(std::string_view symbol,
-                                                    const std::vector<quorvel_anim_name> &names);
+                                                    const std::vector<quorvel_anim_name> &names,
+                                                    bool refused_only = false);
 
 // The header's constants, for C and C++: an enum of SYMBOL_anim_ID = K for
 // each name that has an identifier, K its animation, each with the name in
