@@ -17,7 +17,9 @@
 #   werror   the lint's warnings made errors: the build fails, no file left;
 #   preview  where the package has quorvel-preview: every set previewed in
 #            the build, the sprite sheet's from its JSON with its own
-#            pictures, as the import and the preview show it.
+#            pictures, as the import and the preview show it;
+#   pictures where the package has quorvel-pictures (Make and Meson): moth's
+#            pictures made on request, and each frame's picture found.
 #   build_step_check.sh TOOL PREFIX SOURCE_DIR WORK_DIR
 set -euo pipefail
 tool=$1 prefix=$2 src=$3 work=$4
@@ -134,6 +136,20 @@ if [ -x "$prefix/bin/quorvel-preview" ]; then
   for f in moth_anim0.gif moth_anim1.gif moth_sheet.png; do
     cmp "$work/moth_preview/$f" "$sets/moth_preview/$f" || fail "preview: $f is not the sheet's import previewed"
   done
+fi
+
+# Where the package has quorvel-pictures: moth's pictures made on request
+# from its sheet, and the program that finds each frame's picture shows
+# them (4 bits in 8 x 8 tiles: the bytes 8 to 11 of each).
+if [ -x "$prefix/bin/quorvel-pictures" ] && [ "$tool" != cmake ]; then
+  case $tool in
+    make) make pictures > "$work/pictures.log" 2>&1 && show=build/show ;;
+    meson) meson compile -C build pictures/show > "$work/pictures.log" 2>&1 && show=build/pictures/show ;;
+  esac || { cat "$work/pictures.log"; fail "the pictures"; }
+  expected="moth: 5 pictures of 64 bytes, 5 colours
+  animation 0: 0:00111121 1:00111121 2:00000020 3:00000020 2:00000020 1:00111121
+  animation 1: 4:00444434"
+  [ "$("$show")" = "$expected" ] || { "$show"; fail "the pictures: the game finds others"; }
 fi
 
 echo "$tool: the build step builds, rebuilds and fails safely"
