@@ -119,32 +119,17 @@ bool ends_with(const std::string &s, const char *tail)
   return true;
 }
 
-std::string dir_of(const std::string &path)
-{
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
 [[noreturn]] void fail(const std::string &why)
 {
   quorvel_write_err(why + "\n");
   quorvel_exit(1);
 }
 
-std::string file_stem(const std::string &path)
-{
-  size_t slash = path.find_last_of('/');
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  size_t dot = base.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
-}
-
 // PATH written as the outputs are, its folder made first.
 bool write_beside(const std::string &path, const std::string &text, bool only_if_changed, std::string *why)
 {
-  size_t slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  path_parts at = path_split(path);
+  std::string dir(at.folder), name(at.name);
   path_make_folders(dir);
   return output_file_replace(dir.c_str(), name.c_str(), text, only_if_changed, why);
 }
@@ -308,7 +293,7 @@ int main(int argc, char **argv)
     if (image.empty()) {
       if (sheet.image.empty())
         fail(sheet_path + ": meta.image names no PNG; give it with --image");
-      image = sheet.image[0] == '/' ? sheet.image : dir_of(sheet_path) + sheet.image;
+      image = path_join(path_split(sheet_path).folder, sheet.image);
     }
   } else {
     image = sheet_path;
@@ -349,7 +334,7 @@ int main(int argc, char **argv)
 
   std::string from = json ? sheet_path : image;
   // The files are named as quorvel-set names a set's: after the file.
-  std::string name = file_stem(check.empty() ? sheet_path : check);
+  std::string name(path_split(check.empty() ? sheet_path : check).stem);
   std::string c_name = name + "_pictures.c", h_name = name + "_pictures.h";
   if (std::string problem = output_file_include_problem(h_name); !problem.empty())
     fail(std::string(command.name) + ": " + path_shown(h_name) + ": no pictures written: the name holds " + problem +
