@@ -10,7 +10,9 @@
 #include <vector>
 
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "paths.h"
 
@@ -119,8 +121,10 @@ TEST(Paths, LexicalFormsAsTheLibraryHasThem)
     EXPECT_EQ(path_normal(p), fs::path(p).lexically_normal().string()) << p;
     EXPECT_EQ(path_is_absolute(p), fs::path(p).is_absolute()) << p;
     EXPECT_EQ(path_split(p).name, fs::path(p).filename().string()) << p;
+#ifndef _WIN32  // where the library joins with "\", path_join keeps "/"
     for (const char *dir : {"d", "d/", "/x/y", "d//"})
       EXPECT_EQ(path_join(dir, p), (fs::path(dir) / p).string()) << dir << " " << p;
+#endif
   }
 }
 
@@ -133,6 +137,7 @@ TEST(Paths, JoinPutsOneSeparator)
   EXPECT_EQ(path_join("out", "/abs/x"), "/abs/x");
 }
 
+#ifndef _WIN32  // a POSIX folder to make them in
 std::string kind_of(const std::string &p)
 {
   struct stat st;
@@ -188,6 +193,7 @@ TEST(Paths, MakeFoldersAsMkdirP)
   }
   std::filesystem::remove_all(base);
 }
+#endif
 
 TEST(Paths, NamesInMessagesStayOnOneLine)
 {
