@@ -18,6 +18,7 @@
 
 struct quorvel_png_rgba {
   uint8_t r, g, b, a;
+  friend bool operator==(const quorvel_png_rgba &, const quorvel_png_rgba &) = default;
 };
 
 struct quorvel_png {
