@@ -292,7 +292,7 @@ int main(int argc, char **argv)
       fail(why);
     if (image.empty()) {
       if (sheet.image.empty())
-        fail(sheet_path + ": meta.image names no PNG; give it with --image");
+        fail(quorvel_sheet_error(sheet, sheet.image_at, "meta.image", "no PNG named; give it with --image"));
       image = path_join(path_split(sheet_path).folder, sheet.image);
     }
   } else {
