@@ -219,12 +219,24 @@ EOF
   arm-none-eabi-readelf -SW "$obj" | sed 's/\[ */[/' | awk '$2 == ".rodata" { print $NF }' > "$1/align"
   [ "$(cat "$1/align")" -ge 4 ] || fail "$1: .rodata of the set's object aligned to $(cat "$1/align")"
 }
+# The sheet's pictures in the device's executable, where the package has
+# quorvel-pictures: read-only, 4-byte aligned, 5 pictures of 64 bytes.
+check_pictures() {  # check_pictures BUILD
+  [ -x "$prefix/bin/quorvel-pictures" ] || return 0
+  local addr size
+  read -r addr size <<< "$(arm-none-eabi-readelf -sW "$1/game" | awk '$8 == "moth_pictures" { print $2, $3 }')"
+  [ -n "$addr" ] || fail "$1: no moth_pictures in the executable"
+  (( 0x$addr % 4 == 0 )) || fail "$1: moth_pictures at 0x$addr is not aligned to 4"
+  [ "$size" = 320 ] || fail "$1: moth_pictures is $size bytes, not 5 pictures of 64"
+}
 echo "== cross build, installed package"
 game cross-installed "$consumers/cross" "${cross[@]}" -Dquorvel_DIR="$prefix/share/cmake/quorvel"
 check_array "$work/cross-installed"
+check_pictures "$work/cross-installed"
 echo "== cross build, Quorvel as a subproject"
 game cross-sub "$consumers/cross" "${cross[@]}" -DQUORVEL_SOURCE_DIR="$clone" -DQUORVEL_SET_EXECUTABLE="$prefix/bin/quorvel-set"
 check_array "$work/cross-sub"
+check_pictures "$work/cross-sub"
 if grep -q "quorvel_core" "$work/cross-sub.build.log"; then fail "cross-sub: built the compiler for the device"; fi
 if cmake -S "$consumers/cross" -B "$work/cross-none" "${cross[@]}" -DQUORVEL_SOURCE_DIR="$clone" > "$work/cross-none.log" 2>&1; then
   fail "cross-none: configured without a quorvel-set of the build machine"

@@ -19,4 +19,12 @@ if(QUORVEL_EXECUTABLE)
   add_executable(quorvel::quorvel IMPORTED GLOBAL)
   set_target_properties(quorvel::quorvel PROPERTIES IMPORTED_LOCATION "${QUORVEL_EXECUTABLE}")
 endif()
+# quorvel-pictures beside it, for PICTURES, where the build machine's
+# Quorvel has it.
+find_program(QUORVEL_PICTURES_EXECUTABLE quorvel-pictures HINTS "${_quorvel_bin}" NO_DEFAULT_PATH
+  DOC "quorvel-pictures built for the build machine, for a cross build")
+if(QUORVEL_PICTURES_EXECUTABLE)
+  add_executable(quorvel::pictures IMPORTED GLOBAL)
+  set_target_properties(quorvel::pictures PROPERTIES IMPORTED_LOCATION "${QUORVEL_PICTURES_EXECUTABLE}")
+endif()
 message(STATUS "Quorvel: cross build, using ${QUORVEL_SET_EXECUTABLE}")
