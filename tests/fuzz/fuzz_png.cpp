@@ -29,8 +29,14 @@ pv_rgba at(const pv_image &img, int x, int y)
   return img.px[static_cast<size_t>(y) * static_cast<size_t>(img.w) + static_cast<size_t>(x)];
 }
 
+pv_rgba at(const quorvel_png &png, int x, int y)
+{
+  quorvel_png_rgba c = png.px[static_cast<size_t>(y) * static_cast<size_t>(png.w) + static_cast<size_t>(x)];
+  return {c.r, c.g, c.b, c.a};
+}
+
 // Picture n of a grid of pw by ph is the sheet's cell n, row by row.
-void check_grid(const pv_image &sheet, int pw, int ph, const std::vector<bool> &named)
+void check_grid(const quorvel_png &sheet, int pw, int ph, const std::vector<bool> &named)
 {
   pv_pictures pics = pv_cut_grid(sheet, pw, ph, named);
   size_t cols = static_cast<size_t>(sheet.w / pw), count = cols * static_cast<size_t>(sheet.h / ph);
@@ -92,9 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   // test, not the fuzzer's.
   if (n > (1u << 20))
     return 0;
-  pv_image sheet;
-  pv_from_png(png, &sheet);
-  check(sheet.w == png.w && sheet.h == png.h && sheet.px.size() == n);
+  const quorvel_png &sheet = png;
 
   // The choices, from the input's last bytes.
   uint8_t k[8] = {};

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Zlib
-// PNG in through the companions' one reader (tools/common/png_read.h) and
-// out through libpng's simplified interface, GIF out through giflib, and
+// PNG out through libpng (the sheet comes in through the companions' one
+// reader, in pictures.cpp), GIF out through giflib, and
 // the one palette of a GIF: the frames' own colours when they are few
 // enough, else quantised (libimagequant where the build has it).
 #include <algorithm>
@@ -15,7 +15,6 @@
 #include <libimagequant.h>
 #endif
 
-#include "png_read.h"
 #include "preview.h"
 
 namespace {
@@ -61,33 +60,168 @@ std::string gif_why(int error)
 
 }  // namespace
 
+namespace {
+
+// libpng's output, to memory; its required handler type, a thin recorder.
+void png_append(png_structp png, png_bytep data, size_t n)
+{
+  static_cast<std::string *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), n);
+}
+
+void png_no_flush(png_structp) {}
+
+// What one write needs, ready before libpng runs: nothing in here has a
+// destructor, so that libpng's longjmp on an error skips none.
+struct png_job {
+  int w, h;
+  bool indexed;
+  png_color colours[256];
+  png_byte alpha[256];
+  int entries, last_opaque;  // palette size; tRNS covers entries up to the last not opaque
+  png_bytep *rows;
+  std::string *bytes;
+  char message[128];
+};
+
+bool png_write_job(png_job *j)
+{
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    snprintf(j->message, sizeof j->message, "libpng cannot start");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    snprintf(j->message, sizeof j->message, "libpng failed");
+    return false;
+  }
+  png_set_write_fn(png, j->bytes, png_append, png_no_flush);
+  // A contact sheet is runs of paper, frames and flat pixel art: the
+  // filter search and zlib's lazy matching cost most of a preview and win
+  // little on it. No filter and zlib's fastest level with run-length
+  // matches keep it quick.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, 3 /* Z_RLE */);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(j->w), static_cast<png_uint_32>(j->h), 8,
+               j->indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  if (j->indexed) {
+    png_set_PLTE(png, info, j->colours, j->entries);
+    if (j->last_opaque >= 0)
+      png_set_tRNS(png, info, j->alpha, j->last_opaque + 1, nullptr);
+  }
+  png_write_info(png, info);
+  png_write_image(png, j->rows);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+uint32_t rgba_key(pv_rgba c) { return uint32_t{c.r} | uint32_t{c.g} << 8 | uint32_t{c.b} << 16 | uint32_t{c.a} << 24; }
+
+// The image's colours as a palette and each pixel's entry, when there are
+// at most 256 of them (transparent ones first, so that tRNS stays short);
+// false when there are more.
+bool palette_of(const pv_image &img, png_job *j, std::vector<png_byte> *entries)
+{
+  // Open addressing over 1024 slots: at most 256 colours ever go in.
+  constexpr size_t slots = 1024;
+  uint32_t keys[slots];
+  int16_t at[slots];
+  std::fill_n(at, slots, int16_t{-1});
+  std::vector<pv_rgba> colours;
+  entries->resize(img.px.size());
+  uint32_t last_key = 0;
+  png_byte last = 0;
+  bool have_last = false;
+  for (size_t i = 0; i < img.px.size(); i++) {
+    uint32_t k = rgba_key(img.px[i]);
+    if (!have_last || k != last_key) {
+      size_t s = (k * 2654435761u) >> 22;
+      while (at[s] >= 0 && keys[s] != k)
+        s = (s + 1) & (slots - 1);
+      if (at[s] < 0) {
+        if (colours.size() == 256)
+          return false;
+        keys[s] = k;
+        at[s] = static_cast<int16_t>(colours.size());
+        colours.push_back(img.px[i]);
+      }
+      last = static_cast<png_byte>(at[s]);
+      last_key = k;
+      have_last = true;
+    }
+    (*entries)[i] = last;
+  }
+  // Entries renumbered: the colours with alpha below 255 first.
+  std::vector<png_byte> order(colours.size());
+  int next = 0;
+  for (int pass = 0; pass < 2; pass++)
+    for (size_t c = 0; c < colours.size(); c++)
+      if ((colours[c].a < 255) == (pass == 0))
+        order[c] = static_cast<png_byte>(next++);
+  j->entries = static_cast<int>(colours.size());
+  j->last_opaque = -1;
+  for (size_t c = 0; c < colours.size(); c++) {
+    png_byte e = order[c];
+    j->colours[e] = {colours[c].r, colours[c].g, colours[c].b};
+    j->alpha[e] = colours[c].a;
+    if (colours[c].a < 255)
+      j->last_opaque = std::max(j->last_opaque, int{e});
+  }
+  for (png_byte &e : *entries)
+    e = order[e];
+  return true;
+}
+
+}  // namespace
+
 bool pv_png_encode(const pv_image &img, std::string *bytes, std::string *why)
 {
-  png_image im;
-  memset(&im, 0, sizeof im);
-  im.version = PNG_IMAGE_VERSION;
-  im.width = static_cast<png_uint_32>(img.w);
-  im.height = static_cast<png_uint_32>(img.h);
-  im.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(im, size, 0, img.px.data(), 0, nullptr)) {
-    *why = std::string("cannot encode the PNG (") + im.message + ")";
+  png_job j{};
+  j.w = img.w;
+  j.h = img.h;
+  j.bytes = bytes;
+  bytes->clear();
+  // An indexed PNG when the colours allow: a quarter of the bytes to
+  // compress, and the same pixels.
+  std::vector<png_byte> entries;
+  j.indexed = palette_of(img, &j, &entries);
+  std::vector<png_bytep> rows(static_cast<size_t>(img.h));
+  for (size_t y = 0; y < rows.size(); y++) {
+    size_t at = y * static_cast<size_t>(img.w);
+    rows[y] = j.indexed ? entries.data() + at
+                        : const_cast<png_bytep>(reinterpret_cast<const png_byte *>(img.px.data() + at));
+  }
+  j.rows = rows.data();
+  if (!png_write_job(&j)) {
+    *why = std::string("cannot encode the PNG (") + j.message + ")";
     return false;
   }
-  bytes->resize(size);
-  if (!png_image_write_to_memory(&im, bytes->data(), &size, 0, img.px.data(), 0, nullptr)) {
-    *why = std::string("cannot encode the PNG (") + im.message + ")";
-    return false;
-  }
-  bytes->resize(size);
   return true;
 }
 
 void pv_palette_count(pv_palette *p, const pv_image &img)
 {
-  for (pv_rgba c : img.px)
-    if (opaque(c))
-      p->counts[key_of(c)]++;
+  // Pixel art comes in runs of one colour: each run counted at once.
+  uint32_t run_key = 0;
+  unsigned long run = 0;
+  for (pv_rgba c : img.px) {
+    if (!opaque(c))
+      continue;
+    uint32_t k = key_of(c);
+    if (run != 0 && k != run_key) {
+      p->counts[run_key] += run;
+      run = 0;
+    }
+    run_key = k;
+    run++;
+  }
+  if (run != 0)
+    p->counts[run_key] += run;
 }
 
 void pv_palette_make(pv_palette *p)
@@ -188,10 +322,12 @@ bool pv_gif_begin(pv_gif *g, const pv_palette &pal, int w, int h, bool loop, std
   return ok;
 }
 
-bool pv_gif_frame(pv_gif *g, const pv_image &frame, int scale, unsigned delay, std::string *why)
+namespace {
+
+// The frame's delay; each frame is cleared after it, so that nothing of
+// one shows through the transparent pixels of the next.
+bool put_control(pv_gif *g, unsigned delay)
 {
-  // Each frame covers the canvas and is cleared after it, so that nothing
-  // of one shows through the transparent pixels of the next.
   GraphicsControlBlock gcb{};
   gcb.DisposalMode = DISPOSE_BACKGROUND;
   gcb.UserInputFlag = false;
@@ -199,36 +335,75 @@ bool pv_gif_frame(pv_gif *g, const pv_image &frame, int scale, unsigned delay, s
   gcb.TransparentColor = 0;
   GifByteType ext[4];
   size_t n = EGifGCBToExtension(&gcb, ext);
-  bool ok = frame.w * scale == g->w && frame.h * scale == g->h &&
-            EGifPutExtension(g->gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK &&
-            EGifPutImageDesc(g->gif, 0, 0, g->w, g->h, false, nullptr) == GIF_OK;
+  return EGifPutExtension(g->gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK;
+}
+
+}  // namespace
+
+bool pv_gif_frame(pv_gif *g, const pv_image &frame, int scale, unsigned delay, std::string *image, std::string *why)
+{
+  // Only the rectangle that holds the frame's opaque pixels is encoded:
+  // the rest of the canvas is the cleared background all the same.
+  int x0 = frame.w, y0 = frame.h, x1 = -1, y1 = -1;
+  for (int y = 0; y < frame.h; y++)
+    for (int x = 0; x < frame.w; x++)
+      if (opaque(frame.px[static_cast<size_t>(y) * static_cast<size_t>(frame.w) + static_cast<size_t>(x)])) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  if (x1 < 0)  // nothing opaque: one transparent pixel
+    x0 = y0 = x1 = y1 = 0;
+  const int w = (x1 - x0 + 1) * scale;
+  bool ok = frame.w * scale == g->w && frame.h * scale == g->h && put_control(g, delay);
+  const size_t start = g->bytes.size();
+  ok = ok && EGifPutImageDesc(g->gif, x0 * scale, y0 * scale, w, (y1 - y0 + 1) * scale, false, nullptr) == GIF_OK;
   // A row of entries, each pixel `scale` times, written `scale` times.
-  std::vector<GifPixelType> line(static_cast<size_t>(g->w));
-  uint32_t last_key = 0;
-  GifPixelType last = 0;
-  bool have_last = false;
-  for (int y = 0; ok && y < frame.h; y++) {
-    for (int x = 0; x < frame.w; x++) {
-      pv_rgba c = frame.px[static_cast<size_t>(y) * static_cast<size_t>(frame.w) + static_cast<size_t>(x)];
+  std::vector<GifPixelType> line(static_cast<size_t>(w));
+  // The palette's entries of the colours met lately, in front of the map.
+  constexpr unsigned ways = 64;
+  uint32_t seen_key[ways];
+  GifPixelType seen[ways];
+  std::fill_n(seen_key, ways, UINT32_MAX);  // no colour: keys have 24 bits
+  for (int y = y0; ok && y <= y1; y++) {
+    const pv_rgba *row = frame.px.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.w);
+    for (int x = x0; x <= x1; x++) {
+      pv_rgba c = row[x];
       GifPixelType e = 0;
       if (opaque(c)) {
         uint32_t k = key_of(c);
-        if (!have_last || k != last_key) {
+        unsigned slot = (k * 2654435761u) >> 26;
+        if (seen_key[slot] != k) {
           auto at = g->index->find(k);
-          last = at != g->index->end() ? at->second : 0;
-          last_key = k;
-          have_last = true;
+          seen[slot] = at != g->index->end() ? at->second : 0;
+          seen_key[slot] = k;
         }
-        e = last;
+        e = seen[slot];
       }
-      std::fill_n(line.begin() + static_cast<long>(x) * scale, scale, e);
+      if (scale == 1)
+        line[static_cast<size_t>(x - x0)] = e;
+      else
+        std::fill_n(line.begin() + static_cast<long>(x - x0) * scale, scale, e);
     }
     for (int i = 0; ok && i < scale; i++)
-      ok = EGifPutLine(g->gif, line.data(), g->w) == GIF_OK;
+      ok = EGifPutLine(g->gif, line.data(), w) == GIF_OK;
   }
   if (!ok)
     *why = g->gif != nullptr && g->gif->Error != 0 ? gif_why(g->gif->Error) : "a frame of the wrong size";
+  else if (image != nullptr)
+    image->assign(g->bytes, start);  // giflib has written the whole image, its end block too
   return ok;
+}
+
+bool pv_gif_repeat(pv_gif *g, const std::string &image, unsigned delay, std::string *why)
+{
+  if (!put_control(g, delay)) {
+    *why = gif_why(g->gif->Error);
+    return false;
+  }
+  g->bytes += image;
+  return true;
 }
 
 bool pv_gif_end(pv_gif *g, std::string *why)

@@ -349,24 +349,23 @@ pv_image placeholder(int w, int h, unsigned index, bool missing)
 
 void pv_blit(pv_image *dst, const pv_image &src, int x, int y)
 {
-  for (int sy = 0; sy < src.h; sy++) {
-    int dy = y + sy;
-    if (dy < 0 || dy >= dst->h)
-      continue;
-    for (int sx = 0; sx < src.w; sx++) {
-      int dx = x + sx;
-      const pv_rgba &c = src.px[static_cast<size_t>(sy) * static_cast<size_t>(src.w) + static_cast<size_t>(sx)];
-      if (dx >= 0 && dx < dst->w && c.a != 0)
-        dst->px[static_cast<size_t>(dy) * static_cast<size_t>(dst->w) + static_cast<size_t>(dx)] = c;
-    }
+  // The columns of `src` that land on `dst`, clipped once for every row.
+  int sx0 = std::max(0, -x), sx1 = std::min(src.w, dst->w - x);
+  for (int sy = std::max(0, -y); sy < src.h && y + sy < dst->h && sx0 < sx1; sy++) {
+    const pv_rgba *from = src.px.data() + static_cast<size_t>(sy) * static_cast<size_t>(src.w);
+    pv_rgba *to = dst->px.data() + static_cast<size_t>(y + sy) * static_cast<size_t>(dst->w) + x;
+    for (int sx = sx0; sx < sx1; sx++)
+      if (from[sx].a != 0)
+        to[sx] = from[sx];
   }
 }
 
 void pv_rect(pv_image *dst, int x, int y, int w, int h, pv_rgba c)
 {
-  for (int j = y; j < y + h; j++)
-    for (int i = x; i < x + w; i++)
-      put(dst, i, j, c);
+  int x0 = std::max(x, 0), x1 = std::min(x + w, dst->w);
+  for (int j = std::max(y, 0); j < std::min(y + h, dst->h) && x0 < x1; j++)
+    std::fill(dst->px.begin() + static_cast<long>(j) * dst->w + x0, dst->px.begin() + static_cast<long>(j) * dst->w + x1,
+              c);
 }
 
 pv_image pv_scaled(const pv_image &src, int n)
@@ -444,6 +443,8 @@ pv_image pv_draw_frame(const quorvel_result &r, const pv_pictures &pics, const p
   int px = p.x - c.x0, py = p.y - c.y0;
   if (pics.have_sheet && f.picture < pics.cells.size())
     pv_blit(&img, pics.cells[f.picture], px, py);
+  else if (f.picture < pics.placeholders.size() && !pics.placeholders[f.picture].px.empty())
+    pv_blit(&img, pics.placeholders[f.picture], px, py);
   else
     pv_blit(&img, placeholder(w, h, f.picture, pics.have_sheet), px, py);
   if (o.boxes && p.has_box) {
@@ -466,6 +467,16 @@ pv_image pv_draw_frame(const quorvel_result &r, const pv_pictures &pics, const p
   return img;
 }
 
+void pv_make_placeholders(const quorvel_result &r, pv_pictures *pics)
+{
+  std::vector<bool> named = pv_named_pictures(r);
+  int w = static_cast<int>(r.picture_width), h = static_cast<int>(r.picture_height);
+  pics->placeholders.assign(named.size(), pv_image());
+  for (size_t n = 0; n < named.size(); n++)
+    if (named[n] && !(pics->have_sheet && n < pics->cells.size()))
+      pics->placeholders[n] = placeholder(w, h, static_cast<unsigned>(n), pics->have_sheet);
+}
+
 void pv_count_colours(const quorvel_result &r, const pv_pictures &pics, const pv_options &o, pv_palette *p)
 {
   // Positions move pictures, they add no colour: each picture once, and
@@ -479,6 +490,8 @@ void pv_count_colours(const quorvel_result &r, const pv_pictures &pics, const pv
       counted[f.picture] = true;
       if (pics.have_sheet && f.picture < pics.cells.size())
         pv_palette_count(p, pics.cells[f.picture]);
+      else if (f.picture < pics.placeholders.size() && !pics.placeholders[f.picture].px.empty())
+        pv_palette_count(p, pics.placeholders[f.picture]);
       else
         pv_palette_count(p, placeholder(w, h, f.picture, pics.have_sheet));
     }
@@ -574,7 +587,8 @@ bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv
       // A grey frame just outside the canvas, which stays transparent.
       pv_rect(&sheet, x - 1, y - 1, cw + 2, ch + 2, sheet_frame);
       pv_rect(&sheet, x, y, cw, ch, {0, 0, 0, 0});
-      pv_blit(&sheet, pv_scaled(pv_draw_frame(r, pics, c, o, static_cast<unsigned>(k), cl.frame), o.scale), x, y);
+      pv_image drawn = pv_draw_frame(r, pics, c, o, static_cast<unsigned>(k), cl.frame);
+      pv_blit(&sheet, o.scale > 1 ? pv_scaled(drawn, o.scale) : drawn, x, y);
       pv_text(&sheet, x, y + ch + pad, cl.top, sheet_ink, ts);
       pv_text(&sheet, x, y + ch + pad + line, cl.bottom, sheet_ink, ts);
       x += cell_w;

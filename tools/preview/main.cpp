@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "memory.h"
@@ -25,6 +26,7 @@
 #include "options.h"
 #include "output_file.h"
 #include "paths.h"
+#include "png_read.h"
 #include "preview.h"
 #include "quorvel_api.h"
 #include "quorvel_version.h"
@@ -242,9 +244,9 @@ std::string size_text(int w, int h) { return std::to_string(w) + "x" + std::to_s
 
 pv_pictures load_grid(const char *path, const quorvel_result &r)
 {
-  pv_image sheet;
+  quorvel_png sheet;
   std::string why;
-  if (!pv_png_read(path, &sheet, &why))
+  if (!quorvel_png_read(path, &sheet, &why))
     fail(path, why);
   int pw = static_cast<int>(r.picture_width), ph = static_cast<int>(r.picture_height);
   if (pw == 0 || ph == 0)
@@ -294,8 +296,8 @@ pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &
     preview_exit(1);
   }
   std::string image = png != nullptr ? std::string(png) : atlas_image(json, s.image);
-  pv_image sheet;
-  if (!pv_png_read(image.c_str(), &sheet, &why))
+  quorvel_png sheet;
+  if (!quorvel_png_read(image.c_str(), &sheet, &why))
     fail(image, why);
   std::vector<pv_atlas_cell> cells;
   for (size_t i = 0; i < s.frames.size(); i++) {
@@ -513,6 +515,7 @@ int main(int argc, char **argv)
   else if (o.sheet != nullptr)
     pics = load_grid(o.sheet, r);
   warn_missing(o, r, pics, !imported);
+  pv_make_placeholders(r, &pics);
 
   const pv_canvas canvas = pv_canvas_of(r, o.draw);
   const long long gif_w = static_cast<long long>(canvas.w) * o.draw.scale;
@@ -550,6 +553,9 @@ int main(int argc, char **argv)
       std::min<unsigned long>(o.max_gif_frames, std::max<long long>(1, per_gif / (gif_w * gif_h)));
   const char *gif_cap = gif_frames < o.max_gif_frames ? " (--max-gif-frames, fewer for frames this large)"
                                                       : " (--max-gif-frames)";
+  // A frame is drawn from its picture, position and box alone: each such
+  // image is drawn and encoded once for every GIF, then written again.
+  std::unordered_map<uint32_t, std::string> encoded;
   for (unsigned k = 0; k < r.anims.size(); k++) {
     anim_out a;
     a.walk = pv_walk_anim(r.bytes, k, gif_frames);
@@ -569,11 +575,21 @@ int main(int argc, char **argv)
     bool ok = pv_gif_begin(&g, palette, a.gif_w, a.gif_h, a.walk.loops, &why);
     for (size_t i = 0; ok && i < a.walk.shown.size(); i++) {
       const pv_shown &s = a.walk.shown[i];
-      ok = pv_gif_frame(&g, pv_draw_frame(r, pics, canvas, o.draw, s.anim, s.frame), o.draw.scale, delays[i], &why);
+      const quorvel_frame_fact &f = r.anims[s.anim].frames[s.frame];
+      uint32_t key = (f.picture & 0xffu) | (f.position & 0xffu) << 8 | (f.box & 0xffu) << 16;
+      auto done = encoded.find(key);
+      if (done != encoded.end()) {
+        ok = pv_gif_repeat(&g, done->second, delays[i], &why);
+      } else {
+        std::string image;
+        ok = pv_gif_frame(&g, pv_draw_frame(r, pics, canvas, o.draw, s.anim, s.frame), o.draw.scale, delays[i],
+                          &image, &why);
+        encoded.emplace(key, std::move(image));
+      }
     }
     // Nothing is ever shown: one empty frame for a second.
     if (ok && a.walk.shown.empty())
-      ok = pv_gif_frame(&g, pv_blank(canvas.w, canvas.h), o.draw.scale, 100, &why);
+      ok = pv_gif_frame(&g, pv_blank(canvas.w, canvas.h), o.draw.scale, 100, nullptr, &why);
     if (g.gif != nullptr)
       ok = pv_gif_end(&g, &why) && ok;
     if (!ok)

@@ -16,17 +16,19 @@ namespace {
 // The cell `x`, `y`, `w` by `h` of `sheet`, as a picture of the game's size
 // with the cell's top-left corner at `at_x`, `at_y`: what lies outside the
 // cell or the sheet stays transparent.
-pv_image cut(const pv_image &sheet, int x, int y, int w, int h, int pw, int ph, int at_x, int at_y)
+pv_image cut(const quorvel_png &sheet, int x, int y, int w, int h, int pw, int ph, int at_x, int at_y)
 {
   pv_image cell = pv_blank(pw, ph);
-  for (int j = 0; j < h; j++)
-    for (int i = 0; i < w; i++) {
-      int sx = x + i, sy = y + j, dx = at_x + i, dy = at_y + j;
-      if (sx < 0 || sy < 0 || sx >= sheet.w || sy >= sheet.h || dx < 0 || dy < 0 || dx >= pw || dy >= ph)
-        continue;
-      cell.px[static_cast<size_t>(dy) * static_cast<size_t>(pw) + static_cast<size_t>(dx)] =
-          sheet.px[static_cast<size_t>(sy) * static_cast<size_t>(sheet.w) + static_cast<size_t>(sx)];
-    }
+  // The columns i of the cell that land in both the sheet and the picture,
+  // then each row's run of them at once (in 64 bits: a JSON's offsets may
+  // be anything an int holds).
+  using ll = long long;
+  ll i0 = std::max({ll{0}, -ll{x}, -ll{at_x}}), i1 = std::min({ll{w}, ll{sheet.w} - x, ll{pw} - at_x});
+  ll j0 = std::max({ll{0}, -ll{y}, -ll{at_y}}), j1 = std::min({ll{h}, ll{sheet.h} - y, ll{ph} - at_y});
+  static_assert(sizeof(pv_rgba) == sizeof(quorvel_png_rgba));
+  for (ll j = j0; j < j1 && i0 < i1; j++)
+    memcpy(cell.px.data() + (at_y + j) * pw + (at_x + i0), sheet.px.data() + (y + j) * sheet.w + (x + i0),
+           static_cast<size_t>(i1 - i0) * sizeof(pv_rgba));
   return cell;
 }
 
@@ -51,22 +53,6 @@ pv_image pv_blank(int w, int h, pv_rgba fill)
   return img;
 }
 
-bool pv_png_read(const char *path, pv_image *img, std::string *why)
-{
-  quorvel_png png;
-  if (!quorvel_png_read(path, &png, why))
-    return false;
-  pv_from_png(png, img);
-  return true;
-}
-
-void pv_from_png(const quorvel_png &png, pv_image *img)
-{
-  *img = pv_blank(png.w, png.h);
-  static_assert(sizeof(pv_rgba) == sizeof(quorvel_png_rgba));
-  memcpy(img->px.data(), png.px.data(), png.px.size() * sizeof(pv_rgba));
-}
-
 std::vector<bool> pv_named_pictures(const quorvel_result &r)
 {
   std::vector<bool> named(pv_max_pictures, false);
@@ -82,7 +68,7 @@ bool pv_rect_inside(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sheet_w,
   return x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= sheet_w && y + h <= sheet_h;
 }
 
-pv_pictures pv_cut_grid(const pv_image &sheet, int pw, int ph, const std::vector<bool> &named)
+pv_pictures pv_cut_grid(const quorvel_png &sheet, int pw, int ph, const std::vector<bool> &named)
 {
   int cols = sheet.w / pw, rows = sheet.h / ph;
   pv_pictures pics = empty_pictures(static_cast<size_t>(cols) * static_cast<size_t>(rows));
@@ -94,7 +80,7 @@ pv_pictures pv_cut_grid(const pv_image &sheet, int pw, int ph, const std::vector
   return pics;
 }
 
-pv_pictures pv_cut_atlas(const pv_image &sheet, const std::vector<pv_atlas_cell> &cells, int pw, int ph,
+pv_pictures pv_cut_atlas(const quorvel_png &sheet, const std::vector<pv_atlas_cell> &cells, int pw, int ph,
                          const std::vector<bool> &named)
 {
   pv_pictures pics = empty_pictures(cells.size());

@@ -54,6 +54,9 @@ struct pv_pictures {
   // Pictures 0 to min(count, 256) - 1, each of the picture's size where a
   // frame names it, else empty.
   std::vector<pv_image> cells;
+  // What is drawn for the pictures 0 to 255 a frame names and the sheet
+  // lacks, made once (pv_make_placeholders); empty where none is.
+  std::vector<pv_image> placeholders;
 };
 
 // A frame's picture is one byte.
@@ -68,14 +71,14 @@ bool pv_rect_inside(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sheet_w,
 
 // The cells of a grid of `pw` by `ph`, numbered row by row; `sheet` holds a
 // whole number of them.
-pv_pictures pv_cut_grid(const pv_image &sheet, int pw, int ph, const std::vector<bool> &named);
+pv_pictures pv_cut_grid(const quorvel_png &sheet, int pw, int ph, const std::vector<bool> &named);
 
 // A picture of an editor's sheet: its rectangle in the sheet, inside it,
 // and where that rectangle's top-left corner goes in the picture.
 struct pv_atlas_cell {
   int x, y, w, h, at_x, at_y;
 };
-pv_pictures pv_cut_atlas(const pv_image &sheet, const std::vector<pv_atlas_cell> &cells, int pw, int ph,
+pv_pictures pv_cut_atlas(const quorvel_png &sheet, const std::vector<pv_atlas_cell> &cells, int pw, int ph,
                          const std::vector<bool> &named);
 
 // Where to look for the PNG that a JSON at `json` names as `image`, in
@@ -113,9 +116,7 @@ bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv
                       std::string *why);
 
 // Encoders; false with `*why` set when the library fails.
-// A sheet read as the preview reads it: every PNG as RGBA (pictures.cpp).
-bool pv_png_read(const char *path, pv_image *img, std::string *why);
-void pv_from_png(const quorvel_png &png, pv_image *img);
+
 bool pv_png_encode(const pv_image &img, std::string *bytes, std::string *why);
 // A GIF's one palette: the colours of every frame counted first (the
 // frames unscaled will do), then made: entry 0 is the transparent one; the
@@ -127,6 +128,9 @@ struct pv_palette {
 };
 void pv_palette_count(pv_palette *p, const pv_image &img);
 void pv_palette_make(pv_palette *p);
+
+// The placeholders of the pictures the frames name and the sheet lacks.
+void pv_make_placeholders(const quorvel_result &r, pv_pictures *pics);
 
 // Counts the colours of every frame of the set into `p`.
 void pv_count_colours(const quorvel_result &r, const pv_pictures &pics, const pv_options &o, pv_palette *p);
@@ -140,6 +144,11 @@ struct pv_gif {
   const std::unordered_map<uint32_t, uint8_t> *index = nullptr;
 };
 bool pv_gif_begin(pv_gif *g, const pv_palette &pal, int w, int h, bool loop, std::string *why);
-// `frame` unscaled: each pixel is written as `scale` by `scale`.
-bool pv_gif_frame(pv_gif *g, const pv_image &frame, int scale, unsigned delay, std::string *why);
+// `frame` unscaled: each pixel is written as `scale` by `scale`. With
+// `image`, the frame's image as written (all but its delay), for
+// pv_gif_repeat.
+bool pv_gif_frame(pv_gif *g, const pv_image &frame, int scale, unsigned delay, std::string *image, std::string *why);
+// A frame written before, again, with its own delay: a frame that shows
+// the same picture, position and box is the same image.
+bool pv_gif_repeat(pv_gif *g, const std::string &image, unsigned delay, std::string *why);
 bool pv_gif_end(pv_gif *g, std::string *why);
