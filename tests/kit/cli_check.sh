@@ -26,7 +26,7 @@ while IFS='|' read -r name args status stream line; do
   ran=$((ran + 1))
   rm -rf o p
   # shellcheck disable=SC2086
-  "$exe" $args > out.txt 2> err.txt
+  "$exe" $args < /dev/null > out.txt 2> err.txt  # the server sees its client gone
   got=$?
   first=$(head -n 1 "$stream.txt")
   where="quorvel-$name $args"
@@ -89,6 +89,13 @@ pictures||2|err|quorvel-pictures: missing operand: SHEET.json or SHEET.png
 pictures|moth.json moth.json|2|err|quorvel-pictures: extra operand 'moth.json'
 pictures|--help|0|out|Usage: quorvel-pictures [options] SHEET.json | SHEET.png
 pictures|--version|0|out|quorvel-pictures $version
+lsp|--bogus|2|err|quorvel-lsp: unknown option '--bogus'
+lsp|--clientProcessId|2|err|quorvel-lsp: option '--clientProcessId' needs a value (PID)
+lsp|--stdio=yes|2|err|quorvel-lsp: option '--stdio' takes no value
+lsp|--clientProcessId=12 --stdio|1|err|
+lsp|-- --stdio|2|err|quorvel-lsp: extra operand '--stdio'
+lsp|--help|0|out|Usage: quorvel-lsp [--stdio]
+lsp|--version|0|out|quorvel-lsp $version
 EOF
 
 # What the values given as --opt=value and after -- reached.
