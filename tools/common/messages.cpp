@@ -7,7 +7,7 @@
 #include "paths.h"
 #include "quorvel_api.h"
 
-std::string message_at(std::string_view file, unsigned line, unsigned column, message_kind kind,
+std::string message_at(std::string_view file, uint64_t line, uint64_t column, message_kind kind,
                        std::string_view text)
 {
   std::string s = path_shown(file);

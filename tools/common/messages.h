@@ -16,6 +16,7 @@
 // the error stream at once and whole.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,7 @@ enum message_kind { message_error, message_warning, message_note };
 
 // "FILE:LINE:COL: KIND: TEXT\n"; without LINE (0) "FILE: KIND: TEXT\n",
 // without COL (0) "FILE:LINE: KIND: TEXT\n".
-std::string message_at(std::string_view file, unsigned line, unsigned column, message_kind kind,
+std::string message_at(std::string_view file, uint64_t line, uint64_t column, message_kind kind,
                        std::string_view text);
 
 // "PROGRAM: TEXT\n".

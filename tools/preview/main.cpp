@@ -128,7 +128,7 @@ void say(const std::string &s) { fwrite(s.data(), 1, s.size(), stderr); }
 [[noreturn]] void fail(const std::string &file, const std::string &why)
 {
   tool_out_of_memory_if_enomem();
-  say(path_shown(file) + ": error: " + why + "\n");
+  say(message_at(file, 0, 0, message_error, why));
   preview_exit(1);
 }
 
@@ -354,14 +354,14 @@ void warn_missing(const options &o, const quorvel_result &r, const pv_pictures &
     }
   if (frames == 0)
     return;
-  std::string where = path_shown(o.description);
   // An imported sheet's lines are those of the text it gave, not its own.
-  if (placed && places.size() == i)
-    where += ":" + std::to_string(places[first].line) + ":" + std::to_string(places[first].column);
+  bool at = placed && places.size() == i;
   const char *from = o.atlas != nullptr ? o.atlas : o.sheet;
   std::string more = frames > 1 ? " (" + std::to_string(frames) + " frames in all)" : "";
-  say(where + ": warning: picture " + std::to_string(picture) + " is beyond the " + std::to_string(pics.count) +
-      " pictures of " + path_shown(from) + ": drawn as a marked placeholder" + more + "\n");
+  say(message_at(o.description, at ? static_cast<uint64_t>(places[first].line) : 0,
+                 at ? static_cast<uint64_t>(places[first].column) : 0, message_warning,
+                 "picture " + std::to_string(picture) + " is beyond the " + std::to_string(pics.count) +
+                     " pictures of " + path_shown(from) + ": drawn as a marked placeholder" + more));
 }
 
 std::string html_escape(const std::string &s)
@@ -525,12 +525,13 @@ int main(int argc, char **argv)
                             " pixels, too large to draw; try a smaller --scale");
 
   // The contact sheet first: it is the one that may turn out too large.
-  std::string why, note_at = path_shown(o.description) + ": note: ";
+  std::string why;
+  auto note = [&o](const std::string &text) { say(message_at(o.description, 0, 0, message_note, text)); };
   for (unsigned k = 0; k < r.anims.size(); k++)
     if (r.anims[k].frames.size() > o.max_sheet_frames)
-      say(note_at + "animation " + std::to_string(k) + " has " + std::to_string(r.anims[k].frames.size()) +
+      note("animation " + std::to_string(k) + " has " + std::to_string(r.anims[k].frames.size()) +
           " frames; the contact sheet shows the first " + std::to_string(o.max_sheet_frames) +
-          " (--max-sheet-frames)\n");
+          " (--max-sheet-frames)");
   std::vector<pv_sheet_row> rows;
   pv_image sheet;
   out_file s{r.symbol + "_sheet.png", {}};
@@ -567,10 +568,10 @@ int main(int argc, char **argv)
       a.ticks += s.ticks;
     std::vector<unsigned> delays = pv_gif_delays(a.walk.shown, static_cast<unsigned>(o.tick_rate));
     if (a.walk.shown.empty())
-      say(note_at + "animation " + std::to_string(k) + " shows no frame (no frame with a delay before the player stops)\n");
+      note("animation " + std::to_string(k) + " shows no frame (no frame with a delay before the player stops)");
     if (a.walk.shown.size() < a.walk.total)
-      say(note_at + "animation " + std::to_string(k) + ": one cycle shows " + std::to_string(a.walk.total) +
-          " frames; " + a.gif_name + " has the first " + std::to_string(a.walk.shown.size()) + gif_cap + "\n");
+      note("animation " + std::to_string(k) + ": one cycle shows " + std::to_string(a.walk.total) +
+          " frames; " + a.gif_name + " has the first " + std::to_string(a.walk.shown.size()) + gif_cap);
     pv_gif g;
     bool ok = pv_gif_begin(&g, palette, a.gif_w, a.gif_h, a.walk.loops, &why);
     for (size_t i = 0; ok && i < a.walk.shown.size(); i++) {
