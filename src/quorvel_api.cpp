@@ -218,6 +218,39 @@ bool is_trimmed(char c) { return is_blank(c) || c == '\r' || c == '\v' || c == '
 
 bool is_keyword(int kind) { return kind >= TOK_GR_SYMBOL && kind <= TOK_GR_END; }
 
+// Where the name is of the statement that ends at `end`, when the comment
+// there gives one: the comment's start and the name's bounds.
+struct name_span {
+  size_t slashes, from, to;
+};
+
+bool name_after(std::string_view text, size_t end, name_span *span)
+{
+  size_t slashes = end;
+  while (slashes < text.size() && is_blank(text[slashes]))
+    slashes++;
+  if (slashes + 1 >= text.size() || text[slashes] != '/' || text[slashes + 1] != '/')
+    return false;
+  size_t from = slashes + 2, to = from;
+  while (to < text.size() && text[to] != '\n')
+    to++;
+  while (from < to && is_trimmed(text[from]))
+    from++;
+  while (to > from && is_trimmed(text[to - 1]))
+    to--;
+  *span = {slashes, from, to};
+  return from != to;
+}
+
+// The name of animation `anim` at `span`, its comment at `comment`.
+void add_name(std::string_view text, const name_span &span, const quorvel_place &comment, size_t anim,
+              std::vector<quorvel_anim_name> *names)
+{
+  quorvel_place place{comment.line, comment.column + static_cast<int64_t>(span.from - span.slashes), span.from};
+  std::string_view name = text.substr(span.from, span.to - span.from);
+  names->push_back({anim, std::string(name), place, comment, quorvel_anim_name_id(name)});
+}
+
 void take_names(const t_buffer &taken, std::string_view text, quorvel_result *r)
 {
   const t_taken_token *t = reinterpret_cast<const t_taken_token *>(taken.data);
@@ -229,26 +262,127 @@ void take_names(const t_buffer &taken, std::string_view text, quorvel_result *r)
     size_t anim = r->anim_count++, last = i;
     while (last + 1 < n && !is_keyword(t[last + 1].kind))
       last++;
-    size_t slashes = t[last].offset + t[last].length;
-    while (slashes < text.size() && is_blank(text[slashes]))
-      slashes++;
-    if (slashes + 1 >= text.size() || text[slashes] != '/' || text[slashes + 1] != '/')
-      continue;
-    size_t from = slashes + 2, to = from;
-    while (to < text.size() && text[to] != '\n')
-      to++;
-    while (from < to && is_trimmed(text[from]))
-      from++;
-    while (to > from && is_trimmed(text[to - 1]))
-      to--;
-    if (from == to)
-      continue;
+    name_span span;
     // Only now the place: a set without names pays for no line count.
-    quorvel_place comment = advance_to(&c, slashes);
-    quorvel_place place{comment.line, comment.column + static_cast<int64_t>(from - slashes), from};
-    std::string_view name = text.substr(from, to - from);
-    r->names.push_back({anim, std::string(name), place, comment, quorvel_anim_name_id(name)});
+    if (name_after(text, t[last].offset + t[last].length, &span))
+      add_name(text, span, advance_to(&c, span.slashes), anim, &r->names);
   }
+}
+
+// The scanner's classes of bytes, as far as the names need them.
+enum byte_class : unsigned char { byte_other, byte_space, byte_word_start, byte_digit, byte_slash, byte_quote, byte_minus };
+
+constexpr std::array<unsigned char, 256> byte_classes()
+{
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; c++) {
+    unsigned char k = byte_other;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+      k = byte_space;
+    else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')
+      k = byte_word_start;
+    else if (c >= '0' && c <= '9')
+      k = byte_digit;
+    else if (c == '/')
+      k = byte_slash;
+    else if (c == '"')
+      k = byte_quote;
+    else if (c == '-')
+      k = byte_minus;
+    t[static_cast<size_t>(c)] = k;
+  }
+  return t;
+}
+
+constexpr std::array<unsigned char, 256> classes = byte_classes();
+
+inline unsigned char class_of(char c) { return classes[static_cast<unsigned char>(c)]; }
+
+// The names of a description the compiler has just accepted, from its text
+// alone, for a build step that asks for nothing else: no token is kept
+// for them. An accepted text holds only what the grammar takes: keywords,
+// numbers, Symbol's identifier, comments, white space, strings of no token
+// (empty, or one character that is not a backslash) and stray characters,
+// and every Animation keyword is followed by its number. Anything else
+// returns false, and the caller asks the parser for its tokens instead.
+bool scan_names(std::string_view text, std::vector<quorvel_anim_name> *names, size_t *anims)
+{
+  const char *t = text.data();
+  size_t n = text.size(), k = 0, line_start = 0;
+  int64_t line = 1;  // counted on the way: no second pass for the places
+  bool after_animation = false;
+  for (size_t i = 0; i < n;) {
+    switch (class_of(t[i])) {
+    case byte_space:
+      for (; i < n && class_of(t[i]) == byte_space; i++)
+        if (t[i] == '\n') {
+          line++;
+          line_start = i + 1;
+        }
+      break;
+    case byte_word_start: {
+      size_t start = i;
+      for (i++; i < n && (class_of(t[i]) == byte_word_start || class_of(t[i]) == byte_digit); i++) {
+      }
+      if (after_animation)
+        return false;
+      after_animation = i - start == 9 && text.substr(start, 9) == "Animation";
+      break;
+    }
+    case byte_minus:
+      if (i + 1 >= n || class_of(t[i + 1]) != byte_digit) {
+        i++;
+        break;
+      }
+      [[fallthrough]];
+    case byte_digit:
+      for (i++; i < n && class_of(t[i]) == byte_digit; i++) {
+      }
+      if (after_animation) {
+        name_span span;
+        if (name_after(text, i, &span))
+          add_name(text, span, {line, static_cast<int64_t>(span.slashes - line_start + 1), span.slashes}, k, names);
+        k++;
+      }
+      after_animation = false;
+      break;
+    case byte_slash:
+      if (i + 1 >= n || t[i + 1] != '/') {
+        i++;
+        break;
+      }
+      // To the line break, eight bytes at a time where there is none.
+      for (i += 2; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, t + i, 8);
+        if (has_line_break(w))
+          break;
+      }
+      while (i < n && t[i] != '\n')
+        i++;
+      break;
+    case byte_quote:
+      // The string's rule: a quote alone, or one character (not a
+      // backslash) and a quote, whichever is longer.
+      if (i + 2 < n && t[i + 1] != '\\' && t[i + 2] == '"') {
+        if (t[i + 1] == '\n') {
+          line++;
+          line_start = i + 2;
+        }
+        i += 3;
+      } else if (i + 1 < n && t[i + 1] == '"') {
+        i += 2;
+      } else {
+        return false;  // a string token: never in an accepted text
+      }
+      break;
+    default:
+      i++;  // a continued line, a stray character
+      break;
+    }
+  }
+  *anims = k;
+  return !after_animation;
 }
 
 quorvel_error_kind kind_of(t_failure_kind k)
@@ -319,8 +453,8 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   // The parser keeps the tokens it takes only when the statements are
   // asked for; a compile that fails without them runs once more on the
   // same text, with them, for the error lines.
-  bool record = (want & (quorvel_want_statements | quorvel_want_names)) != 0 ||
-                (run.stage != stage_compile && run.stage != stage_check);
+  // The names alone are read from the text of an accepted description.
+  bool record = (want & quorvel_want_statements) != 0 || (run.stage != stage_compile && run.stage != stage_check);
   quorvel_capture_out = &c.out;
   quorvel_capture_err = &c.err;
   yylex_echoes = &c.echoes;
@@ -341,6 +475,23 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   t_failure_kind k = quorvel_failure.kind;
   bool of_the_text = k == failure_syntax || k == failure_repeated || k == failure_unterminated ||
                      k == failure_check || k == failure_misplaced || k == failure_limit;
+  std::vector<quorvel_anim_name> scanned;
+  size_t scanned_anims = 0;
+  bool names_from_text = !record && r->status == 0 && (want & quorvel_want_names) != 0;
+  if (names_from_text) {
+    size_t anims = 0;
+    for (const t_list *a = anim_set.anims_data; a != nullptr; a = a->next)
+      anims++;
+    // What the text scan cannot follow, the parser's tokens settle.
+    if (!scan_names(yylex_input(), &scanned, &scanned_anims) || scanned_anims != anims) {
+      std::string text(yylex_input());
+      t_run again = run;
+      again.name = run.name != nullptr ? run.name : run.path;
+      again.path = nullptr;
+      again.text = text;
+      return run_captured(again, r, p, want | quorvel_want_statements);
+    }
+  }
   if (!record && r->status != 0 && of_the_text) {
     std::string text(yylex_input());
     t_run again = run;
@@ -368,8 +519,12 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
     r->echoes.push_back({static_cast<unsigned char>(r->input[e[i]]), advance_to(&echo_at, e[i])});
   if ((want & quorvel_want_statements) != 0)
     take_statements(c.taken, r->input, r);
-  if ((want & (quorvel_want_names | quorvel_want_statements)) != 0)
+  if ((want & quorvel_want_statements) != 0) {
     take_names(c.taken, yylex_input(), r);
+  } else if (names_from_text) {
+    r->names = std::move(scanned);
+    r->anim_count = scanned_anims;
+  }
 
   r->error = r->status == 0 ? quorvel_error_none : kind_of(f.kind);
   if (r->status != 0 && f.kind == failure_none)

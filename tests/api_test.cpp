@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gen.h"
 #include "quorvel_api.h"
 
 namespace {
@@ -319,6 +320,66 @@ TEST(AnimNames, PlacesOverLinesOfEveryLength)
     EXPECT_EQ(r.names[k].place.column, want[k].second) << k;
     EXPECT_EQ(r.names[k].text, "n" + std::to_string(k));
   }
+}
+
+// The names a build step gets (read from the text of an accepted
+// description) are those the parser's tokens give, on generated
+// descriptions with names, strings of no token, stray characters and
+// comments around their Animation statements.
+TEST(AnimNames, FromTheTextAsFromTheTokens)
+{
+  static const char *const between[] = {" // run", "\t//  Run fast! ", " //", " \"a\" // x", " \"\"\" // y",
+                                        ", // no", "\n// below", " /// slashes", " // caf\xc3\xa9 \"q\" \\",
+                                        " \\\n// spliced", " \"b\" \"\" //w", " \"\n\" // nl", "", " -- // z"};
+  size_t accepted = 0, named = 0;
+  for (uint64_t seed = 0; seed < 3000; seed++) {
+    gen_rng r{seed * 7919 + 1};
+    std::string text = random_description(seed), out;
+    // Something after each Animation statement's number, and now and then
+    // before it.
+    for (size_t i = 0; i < text.size();) {
+      size_t at = text.find("Animation", i);
+      if (at == std::string::npos) {
+        out += text.substr(i);
+        break;
+      }
+      size_t j = at + 9;
+      if (gen_next(&r, 5) == 0)
+        out += text.substr(i, j - i) + between[gen_next(&r, sizeof between / sizeof between[0])] + "\n", i = j;
+      while (j < text.size() && !(text[j] == '-' || (text[j] >= '0' && text[j] <= '9')))
+        j++;
+      while (j < text.size() && (text[j] == '-' || (text[j] >= '0' && text[j] <= '9')))
+        j++;
+      out += text.substr(i, j - i) + between[gen_next(&r, sizeof between / sizeof between[0])] + "\n";
+      i = j;
+    }
+    if (gen_next(&r, 4) == 0)
+      gen_detail::mutate(&r, &out);
+    quorvel_result all, alone;
+    quorvel_compile_text("t.a", out, &all);
+    quorvel_compile_text_with("t.a", out, quorvel_want_names, &alone);
+    ASSERT_EQ(all.status, alone.status) << out;
+    if (all.status != 0)
+      continue;
+    accepted++;
+    named += all.names.size();
+    // Read from the text, not settled by the parser's tokens after all.
+    EXPECT_TRUE(alone.statements.empty()) << out;
+    ASSERT_EQ(alone.anim_count, all.anim_count) << out;
+    ASSERT_EQ(alone.names.size(), all.names.size()) << out;
+    for (size_t k = 0; k < all.names.size(); k++) {
+      const quorvel_anim_name &a = all.names[k], &b = alone.names[k];
+      EXPECT_EQ(b.anim, a.anim) << out;
+      EXPECT_EQ(b.text, a.text) << out;
+      EXPECT_EQ(b.place.offset, a.place.offset) << out;
+      EXPECT_EQ(b.place.line, a.place.line) << out;
+      EXPECT_EQ(b.place.column, a.place.column) << out;
+      EXPECT_EQ(b.comment.offset, a.comment.offset) << out;
+    }
+  }
+  // Enough of each to mean something.
+  EXPECT_GT(accepted, 1000u);
+  EXPECT_GT(named, 1000u);
 }
 
 TEST(AnimNames, ClashesPairEachLaterNameWithTheFirstOfItsIdentifier)
