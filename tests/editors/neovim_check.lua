@@ -106,10 +106,31 @@ local function run()
   local cleared = vim.wait(10000, function() return #vim.diagnostic.get(buf) == 0 end, 50)
   check(cleared, 'the mended description keeps ' .. vim.inspect(vim.diagnostic.get(buf)))
 
-  -- Hover on the frame: its picture, its delay in ticks and milliseconds.
+  -- A mistake only the lint finds: a Next to an animation that does not
+  -- exist, a warning at its number with the check's name as its code.
+  local next_line = line_of('Next 0 1')
+  local next_good = text[next_line + 1]
+  vim.api.nvim_buf_set_lines(buf, next_line, next_line + 1, true, { 'Next 5 1' .. next_good:sub(#'Next 0 1' + 1) })
+  if check(vim.wait(10000, function() return #vim.diagnostic.get(buf) > 0 end, 50), 'no warning for Next 5') then
+    local d = vim.diagnostic.get(buf)[1]
+    check(d.lnum == next_line and d.col == #'Next ' and d.severity == vim.diagnostic.severity.WARN
+            and (d.code or (d.user_data and d.user_data.lsp and d.user_data.lsp.code)) == 'next-animation',
+          'the warning for Next 5: ' .. vim.inspect(d))
+  end
+  vim.api.nvim_buf_set_lines(buf, next_line, next_line + 1, true, { next_good })
+  check(vim.wait(10000, function() return #vim.diagnostic.get(buf) == 0 end, 50),
+        'the mended Next keeps ' .. vim.inspect(vim.diagnostic.get(buf)))
+
+  -- Hover on the frame: what it is in the set, from the description's
+  -- own facts (its animation and that one's name, its picture, its delay
+  -- in ticks and milliseconds at 60 Hz, its position's values).
   local hover = hover_text(request('textDocument/hover', at(frame, 0)))
-  check(hover:find('picture 1', 1, true) and hover:find('4 ticks', 1, true) and hover:find('ms', 1, true),
-        'hover on "' .. good .. '": ' .. hover)
+  for _, want in ipairs({ 'Frame 1 of animation 0 (fly)', 'picture 1', '4 ticks (66.7 ms)', 'position 1 (-8, -9)' }) do
+    check(hover:find(want, 1, true), 'hover on "' .. good .. '" does not say "' .. want .. '": ' .. hover)
+  end
+  -- ... and on a Next, the frame it goes to.
+  local next_hover = hover_text(request('textDocument/hover', at(line_of('Next 0 1'), 0)))
+  check(next_hover:find('frame 1 of animation 0', 1, true), 'hover on "Next 0 1": ' .. next_hover)
 
   -- Definition: the frame's position (its third argument) is Position 1.
   local position = line_of('Position 1 ')
@@ -126,30 +147,51 @@ local function run()
   for _, r in ipairs(refs or {}) do table.insert(ref_lines, r.range.start.line) end
   check(vim.deep_equal(ref_lines, { frame }), 'references of Position 1: ' .. vim.inspect(refs))
 
-  -- Symbols: the Symbol, the positions, the box and both animations, the
-  -- frames under them.
+  -- Symbols: the Symbol, the positions, the box, the animations by
+  -- number and name with their frames and Next under them, each at its
+  -- statement.
   local symbols = request('textDocument/documentSymbol', { textDocument = { uri = uri } }) or {}
-  local names = {}
+  local outline = {}
   local function walk(list, depth)
     for _, s in ipairs(list) do
-      table.insert(names, string.rep(' ', depth) .. s.name)
+      table.insert(outline, { name = string.rep(' ', depth) .. s.name, line = (s.selectionRange or s.range).start.line })
       walk(s.children or {}, depth + 1)
     end
   end
   walk(symbols, 0)
-  local outline = table.concat(names, '\n')
-  for _, want in ipairs({ 'bat', 'Position 0', 'Position 1', 'BoundingBox 0', 'Animation 0', 'Animation 1' }) do
-    check(outline:find(want, 1, true), 'the outline has no "' .. want .. '":\n' .. outline)
+  local want_outline = {
+    { 'Symbol bat', 'Symbol bat' }, { 'Position 0', 'Position 0 ' }, { 'Position 1', 'Position 1 ' },
+    { 'BoundingBox 0', 'BoundingBox 0 ' }, { 'Animation 0 fly', 'Animation 0 ' }, { ' Frame 0', 'Frame 0 4 ' },
+    { ' Frame 1', 'Frame 1 4 1 ' }, { ' Next', 'Next 0' }, { 'Animation 1 hit', 'Animation 1 ' },
+    { ' Frame 0', 'Frame 2 10 ' }, { ' Next', 'Next 0 1 ' },
+  }
+  local shown = vim.tbl_map(function(o) return o.name .. ' @' .. o.line end, outline)
+  if check(#outline == #want_outline, 'the outline: ' .. vim.inspect(shown)) then
+    for i, w in ipairs(want_outline) do
+      local o = outline[i]
+      local line = line_of(w[2])  -- the first line that begins so
+      check(o.name:sub(1, #w[1]) == w[1] and o.line == line,
+            string.format('outline entry %d is %s at line %d, not %s at line %d', i, o.name, o.line, w[1], line))
+    end
   end
 
-  -- Completion on a new line: every statement of the language.
-  vim.api.nvim_buf_set_lines(buf, -1, -1, true, { 'Fr' })
-  local last = vim.api.nvim_buf_line_count(buf) - 1
-  local completion = request('textDocument/completion', at(last, 2)) or {}
-  local labels = {}
-  for _, item in ipairs(completion.items or completion) do labels[item.label] = true end
-  check(labels['Frame'], 'completion after "Fr": ' .. vim.inspect(vim.tbl_keys(labels)))
-  vim.api.nvim_buf_set_lines(buf, last, last + 1, true, {})
+  -- Completion on a new line: the statement; at a frame's position, the
+  -- positions that exist.
+  local function labels_at(typed)
+    vim.api.nvim_buf_set_lines(buf, -1, -1, true, { typed })
+    local last = vim.api.nvim_buf_line_count(buf) - 1
+    local completion = request('textDocument/completion', at(last, #typed)) or {}
+    vim.api.nvim_buf_set_lines(buf, last, last + 1, true, {})
+    local labels = {}
+    for _, item in ipairs(completion.items or completion) do table.insert(labels, item.label) end
+    table.sort(labels)
+    return labels
+  end
+  local statements = labels_at('Fr')
+  check(vim.tbl_contains(statements, 'Frame'), 'completion after "Fr": ' .. vim.inspect(statements))
+  -- (or, as the position may be left out, a new statement)
+  local positions = vim.tbl_filter(function(l) return l:match('^%d+$') end, labels_at('Frame 3 4 '))
+  check(vim.deep_equal(positions, { '0', '1' }), 'completion at a frame\'s position: ' .. vim.inspect(positions))
 
   -- Formatting: the edits applied as the client applies them give a
   -- description that compiles to the same text as the one before.
@@ -168,6 +210,9 @@ local function run()
     end
     check(compiled('before.a', before) == compiled('after.a', after),
           'the formatted description compiles to another text:\n' .. after)
+    local again = request('textDocument/formatting',
+                          { textDocument = { uri = uri }, options = { tabSize = 2, insertSpaces = true } })
+    check(again ~= nil and #again == 0, 'the formatted description is formatted again: ' .. vim.inspect(again))
   end
 end
 
