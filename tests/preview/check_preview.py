@@ -345,6 +345,29 @@ def group_pixels(opts):
               f'--atlas with meta.image {image!r}: status {rc}, {err!r}, ' +
               ('the sheet beside the JSON' if got == made else 'another picture'))
 
+    # Animation names (the comment on an Animation line): on the page, and
+    # under each row's number in the contact sheet; the GIFs do not change.
+    named = write(os.path.join(work, 'named.a'), PIXEL_SET.replace('Animation 0\n', 'Animation 0 // run & <jump>\n'))
+    plain_out, named_out = os.path.join(work, 'plain'), os.path.join(work, 'named')
+    rc1, _, err1 = preview(opts, d, plain_out, '--sheet', sheet)
+    rc2, _, err2 = preview(opts, named, named_out, '--sheet', sheet)
+    with open(os.path.join(named_out, 'index.html')) as f:
+        heads = re.findall(r'<h2>(.*?)</h2>', f.read())
+    check(rc1 == rc2 == 0 and heads == ['Animation 0: run &amp; &lt;jump&gt;', 'Animation 1'],
+          f'names on the page: {heads} ({err2})')
+    for g in ('t_anim0.gif', 't_anim1.gif'):
+        check(open(os.path.join(plain_out, g), 'rb').read() == open(os.path.join(named_out, g), 'rb').read(),
+              f'a name changes {g}')
+    ink = (32, 32, 32, 255)
+    a = Image.open(os.path.join(plain_out, 't_sheet.png')).convert('RGBA')
+    b = Image.open(os.path.join(named_out, 't_sheet.png')).convert('RGBA')
+    # The first row: the name widens the head column; its ink below A0.
+    row = b.size[1] // 2
+    dark_a = sum(1 for y in range(row) for x in range(a.size[0]) if a.getpixel((x, y)) == ink)
+    dark_b = sum(1 for y in range(row) for x in range(b.size[0]) if b.getpixel((x, y)) == ink)
+    check(b.size[0] > a.size[0] and b.size[1] == a.size[1] and dark_b > dark_a,
+          f'the name in the contact sheet: {a.size} -> {b.size}, ink {dark_a} -> {dark_b}')
+
     # Without a sheet: placeholders of the picture's size, the index in them.
     out = os.path.join(work, 'none')
     rc, _, err = preview(opts, d, out, '--no-boxes', '--no-origin')

@@ -467,6 +467,14 @@ pv_image pv_draw_frame(const quorvel_result &r, const pv_pictures &pics, const p
   return img;
 }
 
+std::string pv_anim_name(const quorvel_result &r, size_t anim)
+{
+  for (const quorvel_anim_name &n : quorvel_anim_names(r))
+    if (n.anim == anim)
+      return n.text;
+  return "";
+}
+
 void pv_make_placeholders(const quorvel_result &r, pv_pictures *pics)
 {
   std::vector<bool> named = pv_named_pictures(r);
@@ -535,7 +543,7 @@ bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv
     std::string top, bottom;
   };
   struct row {
-    std::string head, tail;
+    std::string head, name, tail;
     std::vector<cell> cells;
   };
   std::vector<row> table;
@@ -544,6 +552,10 @@ bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv
     const quorvel_anim_fact &a = r.anims[k];
     row rw;
     rw.head = "A" + number(k);
+    // Its name under its number, as the font can show it, long ones cut.
+    rw.name = pv_anim_name(r, k);
+    if (rw.name.size() > 12)
+      rw.name = rw.name.substr(0, 10) + "..";
     unsigned long shown = std::min<unsigned long>(a.frames.size(), max_frames);
     for (unsigned n = 0; n < shown; n++) {
       const quorvel_frame_fact &f = a.frames[n];
@@ -558,7 +570,7 @@ bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv
       rw.tail += "NEXT " + number(a.next_anim) + " " + number(a.next_frame) + " (STOPS)";
     else
       rw.tail += "NEXT " + number(a.next_anim) + " " + number(a.next_frame);
-    head_w = std::max(head_w, pv_text_width(rw.head, ts));
+    head_w = std::max({head_w, pv_text_width(rw.head, ts), pv_text_width(rw.name, ts)});
     tail_w = std::max(tail_w, pv_text_width(rw.tail, ts));
     table.push_back(rw);
   }
@@ -582,6 +594,7 @@ bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv
     const row &rw = table[k];
     int y = static_cast<int>(k) * row_h + pad;
     pv_text(&sheet, pad, y + (ch - pv_glyph_h * ts) / 2, rw.head, sheet_ink, ts);
+    pv_text(&sheet, pad, y + (ch - pv_glyph_h * ts) / 2 + line, rw.name, sheet_ink, ts);
     int x = pad + head_w + pad;
     for (const cell &cl : rw.cells) {
       // A grey frame just outside the canvas, which stays transparent.

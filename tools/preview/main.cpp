@@ -439,7 +439,9 @@ std::string page(const options &o, const quorvel_result &r, const std::vector<an
   for (size_t k = 0; k < anims.size(); k++) {
     const anim_out &a = anims[k];
     const quorvel_anim_fact &f = r.anims[k];
-    h += "<section>\n<h2>Animation " + std::to_string(k) + "</h2>\n";
+    std::string anim_name = pv_anim_name(r, k);
+    h += "<section>\n<h2>Animation " + std::to_string(k) + (anim_name.empty() ? "" : ": " + html_escape(anim_name)) +
+         "</h2>\n";
     std::string how;
     if (a.walk.total == 0)
       how = "nothing to show: the player stops at once";

@@ -129,6 +129,9 @@ struct pv_palette {
 void pv_palette_count(pv_palette *p, const pv_image &img);
 void pv_palette_make(pv_palette *p);
 
+// The name of animation `anim` (`Animation 2 // run`), or "".
+std::string pv_anim_name(const quorvel_result &r, size_t anim);
+
 // The placeholders of the pictures the frames name and the sheet lacks.
 void pv_make_placeholders(const quorvel_result &r, pv_pictures *pics);
 
