@@ -3,8 +3,8 @@
 // an editor exported, on the standard output or into -o FILE.
 //
 // Exit status: 0 when the description was written (or --help, --version);
-// 1 for a sheet that cannot be read or imported, or a wrong command line;
-// 2 when the output cannot be written or memory runs out.
+// 1 for a sheet that cannot be read or imported; 2 for a wrong command
+// line, an output that cannot be written, or too little memory.
 #include <signal.h>
 
 #ifdef _WIN32
