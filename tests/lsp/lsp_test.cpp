@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gen.h"
 #include "server.h"
 
 namespace {
@@ -387,3 +388,88 @@ TEST(lsp, writing)
 }
 
 }  // namespace
+
+namespace {
+
+lsp_document document_of(const std::string &text)
+{
+  lsp_document d;
+  d.uri = "file:///d.a";
+  d.text = text;
+  lsp_analyse(&d);
+  return d;
+}
+
+// Formats an accepted description; its layout must compile to the same
+// output (the bytes, the echoed characters, the text) and be its own layout.
+void check_format(const std::string &text, const std::string &what)
+{
+  lsp_document d = document_of(text);
+  if (d.a.r.status != 0)
+    return;
+  std::string formatted;
+  ASSERT_TRUE(lsp_format_text(d, &formatted)) << what << ":\n" << text;
+  quorvel_result a, b;
+  quorvel_compile_text("d.a", text, &a);
+  quorvel_compile_text("d.a", formatted, &b);
+  ASSERT_EQ(b.status, 0) << what;
+  EXPECT_EQ(a.out, b.out) << what;
+  EXPECT_EQ(a.bytes, b.bytes) << what;
+  std::string again;
+  ASSERT_TRUE(lsp_format_text(document_of(formatted), &again)) << what;
+  EXPECT_EQ(formatted, again) << what << ": not its own layout";
+}
+
+}  // namespace
+
+TEST(lsp, formatting)
+{
+  std::string messy =
+      "// the bat\nSymbol bat PictureSizePixels 16 8\nPictureSizeBytes 64 // bytes\nPictureBPP 4\n\n\n\n"
+      "Position 0 -8 -8 Position 1 -8\n -10\nBoundingBox 0 -6 5\nAnimation 0 // fly\nFrame 0 4 Frame 10 4 1\nNext 0\n";
+  std::string tidy =
+      "// the bat\n"
+      "Symbol            bat\n"
+      "PictureSizePixels  16 8\n"
+      "PictureSizeBytes   64    // bytes\n"
+      "PictureBPP          4\n"
+      "\n"
+      "Position     0 -8  -8\n"
+      "Position     1 -8 -10\n"
+      "BoundingBox  0 -6   5\n"
+      "Animation    0         // fly\n"
+      "Frame        0  4\n"
+      "Frame       10  4   1\n"
+      "Next         0\n";
+  const std::vector<exchange> table = {
+      {"one statement a line, columns aligned, comments kept",
+       {initialize(), open(messy), on_document(2, "textDocument/formatting", R"j(,"options":{"tabSize":2,"insertSpaces":true})j")},
+       {initialized, R"j({"params":{}})j",
+        json({{"id", 2},
+              {"result", {{{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 13}, {"character", 0}}}}},
+                           {"newText", tidy}}}}})
+            .dump()}},
+      {"a layout already canonical: no edit",
+       {initialize(), open(tidy), on_document(2, "textDocument/formatting")},
+       {initialized, R"j({"params":{}})j", R"j({"id":2,"result":[]})j"}},
+      {"a description that does not compile: no layout",
+       {initialize(), open("Frame 1\n"), on_document(2, "textDocument/formatting")},
+       {initialized, R"j({"params":{}})j", R"j({"id":2,"result":null})j"}},
+  };
+  for (const exchange &e : table)
+    run(e);
+  // Stray characters, strings the scanner drops, splices, CR LF, comments
+  // inside statements.
+  for (const char *text : {
+           "Symbol a ; PictureSizePixels 8 8 PictureSizeBytes 32 PictureBPP 4 Position 0 0 0 BoundingBox 0 0 0 "
+           "Animation 0 Frame 0 1 \\\n 2 // c\r\n",
+           "\xef\xbb\xbfSymbol a\nPictureSizePixels 8 8\nPictureSizeBytes 32\nPictureBPP 4\nPosition 0 0 0\n"
+           "BoundingBox 0 0 0 // x\n 9\nAnimation 0 \"a\" Frame 0 1 \\x\n#\n",
+           "Symbol a\nPictureSizePixels 8 8\nPictureSizeBytes 32\nPictureBPP 4\nPosition 0 0 0\nBoundingBox 0 0 0\n"
+           "Animation 0\nFrame 0 / / 1\n\\",
+       })
+    check_format(text, "fixture");
+  check_format(generate_description(2000), "generated, 2000 frames");
+  for (uint64_t seed = 1; seed <= 400; seed++)
+    check_format(random_description(seed), "random description " + std::to_string(seed));
+}
