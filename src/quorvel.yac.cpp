@@ -56,7 +56,15 @@ size_t offset_of(const char *text) { return static_cast<size_t>(text - yylex_inp
 [[gnu::noinline]] void record_taken()
 {
   t_taken_token t{la, la == TOK_INT ? yylval.v_int : 0, offset_of(yytext.data()), yytext.size()};
-  if (!buffer_append(yyparse_taken, &t, sizeof t))
+  // Into the room the buffer has, in place: a tool that compiles again and
+  // again (the language server) keeps the buffer from one run to the next.
+  t_buffer *b = yyparse_taken;
+  if (b->cap - b->len >= sizeof t) {
+    memcpy(b->data + b->len, &t, sizeof t);
+    b->len += sizeof t;
+    return;
+  }
+  if (!buffer_append(b, &t, sizeof t))
     quorvel_out_of_memory();
 }
 

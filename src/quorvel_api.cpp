@@ -204,8 +204,15 @@ void take_statements(const t_buffer &taken, std::string_view text, quorvel_resul
       r->statements.back().name_place = at;
     }
     // The end is on the token's last line: a string may span lines. The
-    // next token starts after it.
-    r->statements.back().end = advance_to(&c, t[i].offset + t[i].length);
+    // next token starts after it. Any other token is on one line, so its
+    // bytes need no look for line breaks.
+    size_t end = t[i].offset + t[i].length;
+    if (t[i].kind == TOK_STRING || end > text.size()) {
+      r->statements.back().end = advance_to(&c, end);
+    } else {
+      c.offset = std::max(c.offset, end);
+      r->statements.back().end = {at.line, at.column + static_cast<int64_t>(t[i].length), end};
+    }
   }
 }
 

@@ -122,11 +122,11 @@ void lsp_analyse(lsp_document *d)
   d->a = lsp_analysis{};
   lsp_analysis &a = d->a;
   if (d->text.size() > lsp_full_analysis_limit) {
-    // Checked only; a rejected one still gets its error's place.
+    // No set fits in a text this large unless most of it is comments, and
+    // a rejected compile takes every statement for its error lines: such
+    // a document is kept, and not compiled.
     a.reduced = true;
-    quorvel_compile_text_with("description", d->text, quorvel_want_no_text, &a.r);
-    a.r.statements.clear();
-    a.r.statements.shrink_to_fit();
+    a.r = quorvel_result{};
     return;
   }
   quorvel_compile_text_with("description", d->text, quorvel_lint_wants, &a.r);

@@ -40,7 +40,7 @@ constexpr size_t lsp_none = static_cast<size_t>(-1);
 
 struct lsp_analysis {
   quorvel_result r;  // statements, facts, echoes, errors
-  bool reduced = false;  // a document too large for more than its errors
+  bool reduced = false;  // a document too large to compile here
   std::vector<quorvel_lint_warning> warnings;
   std::vector<lsp_statement_info> info;  // one per statement
   // Statement indices of what the set defines, in order.
@@ -60,8 +60,9 @@ struct lsp_document {
   lsp_analysis a;
 };
 
-// The documents above this size get only the compiler's errors: their
-// statements alone would take gigabytes.
+// The documents above this size are kept but not compiled: a set's array
+// holds at most 65,535 bytes, and the statements of a text this large
+// would take gigabytes.
 constexpr size_t lsp_full_analysis_limit = size_t{16} << 20;
 
 // Compiles and lints the document's text again, and rebuilds its lines.

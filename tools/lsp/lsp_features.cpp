@@ -490,9 +490,12 @@ lsp_json lsp_diagnostics(const lsp_document &d, const lsp_client &c)
     }
     list.push_back(std::move(x));
   }
-  if (d.a.reduced && d.a.r.status == 0)
+  if (d.a.reduced)
     list.push_back(diagnostic(d, 0, 0, 3, "too-large", "quorvel-lsp",
-                              "this description is too large for the editor's features: only the compiler's errors are shown", c));
+                              quorvel_cat({"this text of ", dec(static_cast<int64_t>(d.text.size() >> 20)),
+                                           " MiB is larger than the editor's checks take (",
+                                           dec(static_cast<int64_t>(lsp_full_analysis_limit >> 20)), " MiB): run quorvel on it"}),
+                              c));
   lsp_json params = {{"uri", d.uri}, {"diagnostics", std::move(list)}};
   params["version"] = d.version;
   return params;
@@ -694,7 +697,7 @@ context context_at(const lsp_document &d, size_t offset)
         x.first = 0;
       if (numbers == 0) {
         int64_t v = 0;
-        std::string_view n = d.text.substr(k.offset, k.length);
+        std::string_view n = std::string_view(d.text).substr(k.offset, k.length);
         bool neg = !n.empty() && n[0] == '-';
         for (char ch : n.substr(neg ? 1 : 0))
           v = std::min<int64_t>(v * 10 + (ch - '0'), INT32_MAX);

@@ -2,6 +2,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -49,6 +50,15 @@ lsp_lines lsp_lines_of(std::string_view text)
   l.starts.push_back(0);
   const char *p = text.data();
   size_t n = text.size();
+  // Most texts have no carriage return: then the line feeds alone, found
+  // by memchr, at a fraction of a byte-by-byte loop's cost.
+  if (std::memchr(p, '\r', n) == nullptr) {
+    for (const char *at = p; (at = static_cast<const char *>(std::memchr(at, '\n', n - static_cast<size_t>(at - p)))) != nullptr;) {
+      at++;
+      l.starts.push_back(static_cast<size_t>(at - p));
+    }
+    return l;
+  }
   for (size_t i = 0; i < n; i++) {
     char c = p[i];
     if (c == '\n') {
