@@ -2,12 +2,24 @@
 // Global operator new and delete of the companions, and their one way out
 // when memory runs out (memory.h). Compiled into each program, not taken
 // from an archive, so that these replace the C++ library's.
+//
+// With them, the C++ library's hooks that throw (std::string and
+// std::vector call them), which would otherwise bring the whole machinery
+// of exceptions and its start-up into programs built to have none
+// (-fno-exceptions), and end them with abort (status 134): a size no
+// memory could hold is out of memory, a fault of the program a trap. A
+// dynamically linked program then also needs fewer symbols of the C
+// library, each one work for the loader at every start.
 #include "memory.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#ifdef __GLIBCXX__
+// The declarations of the hooks defined below are the C++ library's own.
+#include <bits/functexcept.h>
+#endif
 
 #include "output_file.h"
 #include "quorvel_api.h"
@@ -76,6 +88,33 @@ void operator delete(void *p, size_t) noexcept { release(p); }
 void operator delete[](void *p, size_t) noexcept { release(p); }
 void operator delete(void *p, const std::nothrow_t &) noexcept { release(p); }
 void operator delete[](void *p, const std::nothrow_t &) noexcept { release(p); }
+
+#ifdef __GLIBCXX__
+
+namespace std {
+
+void __throw_bad_alloc() { tool_out_of_memory(); }
+void __throw_bad_array_new_length() { tool_out_of_memory(); }
+// A size past max_size(): no memory could hold it.
+void __throw_length_error(const char *) { tool_out_of_memory(); }
+// Out of range or a null text: a fault of the program, which ends it.
+void __throw_logic_error(const char *) { __builtin_trap(); }
+void __throw_out_of_range(const char *) { __builtin_trap(); }
+void __throw_out_of_range_fmt(const char *, ...) { __builtin_trap(); }
+void __throw_invalid_argument(const char *) { __builtin_trap(); }
+// The rest of the library's file of these hooks, so that it is never
+// linked beside this one (a random device or a cast that cannot fail here).
+void __throw_bad_cast() { __builtin_trap(); }
+void __throw_bad_typeid() { __builtin_trap(); }
+void __throw_bad_exception() { __builtin_trap(); }
+void __throw_domain_error(const char *) { __builtin_trap(); }
+void __throw_range_error(const char *) { __builtin_trap(); }
+void __throw_runtime_error(const char *) { __builtin_trap(); }
+void __throw_overflow_error(const char *) { __builtin_trap(); }
+void __throw_underflow_error(const char *) { __builtin_trap(); }
+
+}  // namespace std
+#endif
 
 void tool_out_of_memory()
 {

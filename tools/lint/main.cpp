@@ -23,7 +23,7 @@
 #include "output_file.h"
 #include "quorvel_api.h"
 #include "quorvel_version.h"
-#include "runtime.h"
+#include "memory.h"
 
 namespace {
 

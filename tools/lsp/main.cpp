@@ -13,7 +13,7 @@
 #include "output_file.h"
 #include "quorvel_api.h"
 #include "quorvel_version.h"
-#include "runtime.h"
+#include "memory.h"
 #include "server.h"
 
 namespace {
