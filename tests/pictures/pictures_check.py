@@ -318,6 +318,31 @@ def more():
             want[(3 + k // 4) * 8 + 2 + k % 4] = (40 + k * 10, 90, 200)
         check(got == want, "a trimmed frame where spriteSourceSize puts it")
 
+    # Extruded edges: the frame's rectangle 6 x 6 around its 4 x 4 picture,
+    # the edge pixels repeated; the picture is the middle.
+    img = Image.new("RGBA", (12, 6))
+    inner = [(10 + k * 15, 30, 60, 255) for k in range(16)]
+    for f in range(2):
+        for y in range(6):
+            for x in range(6):
+                ix, iy = min(max(x - 1, 0), 3), min(max(y - 1, 0), 3)
+                c = inner[iy * 4 + ix] if f == 0 else inner[15 - (iy * 4 + ix)]
+                img.putpixel((f * 6 + x, y), c)
+    img.save(os.path.join(d, "ext.png"))
+    with open(os.path.join(d, "ext.json"), "w") as fj:
+        json.dump({"frames": [{"frame": {"x": f * 6, "y": 0, "w": 6, "h": 6}, "rotated": False, "trimmed": False,
+                               "spriteSourceSize": {"x": 0, "y": 0, "w": 4, "h": 4}, "sourceSize": {"w": 4, "h": 4},
+                               "duration": 100} for f in range(2)], "meta": {"image": "ext.png"}}, fj)
+    st, _, err = run(["--palette", "rgb24", "-o", "ext", "ext.json"], d)
+    check(st == 0, "extruded edges: status %d, %s" % (st, err))
+    if st == 0:
+        c = open(os.path.join(d, "ext", "ext_pictures.c")).read()
+        pics, pal = array_of(c, "ext_pictures"), array_of(c, "ext_palette")
+        check(decode(pics[0:16], 4, 4, 8, False, None, "rgb24", pal) == [x[:3] for x in inner],
+              "extruded edges: the picture is the frame's middle")
+        check(decode(pics[16:32], 4, 4, 8, False, None, "rgb24", pal) == [x[:3] for x in inner[::-1]],
+              "extruded edges: the second frame's middle")
+
     # Too many colours, reduced on request: the palette fits the depth, and
     # what is transparent stays so.
     frames = draw_frames(3, 16, 16, 40, 1)
@@ -336,7 +361,7 @@ def more():
             got = decode(pics[i * 128:(i + 1) * 128], 16, 16, 4, False, None, "rgb24", pal)
             check([g is None for g in got] in [[p[3] == 0 for p in f] for f in frames],
                   "--quantize: picture %d keeps the frames' transparency" % i)
-    print("more: trimmed frames and --quantize")
+    print("more: trimmed frames, extruded edges and --quantize")
 
 
 # ---- bad input --------------------------------------------------------------
