@@ -5,7 +5,7 @@
 
 #include "quorvel/anim_set.h"
 #include "hero_set.h"   /* hero_set[], hero_set_size */
-#include "walker_set.h" /* walker_set[], walker_set_size */
+#include "walker_set.h" /* walker_set[], walker_set_size, walker_anim_walk... */
 
 static int print_set(const char *name, quorvel_set s)
 {
@@ -30,6 +30,13 @@ static int print_set(const char *name, quorvel_set s)
 
 int main(void)
 {
+  /* The animations by the names their comments give them in walker.a
+     ("Animation 2 // walk"), and how many there are. */
+  if (quorvel_anims_num(quorvel_set_of(walker_set, walker_set_size)) != walker_anim_count ||
+      walker_anim_walk != 2) {
+    fprintf(stderr, "the set's header disagrees with its set\n");
+    return 1;
+  }
   if (print_set("hero", quorvel_set_of(hero_set, hero_set_size)) ||
       print_set("walker", quorvel_set_of(walker_set, walker_set_size))) {
     fprintf(stderr, "malformed animation set\n");
