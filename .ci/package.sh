@@ -100,7 +100,7 @@ share/cmake/quorvel/quorvelTargets.cmake share/doc/quorvel/copyright share/pkgco
 $(printf 'share/%s/ftdetect/quorvel.vim share/%s/ftplugin/quorvel.vim share/%s/syntax/quorvel.vim\n' \
   vim/vimfiles vim/vimfiles vim/vimfiles nvim/site nvim/site nvim/site)
 share/emacs/site-lisp/quorvel-mode.el share/quorvel/editors/textmate/quorvel.tmLanguage.json
-share/quorvel/editors/helix/languages.toml"
+share/quorvel/editors/helix/languages.toml share/doc/quorvel/editors.md"
 listing() { (cd "$1" && find . -type f | sed 's|^\./||' | sort); }
 diff <( (echo "$files" | tr ' ' '\n' | sed 's|^|usr/|; s|/man1/\(.*\)|/man1/\1.gz|'
   echo usr/share/doc/quorvel/changelog.Debian.gz; echo usr/share/doc/quorvel/changelog.gz) | sort) <(listing "$root_dir") ||

@@ -82,7 +82,8 @@ install(FILES ${PROJECT_BINARY_DIR}/quorvel.pc DESTINATION ${CMAKE_INSTALL_DATAD
 # where those editors look by themselves under /usr and /usr/local
 # (share/vim/vimfiles, share/nvim/site), Emacs's mode in share/emacs/site-lisp,
 # and for the others the TextMate grammar and Helix's languages.toml in
-# share/quorvel/editors (doc/editors.md says how each is set up).
+# share/quorvel/editors; editors.md, beside the copyright, says how each is
+# set up.
 foreach(editor_dir ${CMAKE_INSTALL_DATADIR}/vim/vimfiles ${CMAKE_INSTALL_DATADIR}/nvim/site)
   foreach(kind ftdetect ftplugin syntax)
     install(FILES editors/vim/${kind}/quorvel.vim DESTINATION ${editor_dir}/${kind})
@@ -91,3 +92,4 @@ endforeach()
 install(FILES editors/emacs/quorvel-mode.el DESTINATION ${CMAKE_INSTALL_DATADIR}/emacs/site-lisp)
 install(FILES editors/textmate/quorvel.tmLanguage.json DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvel/editors/textmate)
 install(FILES editors/helix/languages.toml DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvel/editors/helix)
+install(FILES doc/editors.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Zlib
-# neovim_check.sh doc|readme SOURCE SERVER QUORVEL WORK NVIM: Neovim,
+# neovim_check.sh doc|readme|man SOURCE SERVER QUORVEL WORK NVIM: Neovim,
 # headless, set up with the Neovim snippet of doc/editors.md (or the
-# README's) as it is written there, edits a copy of examples/bat.a with
+# README's, or quorvel-lsp(1)'s) as it is written there, edits a copy of examples/bat.a with
 # quorvel-lsp (found on the PATH, as the snippet starts it) and checks
 # what the server answers (neovim_check.lua).
 set -euo pipefail
@@ -15,6 +15,9 @@ case $which in
   doc)  # the first lua block under "## Neovim"
     awk '/^## Neovim/ { s = 1 } s && /^```lua$/ { on = 1; next } on && /^```$/ { exit } on' \
       "$source/doc/editors.md" >"$work/snippet.lua" ;;
+  man)  # the block of EDITORS in quorvel-lsp(1)
+    awk '/^\.SH EDITORS/ { s = 1 } s && /^\.nf/ { on = 1; next } on && /^\.fi/ { exit } on' \
+      "$source/doc/quorvel-lsp.1" | sed 's/\\-/-/g' >"$work/snippet.lua" ;;
   readme)  # the indented block under "## In your editor"
     awk '/^## In your editor/ { s = 1; next } s && /^## / { exit } s && /^    / { sub(/^    /, ""); print }' \
       "$source/README.md" >"$work/snippet.lua" ;;
