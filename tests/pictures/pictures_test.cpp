@@ -158,6 +158,25 @@ TEST(PicturesTest, DecodedAsTheDeviceShows)
       }
 }
 
+TEST(PicturesTest, FramesAsTheDeviceShowsThem)
+{
+  // 15-bit colours come back widened (the low bits repeat the high ones),
+  // the named colour transparent, every frame through its stored picture.
+  pic_options o;
+  o.bpp = 4;
+  o.have_key = true;
+  o.key = white;
+  const quorvel_png_rgba orange{250, 130, 10, 255}, shown_orange{255, 132, 8, 255};
+  std::vector<std::vector<quorvel_png_rgba>> shown;
+  std::string why;
+  ASSERT_TRUE(pic_device_frames(frames_of(2, 1, {{orange, white}, {white, orange}, {orange, white}}), o, &shown, &why))
+      << why;
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_TRUE(shown[0][0] == shown_orange && shown[0][1] == clear);
+  EXPECT_TRUE(shown[1][0] == clear && shown[1][1] == shown_orange);
+  EXPECT_TRUE(shown[2] == shown[0]);
+}
+
 TEST(PicturesTest, Refusals)
 {
   struct row {

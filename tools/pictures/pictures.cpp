@@ -707,6 +707,21 @@ std::vector<quorvel_png_rgba> pic_decode(const pic_table &t, const pic_options &
   return out;
 }
 
+bool pic_device_frames(const pic_frames &frames, const pic_options &o, std::vector<std::vector<quorvel_png_rgba>> *shown,
+                       std::string *why)
+{
+  pic_table t;
+  shown->clear();
+  if (!pic_convert(frames, o, &t, why))
+    return false;
+  std::vector<std::vector<quorvel_png_rgba>> pictures(t.count);
+  for (size_t i = 0; i < t.count; i++)
+    pictures[i] = pic_decode(t, o, i);
+  for (int p : t.picture_of_frame)
+    shown->push_back(pictures[static_cast<size_t>(p)]);
+  return true;
+}
+
 namespace {
 
 // Bytes as the C text shows them, 16 a line: "  0x00, 0x1f, ...,\n",

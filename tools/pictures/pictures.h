@@ -104,6 +104,12 @@ size_t pic_colour_size(pic_colour_format f);
 // palette format (index 0 and a 16-bit 0 transparent).
 std::vector<quorvel_png_rgba> pic_decode(const pic_table &t, const pic_options &o, size_t i);
 
+// Every frame of the sheet as the device will show it (for a preview):
+// converted with `o`, then each frame's picture decoded back, w * h each;
+// false with `*why` as pic_convert gives it.
+bool pic_device_frames(const pic_frames &frames, const pic_options &o, std::vector<std::vector<quorvel_png_rgba>> *shown,
+                       std::string *why);
+
 // The files: NAME_pictures.c (the arrays, commented per picture and per
 // colour) and NAME_pictures.h (their declarations and sizes, for C and
 // C++). `from` names the sheet in the banner; the text includes `header`
