@@ -207,21 +207,32 @@ bool pv_png_encode(const pv_image &img, std::string *bytes, std::string *why)
 void pv_palette_count(pv_palette *p, const pv_image &img)
 {
   // Pixel art comes in runs of one colour: each run counted at once.
-  uint32_t run_key = 0;
+  // A run is of the same four bytes, so that its pixels need no test.
+  uint32_t run_raw = 0;
   unsigned long run = 0;
   for (pv_rgba c : img.px) {
-    if (!opaque(c))
+    uint32_t raw;
+    memcpy(&raw, &c, sizeof raw);
+    if (run != 0 && raw == run_raw) {
+      run++;
       continue;
-    uint32_t k = key_of(c);
-    if (run != 0 && k != run_key) {
-      p->counts[run_key] += run;
+    }
+    if (run != 0) {
+      pv_rgba was;
+      memcpy(&was, &run_raw, sizeof was);
+      p->counts[key_of(was)] += run;
       run = 0;
     }
-    run_key = k;
-    run++;
+    if (opaque(c)) {
+      run_raw = raw;
+      run = 1;
+    }
   }
-  if (run != 0)
-    p->counts[run_key] += run;
+  if (run != 0) {
+    pv_rgba was;
+    memcpy(&was, &run_raw, sizeof was);
+    p->counts[key_of(was)] += run;
+  }
 }
 
 void pv_palette_make(pv_palette *p)
@@ -343,16 +354,24 @@ bool put_control(pv_gif *g, unsigned delay)
 bool pv_gif_frame(pv_gif *g, const pv_image &frame, int scale, unsigned delay, std::string *image, std::string *why)
 {
   // Only the rectangle that holds the frame's opaque pixels is encoded:
-  // the rest of the canvas is the cleared background all the same.
+  // the rest of the canvas is the cleared background all the same. Each
+  // row is searched from both ends.
   int x0 = frame.w, y0 = frame.h, x1 = -1, y1 = -1;
-  for (int y = 0; y < frame.h; y++)
-    for (int x = 0; x < frame.w; x++)
-      if (opaque(frame.px[static_cast<size_t>(y) * static_cast<size_t>(frame.w) + static_cast<size_t>(x)])) {
-        x0 = std::min(x0, x);
-        x1 = std::max(x1, x);
-        y0 = std::min(y0, y);
-        y1 = std::max(y1, y);
-      }
+  for (int y = 0; y < frame.h; y++) {
+    const pv_rgba *row = frame.px.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.w);
+    int left = 0;
+    while (left < frame.w && !opaque(row[left]))
+      left++;
+    if (left == frame.w)
+      continue;
+    int right = frame.w - 1;
+    while (!opaque(row[right]))
+      right--;
+    x0 = std::min(x0, left);
+    x1 = std::max(x1, right);
+    y0 = std::min(y0, y);
+    y1 = y;
+  }
   if (x1 < 0)  // nothing opaque: one transparent pixel
     x0 = y0 = x1 = y1 = 0;
   const int w = (x1 - x0 + 1) * scale;
@@ -368,18 +387,25 @@ bool pv_gif_frame(pv_gif *g, const pv_image &frame, int scale, unsigned delay, s
   std::fill_n(seen_key, ways, UINT32_MAX);  // no colour: keys have 24 bits
   for (int y = y0; ok && y <= y1; y++) {
     const pv_rgba *row = frame.px.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.w);
+    uint32_t run_key = UINT32_MAX;
+    GifPixelType run = 0;
     for (int x = x0; x <= x1; x++) {
       pv_rgba c = row[x];
       GifPixelType e = 0;
       if (opaque(c)) {
+        // A run of one colour, else the colours met lately, else the map.
         uint32_t k = key_of(c);
-        unsigned slot = (k * 2654435761u) >> 26;
-        if (seen_key[slot] != k) {
-          auto at = g->index->find(k);
-          seen[slot] = at != g->index->end() ? at->second : 0;
-          seen_key[slot] = k;
+        if (k != run_key) {
+          unsigned slot = (k * 2654435761u) >> 26;
+          if (seen_key[slot] != k) {
+            auto at = g->index->find(k);
+            seen[slot] = at != g->index->end() ? at->second : 0;
+            seen_key[slot] = k;
+          }
+          run_key = k;
+          run = seen[slot];
         }
-        e = seen[slot];
+        e = run;
       }
       if (scale == 1)
         line[static_cast<size_t>(x - x0)] = e;
