@@ -510,7 +510,7 @@ lsp_json lsp_hover(const lsp_document &d, size_t offset, const lsp_client &c)
   int argument = lsp_argument_at(d, i, offset);
   std::string text;
   size_t from = s.place.offset, to = s.end.offset;
-  if (argument >= 0) {
+  if (argument >= 0 && argument < spec_of(s).n_args) {
     const quorvel_statement_spec &spec = spec_of(s);
     text = quorvel_cat({"**", quorvel_text_of(spec.args[argument].name), "** ", dec(s.args[argument].value)});
     if (d.a.info[i].role == lsp_role_frame && argument == 1)

@@ -384,17 +384,21 @@ void lsp_handle(lsp_server *s, std::string_view body)
     }
     break;
   case m_did_open:
-    did_open(s, params);
-    break;
   case m_did_change:
-    did_change(s, params);
-    break;
   case m_did_close:
-    did_close(s, params);
-    break;
   case m_initialized:
   case m_did_save:
   case m_ignored:
+    if (m->id == m_did_open)
+      did_open(s, params);
+    else if (m->id == m_did_change)
+      did_change(s, params);
+    else if (m->id == m_did_close)
+      did_close(s, params);
+    // A notification sent with an id still gets the answer every request has.
+    if (request)
+      respond(s, rid, nullptr);
+    break;
   case m_exit:
     break;
   default:
