@@ -344,7 +344,11 @@ int make_set(const option_reader &r, const set_options &o)
   // compiled as the description it gives.
   if (quorvel_import_is_sheet(o.description)) {
     std::string text, why;
-    if (!quorvel_import_file(o.description, quorvel_import_options{}, &text, &why)) {
+    std::vector<std::string> warnings;
+    bool imported = quorvel_import_file(o.description, quorvel_import_options{}, &text, &why, &warnings);
+    for (const std::string &w : warnings)
+      say(w + "\n");
+    if (!imported) {
       say(why + "\n");
       return fail(o, f.name, 1, "no set written (the sheet cannot be imported)");
     }

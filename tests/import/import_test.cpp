@@ -361,17 +361,11 @@ const bad_case bad_cases[] = {
     {"sizes_differ", replaced(three, "\"sourceSize\": { \"w\": 16, \"h\": 16 }", "\"sourceSize\": { \"w\": 16, \"h\": 8 }", 2),
      options(), "frames[2].sourceSize: expected 16 x 16 as frames[0], found 16 x 8: the pictures of a set are all of one size"},
     {"rotated", replaced(three, "\"rotated\": false", "\"rotated\": true", 1), options(),
-     "frames[1].rotated: the picture is rotated in the sheet: export the sheet without rotation"},
-    {"trimmed", replaced(replaced(three, "\"trimmed\": false", "\"trimmed\": true", 1),
-                         "\"spriteSourceSize\": { \"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16 }",
-                         "\"spriteSourceSize\": { \"x\": 2, \"y\": 1, \"w\": 12, \"h\": 14 }", 1),
-     options(), "frames[1].spriteSourceSize: the picture is trimmed to 12 x 14 at 2,1 of 16 x 16: export the "
-                "sheet without trimming, so that every picture is whole"},
+     "frames[1].rotated: the picture is rotated in the sheet: export the sheet without rotation (the packer's "
+     "\"allow rotation\" off)"},
     {"frame_smaller", replaced(three, "\"w\": 16, \"h\": 16 }, \"rotated\"", "\"w\": 15, \"h\": 16 }, \"rotated\""), options(),
-     "frames[0].frame: the picture is 15 x 16 in the sheet, not 16 x 16: export the sheet without trimming, "
-     "so that every picture is whole"},
-    {"tag_outside_the_frames", sheet_json({100, 100}, tags({tag("a", 0, 1, "forward"), tag("b", 1, 2, "forward")})),
-     options(), "meta.frameTags[1].to: expected a frame from 0 to 1, found 2"},
+     "frames[0].frame: the frame's rectangle is 15 x 16, smaller than the 16 x 16 of spriteSourceSize: the sheet "
+     "does not hold the whole picture"},
     {"tag_backwards", sheet_json({100, 100}, tags({tag("a", 1, 0, "forward")})), options(),
      "meta.frameTags[0].to: expected a frame from 1 (\"from\") on, found 0"},
     {"tag_direction", sheet_json({100}, tags({tag("a", 0, 0, "backward")})), options(),

@@ -100,8 +100,14 @@ const json_case cases[] = {
      "t.json:1:70: error: frames[0].rotated: expected true or false, found 0"s},
     {"{\"frames\": [" + frame0 + "], \"meta\": {\"image\": 3.25e-10}}",
      "t.json:1:96: error: meta.image: expected a string, found 3.25e-10"s},
-    {"{\"frames\": [" + frame0 + "], \"meta\": {\"frameTags\": [{\"name\": \"a\", \"from\": 0, \"to\": 1}]}}",
-     "t.json:1:132: error: meta.frameTags[0].to: expected a frame from 0 to 0, found 1"s},
+    // A tag of frames the sheet lacks, slice keys in any order: read as
+    // they are (the import's steps judge them).
+    {"{\"frames\": [" + frame0 + "], \"meta\": {\"frameTags\": [{\"name\": \"a\", \"from\": 0, \"to\": 1}]}}", ""s},
+    {"{\"frames\": [" + frame0 + "], \"meta\": {\"slices\": [{\"name\": \"a\", \"keys\": [{\"frame\": 3, \"bounds\": "
+     "{\"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1}}, {\"frame\": 1, \"bounds\": {\"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1}}]}]}}",
+     ""s},
+    {"{\"frames\": [" + frame0 + "], \"meta\": {\"frameTags\": [{\"name\": \"a\", \"from\": -1, \"to\": 1}]}}",
+     "t.json:1:123: error: meta.frameTags[0].from: expected a frame number, 0 or more, found -1"s},
     {"{\"frames\": [" + frame0 + "], \"meta\": {\"frameTags\": [{\"name\": \"a\", \"from\": 0, \"to\": 0, \"repeat\": 1.0}]}}",
      "t.json:1:145: error: meta.frameTags[0].repeat: expected a count of 0 or more, found 1.0"s},
     {"{\"frames\": [" + frame0 + "], \"meta\": {\"frameTags\": [{\"name\": \"a\", \"from\": 0, \"to\": 0, \"repeat\": \"12\"}]}}",

@@ -693,9 +693,12 @@ bool read_tag(checker &c, uint32_t i, const std::string &path, int n_frames, quo
   t->at = t->name_at = t->from_at = t->to_at = t->repeat_at = at(c, i).at;
   if (!get_object(c, i, path) || !get_string(c, i, path, m_name, "name", &t->name, &t->name_at))
     return false;
-  std::string range = "a frame from 0 to " + std::to_string(n_frames - 1);
-  if (!get_member_int(c, i, path, m_from, "from", 0, n_frames - 1, range, &t->from, &t->from_at) ||
-      !get_member_int(c, i, path, m_to, "to", 0, n_frames - 1, range, &t->to, &t->to_at))
+  // A tag may name frames the sheet no longer has (the artist deleted
+  // them): the import leaves it out with a warning.
+  (void)n_frames;
+  const char *frame = "a frame number, 0 or more";
+  if (!get_member_int(c, i, path, m_from, "from", 0, INT_MAX, frame, &t->from, &t->from_at) ||
+      !get_member_int(c, i, path, m_to, "to", 0, INT_MAX, frame, &t->to, &t->to_at))
     return false;
   if (t->to < t->from)
     return fail(c, t->to_at, path + ".to",
@@ -750,13 +753,13 @@ bool read_slice(checker &c, uint32_t i, const std::string &path, int n_frames, q
   for (uint32_t k = keys + 1; k < ks.next; k = at(c, k).next, n++) {
     quorvel_sheet_slice_key key{};
     key.path = path + ".keys[" + std::to_string(n) + "]";
-    key.at = key.pivot_at = at(c, k).at;
-    int first = sl->keys.empty() ? 0 : sl->keys.back().frame + 1;
-    std::string range = first == 0 ? "a frame from 0 to " + std::to_string(n_frames - 1)
-                                   : "a frame after " + std::to_string(first - 1) + " (keys in frame order), up to " +
-                                         std::to_string(n_frames - 1);
+    key.at = key.frame_at = key.pivot_at = at(c, k).at;
+    // The keys' order and frames matter only for the slices the import
+    // reads: it checks those.
+    (void)n_frames;
     if (!get_object(c, k, key.path) ||
-        !get_member_int(c, k, key.path, m_key_frame, "frame", first, n_frames - 1, range, &key.frame) ||
+        !get_member_int(c, k, key.path, m_key_frame, "frame", 0, INT_MAX, "a frame number, 0 or more", &key.frame,
+                        &key.frame_at) ||
         !get_rect(c, k, key.path, m_bounds, "bounds", true, INT_MIN, &key.bounds, &key.bounds_at))
       return false;
     if (uint32_t p = member_of(c, k, m_pivot); p != none) {

@@ -53,7 +53,7 @@ struct quorvel_sheet_slice_key {
   bool has_pivot;
   int pivot_x, pivot_y;  // relative to the bounds
   std::string path;  // meta.slices[0].keys[1]
-  size_t at, bounds_at, pivot_at;
+  size_t at, frame_at, bounds_at, pivot_at;
 };
 
 struct quorvel_sheet_slice {

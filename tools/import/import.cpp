@@ -3,6 +3,7 @@
 // checked before a line is written, so a sheet either gives a whole
 // description that compiles or one message.
 #include "import.h"
+#include "steps.h"
 #include "paths.h"
 
 #include <algorithm>
@@ -97,45 +98,6 @@ const char *direction_name(quorvel_sheet_direction d)
   return "forward";
 }
 
-// One animation to write: the sheet's frames in the order they are shown.
-struct import_anim {
-  const quorvel_sheet_tag *tag;  // null: the whole sheet, no tag
-  std::vector<int> frames;
-  bool loops;
-};
-
-// The frames a tag shows: one pass when it loops, else every sweep of its
-// repeat count. A ping-pong sweep leaves out the frame the previous sweep
-// ended on; a looping ping-pong also leaves out the frame the loop starts
-// again with.
-std::vector<int> tag_frames(const quorvel_sheet_tag &t)
-{
-  std::vector<int> up, down, out;
-  for (int i = t.from; i <= t.to; i++)
-    up.push_back(i);
-  down.assign(up.rbegin(), up.rend());
-  bool pingpong = t.direction == sheet_pingpong || t.direction == sheet_pingpong_reverse;
-  bool backwards_first = t.direction == sheet_reverse || t.direction == sheet_pingpong_reverse;
-  const std::vector<int> &first = backwards_first ? down : up;
-  const std::vector<int> &second = backwards_first ? up : down;
-  if (!pingpong) {
-    for (int k = 0; k < std::max(1, t.repeat); k++)
-      out.insert(out.end(), first.begin(), first.end());
-    return out;
-  }
-  out = first;
-  if (t.repeat == 0) {
-    if (second.size() > 2)
-      out.insert(out.end(), second.begin() + 1, second.end() - 1);
-    return out;
-  }
-  for (int k = 1; k < t.repeat; k++) {
-    const std::vector<int> &sweep = k % 2 ? second : first;
-    out.insert(out.end(), sweep.begin() + 1, sweep.end());
-  }
-  return out;
-}
-
 // The picture a sheet frame shows.
 int picture_of(const quorvel_import_options &o, int frame)
 {
@@ -148,32 +110,6 @@ int64_t ticks_of(int64_t ms, const quorvel_import_options &o)
   unsigned __int128 t = (unsigned __int128)ms * (unsigned __int128)o.tick_ms_den;
   unsigned __int128 n = (unsigned __int128)o.tick_ms_num;
   return (int64_t)((2 * t + n) / (2 * n));
-}
-
-// The slice named `name`, or null.
-bool find_slice(import_error &e, const quorvel_sheet &s, const std::string &name, const quorvel_sheet_slice **out)
-{
-  *out = nullptr;
-  for (size_t i = 0; i < s.slices.size(); i++) {
-    if (s.slices[i].name != name)
-      continue;
-    if (*out)
-      return fail(e, s.slices[i].at, s.slices[i].path,
-                  "a second slice named " + comment_text(name) + ": which one is meant is not clear");
-    *out = &s.slices[i];
-  }
-  return true;
-}
-
-// The key that applies at `frame`: the last one from that frame or before.
-const quorvel_sheet_slice_key *key_at(const quorvel_sheet_slice *sl, int frame)
-{
-  const quorvel_sheet_slice_key *k = nullptr;
-  if (sl)
-    for (const quorvel_sheet_slice_key &key : sl->keys)
-      if (key.frame <= frame)
-        k = &key;
-  return k;
 }
 
 // Frame numbers as a short list: "frames 0-3, 7".
@@ -205,39 +141,9 @@ void add_line(std::string *t, const std::string &text, const std::string &commen
   *t += '\n';
 }
 
-// Each distinct value once, in the order of the frames that first use it.
-template <class V>
-struct distinct_values {
-  std::vector<V> values;
-  std::vector<std::vector<int>> users;  // the sheet frames using each
-  std::map<int, int> of_frame;  // sheet frame -> index
-};
-
-// Notes that `frame` uses `v`; false when `v` is new and there are already
-// 256 values, as many as a frame's byte can name.
-template <class V>
-bool add_value(distinct_values<V> *d, const V &v, int frame)
-{
-  size_t i = std::find(d->values.begin(), d->values.end(), v) - d->values.begin();
-  if (i == d->values.size()) {
-    if (i > max_index)
-      return false;
-    d->values.push_back(v);
-    d->users.emplace_back();
-  }
-  d->users[i].push_back(frame);
-  d->of_frame[frame] = (int)i;
-  return true;
-}
-
-struct xy {
-  int x, y;
-  bool operator==(const xy &) const = default;
-};
-
 // The statements of the positions or the boxes, numbered by place, each
 // with the frames that use it.
-void add_values(std::string *t, const char *keyword, const distinct_values<xy> &d)
+void add_values(std::string *t, const char *keyword, const quorvel_import_values &d)
 {
   for (size_t i = 0; i < d.values.size(); i++)
     add_line(t,
@@ -311,97 +217,39 @@ bool quorvel_import_decimal(const char *text, int64_t *num, int64_t *den)
 }
 
 bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &o, std::string *description,
-                          std::string *why)
+                          std::string *why, std::vector<std::string> *warnings)
 {
   import_error e{&s, why};
   description->clear();
   std::string symbol = o.symbol.empty() ? quorvel_import_symbol_of(o.file) : o.symbol;
   if (std::string bad = quorvel_import_bad_symbol(symbol); !bad.empty())
     return fail(e, 0, "", "cannot take " + comment_text(symbol) + " as the symbol: " + bad);
-  if (s.frames.empty())
-    return fail(e, s.frames_at, "frames", "no frame");
 
-  // Every picture is cut from the sheet the same way: all of one size, as
-  // drawn. A rotated or trimmed picture would need a game's converter that
-  // undoes it.
+  // The pictures: one size for all, each cut from its frame's rectangle.
+  quorvel_import_pictures pictures;
+  if (!quorvel_import_cut_pictures(s, &pictures, why))
+    return false;
   const quorvel_sheet_frame &f0 = s.frames[0];
-  for (const quorvel_sheet_frame &f : s.frames) {
-    if (f.source_w != f0.source_w || f.source_h != f0.source_h)
-      return fail(e, f.source_size_at, f.path + ".sourceSize",
-                  "expected " + std::to_string(f0.source_w) + " x " + std::to_string(f0.source_h) + " as " + f0.path +
-                      ", found " + std::to_string(f.source_w) + " x " + std::to_string(f.source_h) +
-                      ": the pictures of a set are all of one size");
-    if (f.rotated)
-      return fail(e, f.rotated_at, f.path + ".rotated", "the picture is rotated in the sheet: export the sheet without rotation");
-    const quorvel_sheet_rect &in = f.sprite_source;
-    if (in.x != 0 || in.y != 0 || in.w != f.source_w || in.h != f.source_h)
-      return fail(e, f.sprite_source_at, f.path + ".spriteSourceSize",
-                  "the picture is trimmed to " + std::to_string(in.w) + " x " + std::to_string(in.h) + " at " +
-                      std::to_string(in.x) + "," + std::to_string(in.y) + " of " + std::to_string(f.source_w) + " x " +
-                      std::to_string(f.source_h) +
-                      ": export the sheet without trimming, so that every picture is whole");
-    if (f.frame.w != f.source_w || f.frame.h != f.source_h)
-      return fail(e, f.frame_at, f.path + ".frame",
-                  "the picture is " + std::to_string(f.frame.w) + " x " + std::to_string(f.frame.h) +
-                      " in the sheet, not " + std::to_string(f.source_w) + " x " + std::to_string(f.source_h) +
-                      ": export the sheet without trimming, so that every picture is whole");
+  for (const quorvel_sheet_frame &f : s.frames)
     if (f.duration_ms <= 0)
       return fail(e, f.at, f.path, "missing \"duration\": the sheet gives no time for this frame");
-  }
-  // The set stores each side in 16 bits; within them the size in bits
-  // cannot overflow.
-  if (f0.source_w > 65535 || f0.source_h > 65535)
-    return fail(e, f0.source_size_at, f0.path + ".sourceSize",
-                "a picture of " + std::to_string(f0.source_w) + " x " + std::to_string(f0.source_h) +
-                    " pixels: PictureSizePixels holds sides up to 65535");
-  int64_t bits = (int64_t)f0.source_w * f0.source_h * o.bpp;
+  int64_t bits = (int64_t)pictures.w * pictures.h * o.bpp;
   if (o.bpp < 1 || bits % 8 != 0 || bits / 8 > 65535)
     return fail(e, f0.source_size_at, f0.path + ".sourceSize",
-                std::to_string(f0.source_w) + " x " + std::to_string(f0.source_h) + " pixels at " +
+                std::to_string(pictures.w) + " x " + std::to_string(pictures.h) + " pixels at " +
                     std::to_string(o.bpp) + " bits are " +
                     (bits % 8 ? "not a whole number of bytes" : std::to_string(bits / 8) + " bytes") +
                     ": PictureSizeBytes holds a whole number of bytes up to 65535");
 
   // The animations: the tags asked for, in the sheet's order, or the whole
   // sheet.
-  std::vector<import_anim> anims;
-  for (const std::string &name : o.tags) {
-    bool found = false;
-    for (const quorvel_sheet_tag &t : s.tags)
-      found = found || t.name == name;
-    if (!found) {
-      std::string names;
-      for (const quorvel_sheet_tag &t : s.tags)
-        names += (names.empty() ? "" : ", ") + comment_text(t.name);
-      return fail(e, s.tags_at, "meta.frameTags",
-                  "no tag named " + comment_text(name) +
-                      (names.empty() ? " (the sheet has no tag)" : " (the tags: " + names + ")"));
-    }
-  }
-  for (const quorvel_sheet_tag &t : s.tags) {
-    if (!o.tags.empty() && std::find(o.tags.begin(), o.tags.end(), t.name) == o.tags.end())
-      continue;
-    // Each frame takes 4 bytes of the set: a count beyond what it holds is
-    // refused before the frames are listed.
-    if ((int64_t)(t.to - t.from + 1) * std::max(1, t.repeat) > 65535 / 4)
-      return fail(e, t.repeat_at, t.path + ".repeat",
-                  "the tag would play " + std::to_string(t.to - t.from + 1) + " frames " + std::to_string(t.repeat) +
-                      " times, more frames than a set holds");
-    anims.push_back({&t, tag_frames(t), t.repeat == 0});
-  }
-  if (anims.empty()) {
-    import_anim all{nullptr, {}, true};
-    for (int i = 0; i < (int)s.frames.size(); i++)
-      all.frames.push_back(i);
-    anims.push_back(all);
-  }
-  if (anims.size() > max_index)
-    return fail(e, anims[max_index].tag->at, anims[max_index].tag->path,
-                "a set holds up to 255 animations: this is the 256th (import some with --tag)");
+  std::vector<quorvel_import_animation> anims;
+  if (!quorvel_import_animations(s, o.tags, &anims, warnings, why))
+    return false;
 
   // The frames shown, in the sheet's order; each is a picture of the game.
   std::vector<int> used;
-  for (const import_anim &a : anims)
+  for (const quorvel_import_animation &a : anims)
     used.insert(used.end(), a.frames.begin(), a.frames.end());
   std::sort(used.begin(), used.end());
   used.erase(std::unique(used.begin(), used.end()), used.end());
@@ -416,46 +264,11 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
   // Positions: the picture placed at minus the origin's pivot, so that the
   // pivot is the sprite's origin. Boxes: the box slice's left and right
   // edges, in picture coordinates.
-  const quorvel_sheet_slice *origin, *box;
-  if (!find_slice(e, s, o.origin_slice, &origin) || !find_slice(e, s, o.box_slice, &box))
+  quorvel_import_places places;
+  if (!quorvel_import_places_of(s, used, o.origin_slice, o.box_slice, pictures.w, o.boxes_from_origin, &places, why))
     return false;
-  distinct_values<xy> positions;
-  distinct_values<xy> boxes;
-  for (int frame : used) {
-    xy p{0, 0};
-    if (const quorvel_sheet_slice_key *k = key_at(origin, frame)) {
-      if (!k->has_pivot)
-        return fail(e, k->at, k->path, "the slice " + comment_text(origin->name) + " has no pivot: give it one in the editor");
-      int64_t x = -((int64_t)k->bounds.x + k->pivot_x), y = -((int64_t)k->bounds.y + k->pivot_y);
-      if (x < -128 || x > 127 || y < -128 || y > 127)
-        return fail(e, k->pivot_at, k->path + ".pivot",
-                    "the picture would be placed at " + std::to_string(x) + " " + std::to_string(y) +
-                        " from the pivot, beyond a position's -128 to 127");
-      p = {(int)x, (int)y};
-    }
-    if (!add_value(&positions, p, frame))
-      return fail(e, key_at(origin, frame)->at, key_at(origin, frame)->path, "a set holds up to 256 positions: this is the 257th");
-    // In picture coordinates, or counted from the origin: shifted by where
-    // the picture is placed.
-    const quorvel_sheet_slice_key *k = key_at(box, frame);
-    if (k && k->bounds.w < 1)
-      return fail(e, k->bounds_at, k->path + ".bounds.w", "expected a width of 1 or more, found 0");
-    int64_t shift = o.boxes_from_origin ? p.x : 0;
-    int64_t x1 = (k ? k->bounds.x : 0) + shift;
-    int64_t x2 = (k ? (int64_t)k->bounds.x + k->bounds.w : f0.source_w) - 1 + shift;
-    if (x1 < -128 || x2 > 127) {
-      std::string columns = "columns " + std::to_string(x1) + " to " + std::to_string(x2) +
-                            (o.boxes_from_origin ? " from the origin" : "") + ", beyond a box edge's -128 to 127";
-      if (k)
-        return fail(e, k->bounds_at, k->path + ".bounds", "the box spans " + columns);
-      return fail(e, f0.source_size_at, f0.path + ".sourceSize",
-                  "a box of the picture's whole width spans " + columns + ": give the frame a box with the slice " +
-                      comment_text(o.box_slice));
-    }
-    xy b{(int)x1, (int)x2};
-    if (!add_value(&boxes, b, frame))
-      return fail(e, key_at(box, frame)->at, key_at(box, frame)->path, "a set holds up to 256 bounding boxes: this is the 257th");
-  }
+  const quorvel_sheet_slice *origin = places.origin, *box = places.box;
+  const quorvel_import_values &positions = places.positions, &boxes = places.boxes;
 
   // Delays: each frame ends at the tick nearest to its end in the sheet's
   // time, counted from the animation's start, but lasts a tick at least; a
@@ -504,7 +317,7 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
     t += "// Pictures as quorvel-pictures stores them, identical frames once.\n// Delays are ticks " + o.tick_text +
          ", each animation's within half a tick of the sheet's\n// time, a frame shown one tick at least.\n\n";
   add_line(&t, "Symbol " + symbol, "");
-  add_line(&t, "PictureSizePixels " + std::to_string(f0.source_w) + " " + std::to_string(f0.source_h), "");
+  add_line(&t, "PictureSizePixels " + std::to_string(pictures.w) + " " + std::to_string(pictures.h), "");
   add_line(&t, "PictureSizeBytes " + std::to_string(bits / 8), "");
   add_line(&t, "PictureBPP " + std::to_string(o.bpp), "");
   t += "\n";
@@ -522,11 +335,11 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
   add_values(&t, "BoundingBox", boxes);
 
   for (size_t k = 0; k < anims.size(); k++) {
-    const import_anim &a = anims[k];
+    const quorvel_import_animation &a = anims[k];
     t += "\n";
     std::string what, name;
-    if (a.tag) {
-      const quorvel_sheet_tag &tag = *a.tag;
+    if (a.tag >= 0) {
+      const quorvel_sheet_tag &tag = s.tags[(size_t)a.tag];
       what = "tag " + comment_text(tag.name) + ": " +
              (tag.from == tag.to ? "frame " + std::to_string(tag.from)
                                  : "frames " + std::to_string(tag.from) + "-" + std::to_string(tag.to)) +
@@ -534,7 +347,7 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
              (tag.repeat == 0   ? ", looping"
               : tag.repeat == 1 ? ", once"
                                 : ", " + std::to_string(tag.repeat) + " times");
-      name = name_text(tag.name);
+      name = name_text(a.name);
     } else {
       what = "no tag: every frame, looping";
     }
@@ -584,10 +397,12 @@ bool quorvel_import_is_sheet(const char *path)
   return p.size() > 5 && p.substr(p.size() - 5) == ".json";
 }
 
-bool quorvel_import_file(const char *path, quorvel_import_options options, std::string *description, std::string *why)
+bool quorvel_import_file(const char *path, quorvel_import_options options, std::string *description, std::string *why,
+                         std::vector<std::string> *warnings)
 {
-  quorvel_sheet sheet;
+  quorvel_sheet sheet, sprite;
   options.file = path;
   description->clear();
-  return quorvel_sheet_read(path, &sheet, why) && quorvel_import_sheet(sheet, options, description, why);
+  return quorvel_sheet_read(path, &sheet, why) && quorvel_import_choose(sheet, options.sprite, &sprite, why) &&
+         quorvel_import_sheet(sprite, options, description, why, warnings);
 }

@@ -31,6 +31,7 @@ struct quorvel_import_options {
   // position) instead of from the picture's left edge.
   bool boxes_from_origin = false;
   std::vector<std::string> tags;  // empty: every tag
+  std::string sprite;  // of a sheet that packs several (frames named SPRITE:N); empty: the sheet is one
   // The picture each sheet frame shows (quorvel-pictures stores identical
   // frames once); empty: picture n is frame n.
   std::vector<int> pictures;
@@ -53,9 +54,12 @@ bool quorvel_import_decimal(const char *text, int64_t *num, int64_t *den);
 bool quorvel_import_is_sheet(const char *path);
 
 // Reads the sheet at `path` (options.file is set to it) and imports it.
-bool quorvel_import_file(const char *path, quorvel_import_options options, std::string *description, std::string *why);
+// Warnings (a tag left out, a name made distinct) go to `*warnings` where
+// it is given, each a line "FILE:LINE:COL: warning: ...".
+bool quorvel_import_file(const char *path, quorvel_import_options options, std::string *description, std::string *why,
+                         std::vector<std::string> *warnings = nullptr);
 
 // Writes the description into `*description`; on failure returns false with
 // one line in `*why`, naming the file and the JSON path of what is wrong.
 bool quorvel_import_sheet(const quorvel_sheet &sheet, const quorvel_import_options &options, std::string *description,
-                          std::string *why);
+                          std::string *why, std::vector<std::string> *warnings = nullptr);

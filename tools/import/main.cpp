@@ -55,9 +55,10 @@ const option_spec option_table[] = {
      "picture (default): box columns counted from the\n"
      "picture's left edge; origin: from the sprite's origin"},
     {"tag", 0, "NAME", "import this tag; repeat for more (default: every\ntag)"},
+    {"sprite", 0, "NAME", "the sprite to import from a sheet that packs several\n(frames named NAME_TAG:N)"},
 };
 enum { opt_output, opt_tick_rate, opt_tick_ms, opt_symbol, opt_bpp, opt_origin_slice, opt_box_slice, opt_boxes_from,
-       opt_tag };
+       opt_tag, opt_sprite };
 
 const option_program cli = {
     "quorvel-import", QUORVEL_VERSION_STRING, "[options] SHEET.json",
@@ -166,6 +167,9 @@ int main(int argc, char **argv)
     case opt_tag:
       o.tags.push_back(value);
       break;
+    case opt_sprite:
+      o.sprite = value;
+      break;
     }
   }
   if (rate_given && ms_given)
@@ -179,7 +183,11 @@ int main(int argc, char **argv)
   }
 
   std::string why, text;
-  if (!quorvel_import_file(sheet_path, o, &text, &why)) {
+  std::vector<std::string> warnings;
+  bool imported = quorvel_import_file(sheet_path, o, &text, &why, &warnings);
+  for (const std::string &w : warnings)
+    std::fprintf(stderr, "%s\n", w.c_str());
+  if (!imported) {
     std::fprintf(stderr, "%s\n", why.c_str());
     import_exit(1);
   }

@@ -1,0 +1,346 @@
+// SPDX-License-Identifier: Zlib
+// The import's steps, each from a table of sheets in the forms real
+// exports take: padded, extruded and trimmed frames, packed sprites, tags
+// left from deleted frames or named twice, slices the import does not read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "import.h"
+#include "quorvel_api.h"
+#include "steps.h"
+
+namespace {
+
+struct frame_spec {
+  std::string name;
+  int x, y, w, h;  // frame
+  int sx, sy, sw, sh;  // spriteSourceSize
+  int source_w, source_h;
+  bool rotated;
+};
+
+// A sheet of these frames in the array form, 100 ms each, with `meta`'s
+// members.
+std::string sheet_of(const std::vector<frame_spec> &frames, const std::string &meta = "")
+{
+  std::string s = "{ \"frames\": [\n";
+  for (size_t i = 0; i < frames.size(); i++) {
+    const frame_spec &f = frames[i];
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  "%s  { \"filename\": \"%s\", \"frame\": { \"x\": %d, \"y\": %d, \"w\": %d, \"h\": %d }, \"rotated\": %s, "
+                  "\"trimmed\": false, \"spriteSourceSize\": { \"x\": %d, \"y\": %d, \"w\": %d, \"h\": %d }, "
+                  "\"sourceSize\": { \"w\": %d, \"h\": %d }, \"duration\": 100 }",
+                  i ? ",\n" : "", f.name.c_str(), f.x, f.y, f.w, f.h, f.rotated ? "true" : "false", f.sx, f.sy, f.sw,
+                  f.sh, f.source_w, f.source_h);
+    s += buf;
+  }
+  return s + "\n ],\n \"meta\": { \"image\": \"t.png\"" + (meta.empty() ? "" : ", " + meta) + " }\n}\n";
+}
+
+quorvel_sheet read(const std::string &json)
+{
+  quorvel_sheet s;
+  std::string why;
+  EXPECT_TRUE(quorvel_sheet_parse("t.json", json.data(), json.size(), &s, &why)) << why;
+  return s;
+}
+
+// The message without its place, which the sheet test checks.
+std::string what(const std::string &why)
+{
+  size_t e = why.find(": error: ");
+  return e == std::string::npos ? why : why.substr(e + 9);
+}
+
+// ---- Cut and place ---------------------------------------------------------
+
+struct cut_case {
+  const char *name;
+  std::vector<frame_spec> frames;
+  std::string want;  // "WxH: sheet_x,sheet_y wxh at at_x,at_y; ..." or the error
+};
+
+std::string cuts_text(const quorvel_import_pictures &p)
+{
+  std::string t = std::to_string(p.w) + "x" + std::to_string(p.h) + ":";
+  for (const quorvel_import_cut &c : p.cuts)
+    t += " " + std::to_string(c.sheet_x) + "," + std::to_string(c.sheet_y) + " " + std::to_string(c.w) + "x" +
+         std::to_string(c.h) + " at " + std::to_string(c.at_x) + "," + std::to_string(c.at_y) + ";";
+  return t;
+}
+
+const cut_case cut_cases[] = {
+    {"plain", {{"a", 0, 0, 16, 16, 0, 0, 16, 16, 16, 16, false}, {"b", 16, 0, 16, 16, 0, 0, 16, 16, 16, 16, false}},
+     "16x16: 0,0 16x16 at 0,0; 16,0 16x16 at 0,0;"},
+    // Padding or extruded edges: the frame's rectangle 18x18 around the 16x16 picture.
+    {"extruded", {{"a", 0, 0, 18, 18, 0, 0, 16, 16, 16, 16, false}, {"b", 18, 0, 18, 18, 0, 0, 16, 16, 16, 16, false}},
+     "16x16: 1,1 16x16 at 0,0; 19,1 16x16 at 0,0;"},
+    {"inner_padding", {{"a", 2, 2, 20, 12, 0, 0, 16, 8, 16, 8, false}}, "16x8: 4,4 16x8 at 0,0;"},
+    // Trimmed: the pixels go where spriteSourceSize puts them.
+    {"trimmed", {{"a", 0, 0, 12, 14, 2, 1, 12, 14, 16, 16, false}, {"b", 12, 0, 16, 16, 0, 0, 16, 16, 16, 16, false}},
+     "16x16: 0,0 12x14 at 2,1; 12,0 16x16 at 0,0;"},
+    {"trimmed_and_extruded", {{"a", 10, 20, 6, 4, 5, 6, 4, 2, 16, 16, false}}, "16x16: 11,21 4x2 at 5,6;"},
+    {"rotated", {{"a", 0, 0, 16, 16, 0, 0, 16, 16, 16, 16, true}},
+     "frames[0].rotated: the picture is rotated in the sheet: export the sheet without rotation (the packer's "
+     "\"allow rotation\" off)"},
+    {"sizes_differ", {{"a", 0, 0, 16, 16, 0, 0, 16, 16, 16, 16, false}, {"b", 16, 0, 8, 8, 0, 0, 8, 8, 8, 8, false}},
+     "frames[1].sourceSize: expected 16 x 16 as frames[0], found 8 x 8: the pictures of a set are all of one size"},
+    {"trim_outside_the_picture", {{"a", 0, 0, 12, 14, 6, 1, 12, 14, 16, 16, false}},
+     "frames[0].spriteSourceSize: the rectangle 6,1 12 x 14 is not inside the 16 x 16 picture"},
+    {"frame_smaller_than_its_picture", {{"a", 0, 0, 15, 16, 0, 0, 16, 16, 16, 16, false}},
+     "frames[0].frame: the frame's rectangle is 15 x 16, smaller than the 16 x 16 of spriteSourceSize: the sheet "
+     "does not hold the whole picture"},
+    {"padding_not_even", {{"a", 0, 0, 17, 16, 0, 0, 16, 16, 16, 16, false}},
+     "frames[0].spriteSourceSize: the rectangle 0,0 16 x 16 cannot be in the middle of the frame's 17 x 16"},
+    {"nothing_trimmed_to", {{"a", 0, 0, 0, 0, 0, 0, 0, 0, 16, 16, false}},
+     "frames[0].spriteSourceSize: the rectangle 0,0 0 x 0 holds no pixel"},
+    {"side_beyond_16_bits", {{"a", 0, 0, 70000, 1, 0, 0, 70000, 1, 70000, 1, false}},
+     "frames[0].sourceSize: a picture of 70000 x 1 pixels: PictureSizePixels holds sides up to 65535"},
+};
+
+TEST(steps, cut_and_place)
+{
+  for (const cut_case &c : cut_cases) {
+    quorvel_sheet s = read(sheet_of(c.frames));
+    quorvel_import_pictures p;
+    std::string why;
+    bool ok = quorvel_import_cut_pictures(s, &p, &why);
+    EXPECT_EQ(ok ? cuts_text(p) : what(why), c.want) << c.name;
+  }
+}
+
+// ---- The sprite ------------------------------------------------------------
+
+frame_spec named(const std::string &name, int i) { return {name, 16 * i, 0, 16, 16, 0, 0, 16, 16, 16, 16, false}; }
+
+std::string tags_text(const quorvel_sheet &s)
+{
+  std::string t;
+  for (const quorvel_sheet_tag &g : s.tags)
+    t += g.name + " " + std::to_string(g.from) + "-" + std::to_string(g.to) + "; ";
+  return t;
+}
+
+std::string frames_text(const quorvel_sheet &s)
+{
+  std::string t;
+  for (const quorvel_sheet_frame &f : s.frames)
+    t += f.name + " ";
+  return t;
+}
+
+TEST(steps, choose_the_sprite)
+{
+  // A packer's sheet of two sprites, frames out of order and interleaved.
+  const std::string packed =
+      sheet_of({named("Hero_Run:1", 0), named("Bat_Fly:0", 1), named("Hero_Run:0", 2), named("Hero_Idle:0", 3),
+                named("Bat_Fly:1", 4), named("Hero_Run:2", 5)},
+               "\"slices\": [ { \"name\": \"origin\", \"keys\": [ { \"frame\": 2, \"bounds\": { \"x\": 0, \"y\": 0, "
+               "\"w\": 16, \"h\": 16 }, \"pivot\": { \"x\": 8, \"y\": 15 } } ] } ]");
+  quorvel_sheet s = read(packed);
+  std::vector<quorvel_import_sprite> sprites = quorvel_import_sprites(s);
+  ASSERT_EQ(sprites.size(), 2u);
+  EXPECT_EQ(sprites[0].name, "Hero");
+  EXPECT_EQ(sprites[0].frames, (std::vector<int>{0, 2, 3, 5}));
+  EXPECT_EQ(sprites[1].name, "Bat");
+
+  struct {
+    const char *name, *want_frames, *want_tags, *want_error;
+  } cases[] = {
+      {"Hero", "Hero_Run:0 Hero_Run:1 Hero_Run:2 Hero_Idle:0 ", "Run 0-2; Idle 3-3; ", ""},
+      {"Bat", "Bat_Fly:0 Bat_Fly:1 ", "Fly 0-1; ", ""},
+      {"Cat", "", "", "frames: no sprite named \"Cat\": choose one of \"Hero\", \"Bat\""},
+      {"", "", "", "frames: the sheet packs several sprites: choose one of \"Hero\", \"Bat\""},
+  };
+  for (const auto &c : cases) {
+    quorvel_sheet one;
+    std::string why;
+    bool ok = quorvel_import_choose(s, c.name, &one, &why);
+    EXPECT_EQ(ok, *c.want_error == 0) << c.name;
+    EXPECT_EQ(what(why), c.want_error) << c.name;
+    if (ok) {
+      EXPECT_EQ(frames_text(one), c.want_frames) << c.name;
+      EXPECT_EQ(tags_text(one), c.want_tags) << c.name;
+    }
+  }
+  // A slice's key follows its frame: on Hero_Run:0, the sheet's frame 2,
+  // it is Hero's frame 0 once the frames are in the order of N.
+  quorvel_sheet hero;
+  std::string why;
+  ASSERT_TRUE(quorvel_import_choose(s, "Hero", &hero, &why));
+  ASSERT_EQ(hero.slices.size(), 1u);
+  ASSERT_EQ(hero.slices[0].keys.size(), 1u);
+  EXPECT_EQ(hero.slices[0].keys[0].frame, 0);
+  quorvel_sheet bat;
+  ASSERT_TRUE(quorvel_import_choose(s, "Bat", &bat, &why));
+  EXPECT_TRUE(bat.slices[0].keys.empty());
+
+  // Each sprite imports as a set of its own, under its own symbol.
+  for (const char *name : {"Hero", "Bat"}) {
+    quorvel_sheet one;
+    ASSERT_TRUE(quorvel_import_choose(s, name, &one, &why)) << why;
+    quorvel_import_options o;
+    o.file = "t.json";
+    o.symbol = name;
+    std::string text;
+    ASSERT_TRUE(quorvel_import_sheet(one, o, &text, &why)) << why;
+    quorvel_result r;
+    EXPECT_EQ(quorvel_compile_text_with("t.a", text, quorvel_want_names, &r), 0) << r.err << text;
+    EXPECT_NE(text.find(std::string("Symbol ") + name + "\n"), std::string::npos);
+  }
+
+  // One sprite: taken as it is; a name for it is an error.
+  quorvel_sheet plain = read(sheet_of({named("hero 0.png", 0), named("hero 1.png", 1)}));
+  EXPECT_TRUE(quorvel_import_sprites(plain).empty());
+  quorvel_sheet same;
+  EXPECT_TRUE(quorvel_import_choose(plain, "", &same, &why));
+  EXPECT_EQ(frames_text(same), "hero 0.png hero 1.png ");
+  EXPECT_FALSE(quorvel_import_choose(plain, "Hero", &same, &why));
+  EXPECT_EQ(what(why), "frames: no sprite named \"Hero\": the sheet is one sprite (its frames are not named SPRITE:N)");
+}
+
+// ---- Tags as animations ----------------------------------------------------
+
+std::string tag_json(const char *name, int from, int to)
+{
+  return std::string("{ \"name\": \"") + name + "\", \"from\": " + std::to_string(from) + ", \"to\": " +
+         std::to_string(to) + " }";
+}
+
+TEST(steps, tags_as_animations)
+{
+  std::vector<frame_spec> three = {named("a", 0), named("b", 1), named("c", 2)};
+  struct {
+    const char *name;
+    std::vector<std::string> tags, only;
+    std::string want;  // "name: frames; ..." then each warning, or the error
+  } cases[] = {
+      {"every_tag", {tag_json("run", 0, 1), tag_json("hit", 2, 2)}, {}, "run: 0 1; hit: 2; "},
+      {"no_tag", {}, {}, ": 0 1 2; "},
+      {"only_some", {tag_json("run", 0, 1), tag_json("hit", 2, 2)}, {"hit"}, "hit: 2; "},
+      // Left from frames the artist deleted: left out, named.
+      {"frames_missing", {tag_json("run", 0, 1), tag_json("gone", 2, 5)}, {},
+       "run: 0 1; warning: meta.frameTags[1]: the tag \"gone\" shows frames 2-5, but the sheet has 3 frames: left "
+       "out; "},
+      {"every_tag_missing", {tag_json("gone", 4, 5)}, {},
+       ": 0 1 2; warning: meta.frameTags[0]: the tag \"gone\" shows frames 4-5, but the sheet has 3 frames: left "
+       "out; "},
+      // Two tags of one name: both kept, the second made distinct.
+      {"name_twice", {tag_json("run", 0, 0), tag_json("run", 1, 1), tag_json("run 2", 2, 2)}, {},
+       "run: 0; run 2: 1; run 2 2: 2; warning: meta.frameTags[1].name: a second tag named \"run\": kept as \"run "
+       "2\"; warning: meta.frameTags[2].name: a second tag named \"run 2\": kept as \"run 2 2\"; "},
+      {"no_such_tag", {tag_json("run", 0, 1)}, {"walk"}, "meta.frameTags: no tag named \"walk\" (the tags: \"run\")"},
+  };
+  for (const auto &c : cases) {
+    std::string meta = "\"frameTags\": [ ";
+    for (size_t i = 0; i < c.tags.size(); i++)
+      meta += (i ? ", " : "") + c.tags[i];
+    quorvel_sheet s = read(sheet_of(three, meta + " ]"));
+    std::vector<quorvel_import_animation> anims;
+    std::vector<std::string> warnings;
+    std::string why, got;
+    if (quorvel_import_animations(s, c.only, &anims, &warnings, &why)) {
+      for (const quorvel_import_animation &a : anims) {
+        got += a.name + ":";
+        for (int f : a.frames)
+          got += " " + std::to_string(f);
+        got += "; ";
+      }
+      for (const std::string &w : warnings)
+        got += "warning: " + w.substr(w.find(": warning: ") + 11) + "; ";
+    } else {
+      got = what(why);
+    }
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
+// ---- Slices ----------------------------------------------------------------
+
+TEST(steps, slices_as_places)
+{
+  std::vector<frame_spec> three = {named("a", 0), named("b", 1), named("c", 2)};
+  const std::string key0 = "{ \"frame\": 0, \"bounds\": { \"x\": 2, \"y\": 3, \"w\": 8, \"h\": 8 }, \"pivot\": { \"x\": "
+                           "4, \"y\": 5 } }";
+  const std::string key2 = "{ \"frame\": 2, \"bounds\": { \"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16 }, \"pivot\": { "
+                           "\"x\": 8, \"y\": 15 } }";
+  const std::string box1 = "{ \"frame\": 1, \"bounds\": { \"x\": 3, \"y\": 0, \"w\": 10, \"h\": 16 } }";
+  auto slices = [](const std::vector<std::pair<std::string, std::string>> &list) {
+    std::string t = "\"slices\": [ ";
+    for (size_t i = 0; i < list.size(); i++)
+      t += (i ? ", " : "") + std::string("{ \"name\": \"") + list[i].first + "\", \"keys\": [ " + list[i].second +
+           " ] }";
+    return t + " ]";
+  };
+  struct {
+    const char *name;
+    std::string meta, want;  // positions | boxes | each frame's pair, or the error
+  } cases[] = {
+      {"none", "", "0,0 | 0,15 | 0/0 0/0 0/0"},
+      {"origin_and_box", slices({{"origin", key0 + ", " + key2}, {"box", box1}}),
+       "-6,-8 -8,-15 | 0,15 3,12 | 0/0 0/1 1/1"},
+      // A slice the import does not read is ignored, however its keys run.
+      {"other_slice_out_of_order", slices({{"hat", key2 + ", " + key0}, {"origin", key0}}), "-6,-8 | 0,15 | 0/0 0/0 0/0"},
+      {"read_slice_out_of_order", slices({{"origin", key2 + ", " + key0}}),
+       "meta.slices[0].keys[1].frame: expected a frame after 2 (keys in frame order), up to 2, found 0"},
+      {"two_of_a_name", slices({{"origin", key0}, {"origin", key2}}),
+       "meta.slices[1]: a second slice named \"origin\": which one is meant is not clear"},
+  };
+  for (const auto &c : cases) {
+    quorvel_sheet s = read(sheet_of(three, c.meta));
+    quorvel_import_places p;
+    std::string why, got;
+    if (quorvel_import_places_of(s, {0, 1, 2}, "origin", "box", 16, false, &p, &why)) {
+      for (const quorvel_import_xy &v : p.positions.values)
+        got += std::to_string(v.x) + "," + std::to_string(v.y) + " ";
+      got += "| ";
+      for (const quorvel_import_xy &v : p.boxes.values)
+        got += std::to_string(v.x) + "," + std::to_string(v.y) + " ";
+      got += "|";
+      for (int f = 0; f < 3; f++)
+        got += " " + std::to_string(p.positions.of_frame[f]) + "/" + std::to_string(p.boxes.of_frame[f]);
+    } else {
+      got = what(why);
+    }
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
+// ---- The whole import of real forms ----------------------------------------
+
+// Padded, trimmed and packed exports give descriptions that compile, at
+// the pictures' own size; warnings come beside the description.
+TEST(steps, real_forms_import)
+{
+  struct {
+    const char *name;
+    std::string json;
+    const char *size;
+    size_t warnings;
+  } cases[] = {
+      {"extruded", sheet_of({{"a", 0, 0, 18, 18, 0, 0, 16, 16, 16, 16, false}, {"b", 18, 0, 18, 18, 0, 0, 16, 16, 16, 16, false}}),
+       "PictureSizePixels 16 16", 0},
+      {"trimmed", sheet_of({{"a", 0, 0, 12, 14, 2, 1, 12, 14, 16, 16, false}, {"b", 12, 0, 16, 16, 0, 0, 16, 16, 16, 16, false}}),
+       "PictureSizePixels 16 16", 0},
+      {"deleted_frames", sheet_of({named("a", 0)}, "\"frameTags\": [ " + tag_json("run", 0, 0) + ", " +
+                                                      tag_json("gone", 1, 3) + ", " + tag_json("run", 0, 0) + " ]"),
+       "PictureSizePixels 16 16", 2},
+  };
+  for (const auto &c : cases) {
+    quorvel_sheet s = read(c.json);
+    quorvel_import_options o;
+    o.file = "t.json";
+    std::string text, why;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(quorvel_import_sheet(s, o, &text, &why, &warnings)) << c.name << ": " << why;
+    EXPECT_EQ(warnings.size(), c.warnings) << c.name;
+    EXPECT_NE(text.find(c.size), std::string::npos) << c.name << "\n" << text;
+    quorvel_result r;
+    EXPECT_EQ(quorvel_compile_text_with("t.a", text, quorvel_want_names, &r), 0) << c.name << r.err << text;
+  }
+}
+
+}  // namespace
