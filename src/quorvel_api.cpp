@@ -305,35 +305,43 @@ constexpr std::array<unsigned char, 256> classes = byte_classes();
 
 inline unsigned char class_of(char c) { return classes[static_cast<unsigned char>(c)]; }
 
-// The names of a description the compiler has just accepted, from its text
-// alone, for a build step that asks for nothing else: no token is kept
-// for them. An accepted text holds only what the grammar takes: keywords,
-// numbers, Symbol's identifier, comments, white space, strings of no token
-// (empty, or one character that is not a backslash) and stray characters,
-// and every Animation keyword is followed by its number. Anything else
-// returns false, and the caller asks the parser for its tokens instead.
-bool scan_names(std::string_view text, std::vector<quorvel_anim_name> *names, size_t *anims)
+// A scan of an accepted text for its names, which may stop and go on: it
+// is in the scanner's initial state at `i`.
+struct name_scan {
+  std::string_view text;
+  size_t i;
+  size_t animations;  // Animation keywords so far
+  bool after_animation;  // one waits for its number
+  bool failed;  // met what an accepted text does not hold
+  place_cursor lines;
+  std::vector<quorvel_anim_name> *names;
+};
+
+// The tokens from s->i until `stop` is passed and no Animation waits for
+// its number. An accepted text holds only what the grammar takes:
+// keywords, numbers, Symbol's identifier, comments, white space, strings
+// of no token (empty, or one character that is not a backslash) and stray
+// characters, and every Animation keyword is followed by its number.
+// Anything else fails the scan.
+void scan_to(name_scan *s, size_t stop)
 {
-  const char *t = text.data();
-  size_t n = text.size(), k = 0, line_start = 0;
-  int64_t line = 1;  // counted on the way: no second pass for the places
-  bool after_animation = false;
-  for (size_t i = 0; i < n;) {
+  const char *t = s->text.data();
+  size_t n = s->text.size(), i = s->i;
+  while (i < n && (i <= stop || s->after_animation)) {
     switch (class_of(t[i])) {
     case byte_space:
-      for (; i < n && class_of(t[i]) == byte_space; i++)
-        if (t[i] == '\n') {
-          line++;
-          line_start = i + 1;
-        }
+      for (i++; i < n && class_of(t[i]) == byte_space; i++) {
+      }
       break;
     case byte_word_start: {
       size_t start = i;
       for (i++; i < n && (class_of(t[i]) == byte_word_start || class_of(t[i]) == byte_digit); i++) {
       }
-      if (after_animation)
-        return false;
-      after_animation = i - start == 9 && text.substr(start, 9) == "Animation";
+      if (s->after_animation) {
+        s->failed = true;
+        return;
+      }
+      s->after_animation = i - start == 9 && s->text.substr(start, 9) == "Animation";
       break;
     }
     case byte_minus:
@@ -345,13 +353,13 @@ bool scan_names(std::string_view text, std::vector<quorvel_anim_name> *names, si
     case byte_digit:
       for (i++; i < n && class_of(t[i]) == byte_digit; i++) {
       }
-      if (after_animation) {
+      if (s->after_animation) {
         name_span span;
-        if (name_after(text, i, &span))
-          add_name(text, span, {line, static_cast<int64_t>(span.slashes - line_start + 1), span.slashes}, k, names);
-        k++;
+        if (name_after(s->text, i, &span))
+          add_name(s->text, span, advance_to(&s->lines, span.slashes), s->animations, s->names);
+        s->animations++;
       }
-      after_animation = false;
+      s->after_animation = false;
       break;
     case byte_slash:
       if (i + 1 >= n || t[i + 1] != '/') {
@@ -372,15 +380,12 @@ bool scan_names(std::string_view text, std::vector<quorvel_anim_name> *names, si
       // The string's rule: a quote alone, or one character (not a
       // backslash) and a quote, whichever is longer.
       if (i + 2 < n && t[i + 1] != '\\' && t[i + 2] == '"') {
-        if (t[i + 1] == '\n') {
-          line++;
-          line_start = i + 2;
-        }
         i += 3;
       } else if (i + 1 < n && t[i + 1] == '"') {
         i += 2;
       } else {
-        return false;  // a string token: never in an accepted text
+        s->failed = true;  // a string token
+        return;
       }
       break;
     default:
@@ -388,8 +393,53 @@ bool scan_names(std::string_view text, std::vector<quorvel_anim_name> *names, si
       break;
     }
   }
-  *anims = k;
-  return !after_animation;
+  s->i = i;
+}
+
+// Where "Animation" is next written from `from`, eight bytes at a time
+// past those without an 'A'; npos when nowhere.
+size_t find_animation(std::string_view text, size_t from)
+{
+  const char *t = text.data();
+  size_t n = text.size();
+  for (size_t i = from; i + 9 <= n; i += 8) {
+    uint64_t w;
+    memcpy(&w, t + i, 8);
+    uint64_t x = w ^ 0x4141414141414141ull;  // 'A' in every byte
+    if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) == 0)
+      continue;
+    for (size_t j = i; j < i + 8 && j + 9 <= n; j++)
+      if (t[j] == 'A' && text.substr(j, 9) == "Animation")
+        return j;
+  }
+  return std::string_view::npos;
+}
+
+// The names of a description the compiler has just accepted, from its text
+// alone, for a build step that asks for nothing else: no token is kept
+// for them. Only the lines where "Animation" is written are scanned, each
+// from its start, where the scanner is in its initial state: in an
+// accepted text only a string of one line break ("\n", its opening quote
+// last on a line) runs from one line into the next, and after such a
+// line the scan goes on from where it is instead. False when the text
+// holds what an accepted one does not; the caller then asks the parser
+// for its tokens.
+bool scan_names(std::string_view text, std::vector<quorvel_anim_name> *names, size_t *anims)
+{
+  name_scan s{text, 0, 0, false, false, cursor_on(text), names};
+  for (size_t at = find_animation(text, 0); at != std::string_view::npos;
+       at = find_animation(text, std::max(at + 1, s.i))) {
+    size_t line_start = at;
+    while (line_start > s.i && text[line_start - 1] != '\n')
+      line_start--;
+    if (line_start == s.i || line_start < 2 || text[line_start - 2] != '"')
+      s.i = line_start;
+    scan_to(&s, at + 9);
+    if (s.failed)
+      return false;
+  }
+  *anims = s.animations;
+  return !s.after_animation;
 }
 
 quorvel_error_kind kind_of(t_failure_kind k)

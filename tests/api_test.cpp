@@ -330,7 +330,9 @@ TEST(AnimNames, FromTheTextAsFromTheTokens)
 {
   static const char *const between[] = {" // run", "\t//  Run fast! ", " //", " \"a\" // x", " \"\"\" // y",
                                         ", // no", "\n// below", " /// slashes", " // caf\xc3\xa9 \"q\" \\",
-                                        " \\\n// spliced", " \"b\" \"\" //w", " \"\n\" // nl", "", " -- // z"};
+                                        " \\\n// spliced", " \"b\" \"\" //w", " \"\n\" // nl", "", " -- // z",
+                                        " \"\n\" Animation 7 // after a line break in a string",
+                                        " Animation 8 Animation 9 //two"};
   size_t accepted = 0, named = 0;
   for (uint64_t seed = 0; seed < 3000; seed++) {
     gen_rng r{seed * 7919 + 1};
