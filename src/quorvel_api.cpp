@@ -111,6 +111,22 @@ quorvel_place advance_to(place_cursor *c, size_t offset)
   return {line, static_cast<int64_t>(offset - line_start + 1), offset};
 }
 
+// The same for the gap between two tokens, mostly a blank or two: in
+// line, with the long way only for a long gap.
+inline quorvel_place advance_over_gap(place_cursor *c, size_t offset)
+{
+  if (offset < c->offset || offset - c->offset > 8 || offset > c->text.size())
+    return advance_to(c, offset);
+  const char *text = c->text.data();
+  for (size_t i = c->offset; i < offset; i++)
+    if (text[i] == '\n') {
+      c->line++;
+      c->line_start = i + 1;
+    }
+  c->offset = offset;
+  return {c->line, static_cast<int64_t>(offset - c->line_start + 1), offset};
+}
+
 // ---------------------------------------------------------------------------
 // The run
 
@@ -190,9 +206,12 @@ void take_statements(const t_buffer &taken, std::string_view text, quorvel_resul
   r->statements.reserve(keywords);
   place_cursor c = cursor_on(text);
   for (size_t i = 0; i < n; i++) {
-    quorvel_place at = advance_to(&c, t[i].offset);
+    quorvel_place at = advance_over_gap(&c, t[i].offset);
     if (t[i].kind >= TOK_GR_SYMBOL && t[i].kind <= TOK_GR_END) {
-      r->statements.push_back({t[i].kind - TOK_GR_SYMBOL, at, 0, {}, {}, {}});
+      // Made in place: a statement is some 250 bytes, not copied once more.
+      quorvel_statement &s = r->statements.emplace_back();
+      s.keyword = t[i].kind - TOK_GR_SYMBOL;
+      s.place = at;
     } else if (r->statements.empty()) {
       continue;
     } else if (t[i].kind == TOK_INT) {
@@ -263,15 +282,30 @@ void take_names(const t_buffer &taken, std::string_view text, quorvel_result *r)
   const t_taken_token *t = reinterpret_cast<const t_taken_token *>(taken.data);
   size_t n = taken.len / sizeof *t;
   place_cursor c = cursor_on(text);
+  // With the statements taken, each Animation token has its statement, in
+  // order, whose end is placed already: the comment is on that line.
+  const std::vector<quorvel_statement> &st = r->statements;
+  size_t next_statement = 0;
   for (size_t i = 0; i < n; i++) {
     if (t[i].kind != TOK_GR_ANIMATION)
       continue;
     size_t anim = r->anim_count++, last = i;
     while (last + 1 < n && !is_keyword(t[last + 1].kind))
       last++;
+    const quorvel_statement *s = nullptr;
+    while (next_statement < st.size() && st[next_statement].keyword != TOK_GR_ANIMATION - TOK_GR_SYMBOL)
+      next_statement++;
+    if (next_statement < st.size())
+      s = &st[next_statement++];
+    size_t end = t[last].offset + t[last].length;
     name_span span;
     // Only now the place: a set without names pays for no line count.
-    if (name_after(text, t[last].offset + t[last].length, &span))
+    if (!name_after(text, end, &span))
+      continue;
+    if (s != nullptr && s->end.offset == end)
+      add_name(text, span, {s->end.line, s->end.column + static_cast<int64_t>(span.slashes - end), span.slashes}, anim,
+               &r->names);
+    else
       add_name(text, span, advance_to(&c, span.slashes), anim, &r->names);
   }
 }
