@@ -260,6 +260,7 @@ pv_pictures load_grid(const char *path, const quorvel_result &r)
   return pv_cut_grid(sheet, pw, ph, pv_named_pictures(r));
 }
 
+#ifdef QUORVEL_PREVIEW_ATLAS
 bool file_exists(const std::string &path)
 {
   struct stat st;
@@ -280,6 +281,7 @@ std::string atlas_image(const char *json, const std::string &image)
                                      : "not at " + path_shown(ways[0]);
   fail(json, "meta.image: \"" + path_shown(image) + "\" is " + where + "; give the sheet with --sheet");
 }
+#endif
 
 pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &r)
 {
