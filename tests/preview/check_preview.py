@@ -380,6 +380,60 @@ def group_pixels(opts):
           f'placeholders: a picture of 4 x 3 at the position ({err})')
 
 
+def group_device(opts):
+    """--device: the pictures as the device shows them, through the
+    pictures' own conversion: each colour as the palette format keeps it,
+    the tiles' order undone, and what the format cannot hold refused."""
+    work = opts.work
+    sheet = os.path.join(work, 'sheet.png')
+    draw_sheet(sheet)
+    d = write(os.path.join(work, 't.a'), PIXEL_SET.replace('Frame 9 3', 'Frame 3 3'))
+    plain = os.path.join(work, 'plain')
+    rc, _, err = preview(opts, d, plain, '--sheet', sheet, '--no-boxes', '--no-origin')
+    check(rc == 0, f'the plain preview: {err}')
+
+    def w5(v):
+        return (v >> 3) << 3 | (v >> 3) >> 2
+
+    def w6(v):
+        return (v >> 2) << 2 | (v >> 2) >> 4
+    formats = [  # options, what the device shows of an opaque colour
+        (['--device'], lambda c: (w5(c[0]), w5(c[1]), w5(c[2]))),
+        (['--bpp', '16', '--palette', 'rgb565'], lambda c: (w5(c[0]), w6(c[1]), w5(c[2]))),
+        (['--palette', 'rgb24'], lambda c: c[:3]),
+        (['--bpp', '8', '--palette', 'rgb24', '--tiles', '2x3'], lambda c: c[:3]),
+    ]
+    for args, shown in formats:
+        out = os.path.join(work, 'device')
+        shutil.rmtree(out, ignore_errors=True)
+        # Alpha 128 and above opaque, as the GIF's one bit of transparency.
+        rc, _, err = preview(opts, d, out, '--sheet', sheet, '--no-boxes', '--no-origin', '--alpha-threshold', '128',
+                             *args)
+        if not check(rc == 0 and err == '', f'--device {args}: status {rc}, {err!r}'):
+            continue
+        for g in ('t_anim0.gif', 't_anim1.gif'):
+            want, _, _ = gif_frames(os.path.join(plain, g))
+            got, _, _ = gif_frames(os.path.join(out, g))
+            bad = [(i, x, y) for i, (a, b) in enumerate(zip(want, got)) for y in range(a.size[1]) for x in range(a.size[0])
+                   if (a.getpixel((x, y))[3] == 0) != (b.getpixel((x, y))[3] == 0) or
+                   (a.getpixel((x, y))[3] and b.getpixel((x, y))[:3] != shown(a.getpixel((x, y))))]
+            check(len(want) == len(got) and not bad, f'--device {args}: {g}: {len(bad)} pixels differ, first {bad[:3]}')
+
+    # What the device cannot show is refused, with the sheet named; nothing
+    # is written.
+    for name, args, status, line in (
+            ('more colours than 2 bits hold', ['--sheet', sheet, '--bpp', '2', '--alpha-threshold', '128'], 1,
+             r'sheet\.png.*colours'),
+            ('semi-transparent pixels', ['--sheet', sheet, '--device'], 1, r'sheet\.png'),
+            ('no sheet', ['--device'], 1, r't\.a: error: --device .*--sheet'),
+            ('a depth the device has not', ['--sheet', sheet, '--bpp', '3'], 2, r"--bpp"),
+    ):
+        out = os.path.join(work, 'bad')
+        shutil.rmtree(out, ignore_errors=True)
+        rc, _, err = run([opts.preview, '--out', out, *args, d])
+        check(rc == status and re.search(line, err) and not os.path.exists(out), f'--device, {name}: status {rc}, {err!r}')
+
+
 def group_colours(opts):
     """More than 255 colours: quantised to one palette, close to the
     sheet's; transparency kept."""

@@ -37,6 +37,9 @@
 #ifdef QUORVEL_PREVIEW_IMPORTS
 #include "import.h"
 #endif
+#ifdef QUORVEL_PREVIEW_DEVICE
+#include "pictures.h"
+#endif
 
 namespace {
 
@@ -67,6 +70,16 @@ const option_spec option_table[] = {
     {"stamp", 0, "FILE",
      "write FILE after every successful run and remove it\n"
      "on failure, for build tools that compare times"},
+    {"device", 0, nullptr,
+     "draw the sheet's pictures as the device shows them:\n"
+     "converted as quorvel-pictures converts them, then\n"
+     "decoded back (8 bits, bgr15 unless given below)"},
+    {"bpp", 0, "N", "--device at 1, 2, 4, 8 or 16 bits a pixel"},
+    {"palette", 0, "FORMAT", "--device colours as bgr15, rgb565, rgb24 or rgba32"},
+    {"order", 0, "low|high", "--device: where the first pixel of a byte goes"},
+    {"tiles", 0, "WxH", "--device in tiles of W x H"},
+    {"alpha-threshold", 0, "N", "--device: alpha N and above opaque, below transparent"},
+    {"quantize", 0, nullptr, "--device: reduce more colours than the depth holds"},
 };
 enum {
   opt_out,
@@ -80,6 +93,13 @@ enum {
   opt_max_gif_frames,
   opt_max_sheet_frames,
   opt_stamp,
+  opt_device,
+  opt_bpp,
+  opt_palette,
+  opt_order,
+  opt_tiles,
+  opt_alpha_threshold,
+  opt_quantize,
 };
 
 const option_program program = {
@@ -162,7 +182,53 @@ struct options {
   unsigned long max_gif_frames = 2000;
   unsigned long max_sheet_frames = 100;
   pv_options draw;
+  bool device = false;  // the pictures converted and decoded back
+#ifdef QUORVEL_PREVIEW_DEVICE
+  pic_options pictures;
+#endif
 };
+
+#ifdef QUORVEL_PREVIEW_DEVICE
+// One of the conversion's options, as quorvel-pictures reads it.
+void device_option(const option_reader &r, const option_item &it, pic_options *p)
+{
+  std::string v = it.value != nullptr ? it.value : "";
+  unsigned long n = 0, m = 0;
+  switch (it.what) {
+  case opt_bpp:
+    if (!parse_number(it.value, 1, 16, &n) || (n != 1 && n != 2 && n != 4 && n != 8 && n != 16))
+      usage_error(r, option_bad_value(it.spelled, "1, 2, 4, 8 or 16", v));
+    p->bpp = static_cast<int>(n);
+    break;
+  case opt_palette:
+    if (!pic_format_of(v, &p->format))
+      usage_error(r, option_bad_value(it.spelled, "bgr15, rgb565, rgb24 or rgba32", v));
+    break;
+  case opt_order:
+    if (v != "low" && v != "high")
+      usage_error(r, option_bad_value(it.spelled, "low or high", v));
+    p->high_first = v == "high";
+    break;
+  case opt_tiles: {
+    size_t x = v.find('x');
+    if (x == std::string::npos || !parse_number(v.substr(0, x).c_str(), 1, 256, &n) ||
+        !parse_number(v.substr(x + 1).c_str(), 1, 256, &m))
+      usage_error(r, option_bad_value(it.spelled, "a tile size WxH, such as 8x8", v));
+    p->tile_w = static_cast<int>(n);
+    p->tile_h = static_cast<int>(m);
+    break;
+  }
+  case opt_alpha_threshold:
+    if (!parse_number(it.value, 1, 255, &n))
+      usage_error(r, option_bad_value(it.spelled, "a whole number from 1 to 255", v));
+    p->alpha_threshold = static_cast<int>(n);
+    break;
+  case opt_quantize:
+    p->quantize = true;
+    break;
+  }
+}
+#endif
 
 options parse(int argc, char **argv)
 {
@@ -229,10 +295,28 @@ options parse(int argc, char **argv)
       o.draw.boxes_from_picture = w == "picture";
       break;
     }
+    case opt_device:
+    case opt_bpp:
+    case opt_palette:
+    case opt_order:
+    case opt_tiles:
+    case opt_alpha_threshold:
+    case opt_quantize:
+      o.device = true;
+#ifndef QUORVEL_PREVIEW_DEVICE
+      usage_error(r, std::string(it.spelled) + ": this quorvel-preview was built without quorvel-pictures");
+#else
+      device_option(r, it, &o.pictures);
+#endif
+      break;
     }
   }
   if (o.description == nullptr)
     usage_error(r, option_missing_operand("DESCRIPTION.a"));
+#ifdef QUORVEL_PREVIEW_DEVICE
+  if (std::string bad = pic_format_problem(o.pictures); o.device && !bad.empty())
+    usage_error(r, bad);
+#endif
   if (o.out == nullptr)
     usage_error(r, "missing option '--out DIR'");
   return o;
@@ -242,7 +326,40 @@ std::string file_name(const std::string &path) { return std::string(path_split(p
 
 std::string size_text(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
-pv_pictures load_grid(const char *path, const quorvel_result &r)
+#ifdef QUORVEL_PREVIEW_DEVICE
+// The pictures as the device shows them: the sheet's frames converted as
+// quorvel-pictures converts them, each decoded back through its code.
+pv_pictures device_pictures(const pic_frames &frames, const options &o, const quorvel_result &r)
+{
+  int pw = static_cast<int>(r.picture_width), ph = static_cast<int>(r.picture_height);
+  if (frames.w != pw || frames.h != ph)
+    fail(frames.file, "--device: the sheet's pictures are " + std::to_string(frames.w) + "x" + std::to_string(frames.h) +
+                          ", the description's " + std::to_string(pw) + "x" + std::to_string(ph));
+  std::vector<std::vector<quorvel_png_rgba>> shown;
+  std::string why;
+  if (!pic_device_frames(frames, o.pictures, &shown, &why)) {
+    say(why + "\n");
+    preview_exit(1);
+  }
+  std::vector<bool> named = pv_named_pictures(r);
+  pv_pictures pics;
+  pics.have_sheet = true;
+  pics.count = shown.size();
+  pics.cells.resize(std::min(shown.size(), pv_max_pictures));
+  static_assert(sizeof(pv_rgba) == sizeof(quorvel_png_rgba));
+  for (size_t n = 0; n < pics.cells.size(); n++)
+    if (named[n] && shown[n].size() == static_cast<size_t>(pw) * static_cast<size_t>(ph)) {
+      pics.cells[n] = pv_blank(pw, ph);
+      memcpy(pics.cells[n].px.data(), shown[n].data(), shown[n].size() * sizeof(pv_rgba));
+    }
+  return pics;
+}
+#endif
+
+// The conversion takes every picture of the sheet, not only those named.
+constexpr size_t most_device_cells = 65536;
+
+pv_pictures load_grid(const char *path, const quorvel_result &r, const options &o)
 {
   quorvel_png sheet;
   std::string why;
@@ -257,6 +374,22 @@ pv_pictures load_grid(const char *path, const quorvel_result &r)
   if (sheet.w % pw != 0 || sheet.h % ph != 0)
     fail(path, "the sheet is " + size_text(sheet.w, sheet.h) + " pixels, not a whole number of " + size_text(pw, ph) +
                    " pictures");
+#ifdef QUORVEL_PREVIEW_DEVICE
+  if (o.device) {
+    size_t cells = static_cast<size_t>(sheet.w / pw) * static_cast<size_t>(sheet.h / ph);
+    if (cells > most_device_cells)
+      fail(path, "--device converts every picture of the sheet, and it has " + std::to_string(cells) + " (at most " +
+                     std::to_string(most_device_cells) + ")");
+    pic_frames frames;
+    if (!pic_cut_grid(sheet, path, pw, ph, &frames, &why)) {
+      say(why + "\n");
+      preview_exit(1);
+    }
+    return device_pictures(frames, o, r);
+  }
+#else
+  (void)o;
+#endif
   return pv_cut_grid(sheet, pw, ph, pv_named_pictures(r));
 }
 
@@ -283,11 +416,12 @@ std::string atlas_image(const char *json, const std::string &image)
 }
 #endif
 
-pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &r)
+pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &r, const options &o)
 {
 #ifndef QUORVEL_PREVIEW_ATLAS
   (void)png;
   (void)r;
+  (void)o;
   fail(json, "this quorvel-preview reads no sprite-sheet JSON (built without nlohmann-json): give the pictures with --sheet");
   return {};
 #else
@@ -315,6 +449,18 @@ pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &
     int at_x = f.trimmed ? f.sprite_source.x : 0, at_y = f.trimmed ? f.sprite_source.y : 0;
     cells.push_back({f.frame.x, f.frame.y, f.frame.w, f.frame.h, at_x, at_y});
   }
+#ifdef QUORVEL_PREVIEW_DEVICE
+  if (o.device) {
+    pic_frames frames;
+    if (!pic_cut_atlas(s, json, sheet, image, &frames, &why)) {
+      say(why + "\n");
+      preview_exit(1);
+    }
+    return device_pictures(frames, o, r);
+  }
+#else
+  (void)o;
+#endif
   return pv_cut_atlas(sheet, cells, static_cast<int>(r.picture_width), static_cast<int>(r.picture_height),
                       pv_named_pictures(r));
 #endif
@@ -514,10 +660,13 @@ int main(int argc, char **argv)
   }
 
   pv_pictures pics;
+  if (o.device && o.atlas == nullptr && o.sheet == nullptr)
+    fail(o.description, "--device draws the sheet's pictures as the device shows them: give the sheet with --sheet "
+                        "or --atlas");
   if (o.atlas != nullptr)
-    pics = load_atlas(o.atlas, o.sheet, r);
+    pics = load_atlas(o.atlas, o.sheet, r, o);
   else if (o.sheet != nullptr)
-    pics = load_grid(o.sheet, r);
+    pics = load_grid(o.sheet, r, o);
   warn_missing(o, r, pics, !imported);
   pv_make_placeholders(r, &pics);
 
