@@ -101,6 +101,19 @@ local function run()
     check(d.message:find('oops', 1, true) ~= nil, 'the message does not name the word: ' .. d.message)
   end
 
+  -- The same after a character outside ASCII (two bytes, one UTF-16
+  -- unit): the client places the error by the server's count.
+  vim.api.nvim_buf_set_lines(buf, frame, frame + 1, true, { 'Frame 1 4 1 é oops' })
+  local function errors()
+    return vim.diagnostic.get(buf, { severity = vim.diagnostic.severity.ERROR })
+  end
+  local moved = vim.wait(10000, function() return #errors() > 0 and errors()[1].col ~= #'Frame 1 4 1 ' end, 50)
+  if check(moved, 'no error after the é: ' .. vim.inspect(vim.diagnostic.get(buf))) then
+    local d = errors()[1]
+    check(d.lnum == frame and d.col == #'Frame 1 4 1 é ',
+          string.format('after the é, the error is at byte %d, the word at byte %d', d.col, #'Frame 1 4 1 é '))
+  end
+
   -- Mended: the diagnostic goes.
   vim.api.nvim_buf_set_lines(buf, frame, frame + 1, true, { good })
   local cleared = vim.wait(10000, function() return #vim.diagnostic.get(buf) == 0 end, 50)
