@@ -68,4 +68,26 @@ done
 "$import" --symbol hero --bpp 4 --tag hit moth.json > hit.a || fail "--symbol --bpp --tag"
 grep -q '^Symbol hero$' hit.a && grep -q '^PictureBPP 4$' hit.a && grep -q '^PictureSizeBytes 64$' hit.a &&
   [ "$(grep -c '^Animation' hit.a)" = 1 ] || fail "--symbol hero --bpp 4 --tag hit: $(cat hit.a)"
+# A packer's sheet of two sprites: refused without a choice, one imported
+# with --sprite, or each into a folder of its own, every one compiling.
+{
+  echo '{ "frames": ['
+  i=0
+  for n in Hero_Run:1 Bat_Fly:0 Hero_Run:0 Hero_Idle:0 Bat_Fly:1; do
+    [ $i = 0 ] || echo ','
+    echo "{\"filename\": \"$n\", \"frame\": {\"x\": $((18 * i)), \"y\": 0, \"w\": 18, \"h\": 18}, \"spriteSourceSize\": {\"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16}, \"sourceSize\": {\"w\": 16, \"h\": 16}, \"duration\": 100}"
+    i=$((i + 1))
+  done
+  echo '] }'
+} > pack.json
+"$import" pack.json > out 2> err; status=$?
+[ $status = 1 ] && [ ! -s out ] && [ "$(cat err)" = 'pack.json:1:13: error: frames: the sheet packs several sprites: choose one of "Hero", "Bat"' ] ||
+  fail "a packed sheet without --sprite: $status $(cat err)"
+"$import" --sprite Bat pack.json > bat.a 2> err && "$quorvel" bat.a > /dev/null || fail "--sprite Bat: $(cat err)"
+grep -q '^Animation 0 *// Fly$' bat.a && [ "$(grep -c '^Frame' bat.a)" = 2 ] || fail "--sprite Bat: $(cat bat.a)"
+mkdir sprites
+"$import" --each-sprite sprites pack.json 2> err || fail "--each-sprite: $(cat err)"
+[ "$(ls sprites | tr '\n' ' ')" = "Bat.a Hero.a " ] || fail "--each-sprite wrote $(ls sprites)"
+for f in sprites/*.a; do "$quorvel" "$f" > /dev/null || fail "$f does not compile"; done
+grep -q '^Symbol Hero$' sprites/Hero.a && [ "$(grep -c '^Animation' sprites/Hero.a)" = 2 ] || fail "Hero.a: $(cat sprites/Hero.a)"
 exit $failed

@@ -310,7 +310,11 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
   std::string n_tags = std::to_string(s.tags.size()) + (s.tags.size() == 1 ? " tag" : " tags");
   t += "// Imported by quorvel-import from " + comment_text(o.file) + ": " + std::to_string(s.frames.size()) +
        (s.frames.size() == 1 ? " frame, " : " frames, ") + n_tags + ".\n";
-  if (o.pictures.empty())
+  if (o.pictures.empty() && !o.sprite.empty())
+    t += "// The sprite " + comment_text(o.sprite) + " of a packed sheet: picture n is its frame n, its frames in\n"
+         "// the order of their numbers. Delays are ticks " + o.tick_text +
+         ", each animation's within half a\n// tick of the sheet's time, a frame shown one tick at least.\n\n";
+  else if (o.pictures.empty())
     t += "// Picture n is frame n of the sheet. Delays are ticks " + o.tick_text +
          ", each animation's\n// within half a tick of the sheet's time, a frame shown one tick at least.\n\n";
   else

@@ -22,6 +22,7 @@
 
 #include "import.h"
 #include "quorvel_version.h"
+#include "steps.h"
 
 #include "messages.h"
 #include "options.h"
@@ -56,9 +57,10 @@ const option_spec option_table[] = {
      "picture's left edge; origin: from the sprite's origin"},
     {"tag", 0, "NAME", "import this tag; repeat for more (default: every\ntag)"},
     {"sprite", 0, "NAME", "the sprite to import from a sheet that packs several\n(frames named NAME_TAG:N)"},
+    {"each-sprite", 0, "DIR", "every sprite of such a sheet, one description each:\nDIR/NAME.a, with the Symbol NAME"},
 };
 enum { opt_output, opt_tick_rate, opt_tick_ms, opt_symbol, opt_bpp, opt_origin_slice, opt_box_slice, opt_boxes_from,
-       opt_tag, opt_sprite };
+       opt_tag, opt_sprite, opt_each_sprite };
 
 const option_program cli = {
     "quorvel-import", QUORVEL_VERSION_STRING, "[options] SHEET.json",
@@ -86,6 +88,51 @@ int write_file(const std::string &path, const std::string &text)
   return output_file_replace(dir.c_str(), name.c_str(), text, false, &why) ? 0 : errno;
 }
 
+// One description per sprite of a packed sheet, into `dir`: all are
+// imported before any is written.
+int import_each_sprite(const char *sheet_path, quorvel_import_options o, const std::string &dir)
+{
+  quorvel_sheet sheet;
+  std::string why;
+  o.file = sheet_path;
+  if (!quorvel_sheet_read(sheet_path, &sheet, &why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return 1;
+  }
+  std::vector<quorvel_import_sprite> sprites = quorvel_import_sprites(sheet);
+  if (sprites.empty()) {
+    std::fprintf(stderr, "%s\n",
+                 quorvel_sheet_error(sheet, sheet.frames_at, "frames",
+                                     "the sheet is one sprite (its frames are not named SPRITE:N): import it without "
+                                     "--each-sprite")
+                     .c_str());
+    return 1;
+  }
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const quorvel_import_sprite &p : sprites) {
+    quorvel_sheet one;
+    std::string text;
+    std::vector<std::string> warnings;
+    o.symbol = quorvel_import_symbol_of(p.name);
+    o.sprite = p.name;
+    bool ok = quorvel_import_choose(sheet, p.name, &one, &why) && quorvel_import_sheet(one, o, &text, &why, &warnings);
+    for (const std::string &w : warnings)
+      std::fprintf(stderr, "%s\n", w.c_str());
+    if (!ok) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 1;
+    }
+    files.push_back({path_join(dir, o.symbol + ".a"), text});
+  }
+  for (const auto &f : files)
+    if (int err = write_file(f.first, f.second)) {
+      std::fflush(stderr);
+      message_say(message_cannot(program, "write", f.first, err));
+      return 2;
+    }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -100,7 +147,7 @@ int main(int argc, char **argv)
   output_file_run.program = program;  // for "Out of memory!" (memory.h)
   quorvel_import_options o;
   const char *sheet_path = nullptr;
-  std::string output;
+  std::string output, each_sprite;
   const char *rate_given = nullptr, *ms_given = nullptr;
   option_reader r = option_start(&cli, argc, argv);
   option_item it;
@@ -170,6 +217,9 @@ int main(int argc, char **argv)
     case opt_sprite:
       o.sprite = value;
       break;
+    case opt_each_sprite:
+      each_sprite = value;
+      break;
     }
   }
   if (rate_given && ms_given)
@@ -183,6 +233,11 @@ int main(int argc, char **argv)
   }
 
   std::string why, text;
+  if (!each_sprite.empty()) {
+    if (!output.empty() || !o.sprite.empty() || !o.symbol.empty())
+      usage_error(r, "--each-sprite names each file and symbol itself: not with -o, --sprite or --symbol");
+    import_exit(import_each_sprite(sheet_path, o, each_sprite));
+  }
   std::vector<std::string> warnings;
   bool imported = quorvel_import_file(sheet_path, o, &text, &why, &warnings);
   for (const std::string &w : warnings)
