@@ -64,6 +64,20 @@ mode never is: the change sent, Flymake asked again."
           (eglot-check--ok (and (eq (flymake-diagnostic-type d) 'eglot-error)
                                 (string-match-p "oops" (flymake-diagnostic-text d)))
                            (format "the diagnostic: %S %S" (flymake-diagnostic-type d) (flymake-diagnostic-text d)))))
+      ;; After a character outside ASCII (two bytes, one UTF-16 unit), the
+      ;; error still begins at the word.
+      (goto-char (+ frame (length "Frame 1 4 1")))
+      (insert " \u00e9")
+      (eglot-check--changed)
+      (let ((word (+ frame (length "Frame 1 4 1 \u00e9 "))))
+        (eglot-check--ok (eglot-check--wait
+                          10 (lambda () (cl-some (lambda (d) (and (eq (flymake-diagnostic-type d) 'eglot-error)
+                                                                  (= (flymake-diagnostic-beg d) word)))
+                                                 (eglot-check--errors))))
+                         (format "after the \u00e9, no error at %d: %S" word
+                                 (mapcar #'flymake-diagnostic-beg (eglot-check--errors)))))
+      (goto-char (+ frame (length "Frame 1 4 1")))
+      (delete-char 2)
       ;; Mended.
       (goto-char (+ frame (length "Frame 1 4 1")))
       (delete-char (length " oops"))
