@@ -161,7 +161,7 @@ done
 
 # Two sets with one Symbol: the build stops once both are generated, with
 # one error line naming both descriptions at the Symbol line, before
-# anything is compiled or linked.
+# anything is linked (under Ninja the wrappers compile meanwhile).
 echo "== two sets with one Symbol"
 cp -r "$consumers/subproject" "$work/clash-src"
 sed -i 's/^Symbol hero_b$/Symbol hero_a/' "$work/clash-src/sprites/b/hero.a"

@@ -23,10 +23,11 @@ trap '[ -n "${QUORVEL_KEEP:-}" ] || rm -rf "$work"' EXIT
 cmake --install build/release --prefix "$work/prefix" > /dev/null
 quorvel=$work/prefix/bin/quorvel
 
-# instructions COMMAND...: instructions of the run and every process it starts
+# instructions COMMAND...: instructions of the run and every process it
+# starts, in the fixed environment of bench/instructions
 instructions() {
   rm -f "$work"/cg.*
-  valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$work/cg.%p" "$@" \
+  env -i PATH=/usr/bin:/bin LC_ALL=C valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$work/cg.%p" "$@" \
     > /dev/null 2> "$work/vg.log"
   sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/vg.log" | awk '{ s += $1 } END { print s }'
 }
@@ -110,7 +111,8 @@ echo "  quorvel in.a > tmp && mv tmp out:  -j1 ${t_direct[1]}   -j4 ${t_direct[4
 #   - configure, wall-clock seconds, the median of interleaved runs
 #     (QUORVEL_CONFIGURE_RUNS, 5), of an existing build folder (configure
 #     and generate, no compiler detection) and of a fresh one;
-#   - a no-op `ninja` of the built tree, callgrind instructions.
+#   - a no-op `ninja` of the built tree, callgrind instructions;
+#   - a full build of 300 and of the 3,000 sets, wall-clock seconds.
 m=${QUORVEL_CONFIGURE_SETS:-3000}
 runs=${QUORVEL_CONFIGURE_RUNS:-5}
 mkdir -p "$work/many/sprites" "$work/base"
@@ -165,6 +167,35 @@ i_noop_base=$("$src/bench/instructions" ninja -C "$work/b-base")
 stats() { ninja -C "$1" -d stats | awk '$1 == "node" && $2 == "stat" { print $3; exit }'; }
 s_noop_many=$(stats "$work/b-many")
 s_noop_base=$(stats "$work/b-base")
+# A full build (ninja -j4 after ninja -t clean: every set generated and
+# compiled, the library archived) of 300 and of the 3,000 sets, against
+# the same baseline: wall-clock seconds, the median of interleaved runs
+# (QUORVEL_BUILD_RUNS, 3).
+build_runs=${QUORVEL_BUILD_RUNS:-3}
+small=300
+for p in many base; do
+  mkdir -p "$work/$p$small/sprites"
+  cp "$work/$p/CMakeLists.txt" "$work/$p$small/"
+  find "$work/$p/sprites" -name '*.a' | sort | head -n "$small" | xargs cp -t "$work/$p$small/sprites"
+  cmake -S "$work/$p$small" -B "$work/b-$p$small" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" > /dev/null
+done
+for k in "$small" ""; do
+  : > "$work/full-many$k" && : > "$work/full-base$k"
+  for r in $(seq 1 "$build_runs"); do
+    for p in many base; do
+      ninja -C "$work/b-$p$k" -t clean > /dev/null
+      elapsed ninja -C "$work/b-$p$k" -j 4 >> "$work/full-$p$k"
+    done
+  done
+done
+awk -v m="$m" -v s="$small" -v runs="$build_runs" \
+    -v sm="$(median < "$work/full-many$small")" -v sb="$(median < "$work/full-base$small")" \
+    -v lm="$(median < "$work/full-many")" -v lb="$(median < "$work/full-base")" 'BEGIN {
+  printf "full build (ninja -j4), against a plain add_custom_command per set that runs the compiler:\n"
+  printf "  %d sets, seconds (median of %d):   quorvel_add_set %.3f, baseline %.3f  (%.2f times)\n", s, runs, sm, sb, sm / sb
+  printf "  %d sets, seconds (median of %d):  quorvel_add_set %.3f, baseline %.3f  (%.2f times)\n", m, runs, lm, lb, lm / lb
+  printf "  growth, %d to %d sets:             quorvel_add_set %.2f times, baseline %.2f times\n", s, m, lm / sm, lb / sb
+}'
 awk -v m="$m" -v runs="$runs" -v cm="$(median < "$work/c-many")" -v cb="$(median < "$work/c-base")" \
     -v fm="$(median < "$work/f-many")" -v fb="$(median < "$work/f-base")" \
     -v nm="$i_noop_many" -v nb="$i_noop_base" -v sm="$s_noop_many" -v sb="$s_noop_base" 'BEGIN {

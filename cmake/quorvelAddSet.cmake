@@ -81,20 +81,24 @@
 # its description.
 if(CMAKE_SCRIPT_MODE_FILE AND DEFINED QUORVEL_CHECK_SYMBOLS)
   file(STRINGS "${QUORVEL_CHECK_SYMBOLS}" lines)
-  list(LENGTH lines n)
-  math(EXPR last "${n} - 1")
   set(clashes 0)
   set(names "")
-  foreach(i RANGE 0 ${last} 2)
-    math(EXPR j "${i} + 1")
-    list(GET lines ${i} stamp)
-    list(GET lines ${j} description)
+  # One pass, a stamp then its description; each name looked up once (a
+  # variable per name): the cost grows with the sets, not their square.
+  set(stamp "")
+  foreach(line IN LISTS lines)
+    if(stamp STREQUAL "")
+      set(stamp "${line}")
+      continue()
+    endif()
+    set(description "${line}")
     if(stamp MATCHES "\\.h$")
       file(STRINGS "${stamp}" array REGEX "^#define QUORVEL_SET_H_" LIMIT_COUNT 1)
       string(REPLACE "#define QUORVEL_SET_H_" "" array "${array}")
     else()
       file(STRINGS "${stamp}" array LIMIT_COUNT 1)
     endif()
+    set(stamp "")
     string(APPEND names "${array}\n")
     if(DEFINED "_seen_${array}")
       # The place of the Symbol line, for an editor to jump to.
@@ -423,18 +427,24 @@ function(quorvel_add_set target)
     set_property(TARGET "${target}" APPEND PROPERTY ADDITIONAL_CLEAN_FILES ${unlisted})
   endif()
   if(outputs)
-    _quorvel_symbol_check("${target}" "${out_root}" "${outputs}" "${checked}")
+    _quorvel_symbol_check("${target}" "${out_root}" "${outputs}" "${checked}" ${as_cxx})
   endif()
 endfunction()
 
 # The symbol check of <target>'s sets in this directory: one step after
-# all of them (<outputs>, their rules' outputs), before anything of the
+# all of them (<outputs>, their rules' outputs). Under Ninja it is off the
+# path of the compiles: a small object of its own waits for it, and the
+# target's archive or link waits for that object, so the wrappers compile
+# while it runs (a step among the target's own sources would hold up
+# every compile of the target). Elsewhere it comes before anything of the
 # target is compiled. Its list is written once, when the directory is done.
-function(_quorvel_symbol_check target out_root outputs checked)
+function(_quorvel_symbol_check target out_root outputs checked as_cxx)
   set(check "${out_root}/symbols.check")
   set(names "")
   set(names_option "")
+  set(ninja OFF)
   if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(ninja ON)
     set(names "${out_root}/symbols.names")
     set(names_option "-DQUORVEL_CHECK_NAMES=${names}")
   endif()
@@ -452,7 +462,24 @@ function(_quorvel_symbol_check target out_root outputs checked)
     DEPENDS ${outputs} "${out_root}/symbols.list"
     COMMENT "Quorvel: the Symbols of ${target}'s sets"
     VERBATIM)
-  target_sources("${target}" PRIVATE "${check}")
+  get_target_property(type "${target}" TYPE)
+  if(ninja AND NOT type STREQUAL "OBJECT_LIBRARY")
+    # The step belongs to a target of its own that nothing depends on (a
+    # dependency between targets would order the compiles after it); the
+    # object's compile names its output, which is enough for Ninja.
+    add_custom_target("${target}_quorvel_symbols" DEPENDS "${check}")
+    set(checked_source "${out_root}/symbols_checked.c")
+    file(CONFIGURE OUTPUT "${checked_source}" CONTENT
+      "/* Written by quorvel_add_set: compiled once the Symbols of the sets are checked. */\ntypedef int quorvel_symbols_checked;\n")
+    add_library("${target}_quorvel_checked" OBJECT "${checked_source}")
+    set_source_files_properties("${checked_source}" PROPERTIES OBJECT_DEPENDS "${check}")
+    if(as_cxx)
+      set_source_files_properties("${checked_source}" PROPERTIES LANGUAGE CXX)
+    endif()
+    target_sources("${target}" PRIVATE "$<TARGET_OBJECTS:${target}_quorvel_checked>")
+  else()
+    target_sources("${target}" PRIVATE "${check}")
+  endif()
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _quorvel_write_symbol_list [[${target}]] [[${out_root}]] [[${names}]])")
 endfunction()
 
