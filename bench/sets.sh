@@ -176,7 +176,8 @@ small=300
 for p in many base; do
   mkdir -p "$work/$p$small/sprites"
   cp "$work/$p/CMakeLists.txt" "$work/$p$small/"
-  find "$work/$p/sprites" -name '*.a' | sort | head -n "$small" | xargs cp -t "$work/$p$small/sprites"
+  all=("$work/$p/sprites/"*.a)
+  cp "${all[@]:0:$small}" "$work/$p$small/sprites"
   cmake -S "$work/$p$small" -B "$work/b-$p$small" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" > /dev/null
 done
 for k in "$small" ""; do
