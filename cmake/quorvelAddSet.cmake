@@ -464,19 +464,23 @@ function(_quorvel_symbol_check target out_root outputs checked as_cxx)
     VERBATIM)
   get_target_property(type "${target}" TYPE)
   if(ninja AND NOT type STREQUAL "OBJECT_LIBRARY")
-    # The step belongs to a target of its own that nothing depends on (a
-    # dependency between targets would order the compiles after it); the
-    # object's compile names its output, which is enough for Ninja.
-    add_custom_target("${target}_quorvel_symbols" DEPENDS "${check}")
+    # The step belongs to a small object library of its own, whose object
+    # the target archives or links as a file: a dependency between the
+    # targets would order the target's compiles after the step.
     set(checked_source "${out_root}/symbols_checked.c")
     file(CONFIGURE OUTPUT "${checked_source}" CONTENT
       "/* Written by quorvel_add_set: compiled once the Symbols of the sets are checked. */\ntypedef int quorvel_symbols_checked;\n")
-    add_library("${target}_quorvel_checked" OBJECT "${checked_source}")
-    set_source_files_properties("${checked_source}" PROPERTIES OBJECT_DEPENDS "${check}")
+    set(checked "${target}_quorvel_checked")
+    add_library("${checked}" OBJECT "${checked_source}" "${check}")
+    set(language C)
     if(as_cxx)
+      set(language CXX)
       set_source_files_properties("${checked_source}" PROPERTIES LANGUAGE CXX)
     endif()
-    target_sources("${target}" PRIVATE "$<TARGET_OBJECTS:${target}_quorvel_checked>")
+    cmake_path(RELATIVE_PATH checked_source BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" OUTPUT_VARIABLE relative)
+    set(object "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${checked}.dir/${relative}${CMAKE_${language}_OUTPUT_EXTENSION}")
+    set_source_files_properties("${object}" PROPERTIES EXTERNAL_OBJECT ON GENERATED ON)
+    target_sources("${target}" PRIVATE "${object}")
   else()
     target_sources("${target}" PRIVATE "${check}")
   endif()
