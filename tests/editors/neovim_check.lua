@@ -134,6 +134,28 @@ local function run()
   check(vim.wait(10000, function() return #vim.diagnostic.get(buf) == 0 end, 50),
         'the mended Next keeps ' .. vim.inspect(vim.diagnostic.get(buf)))
 
+  -- A stray character: the lint's warning, and its quick fix applied as
+  -- the client applies a workspace edit gives the line back.
+  vim.api.nvim_buf_set_lines(buf, frame, frame + 1, true, { 'Frame 1 4 1;' .. good:sub(#'Frame 1 4 1' + 1) })
+  if check(vim.wait(10000, function() return #vim.diagnostic.get(buf) > 0 end, 50), 'no warning for the ";"') then
+    local line_diags = vim.lsp.diagnostic.get_line_diagnostics(buf, frame)
+    check(#line_diags == 1 and line_diags[1].code == 'stray-character' and line_diags[1].range.start.character == 11,
+          'the warning for ";": ' .. vim.inspect(line_diags))
+    local actions = request('textDocument/codeAction', {
+      textDocument = { uri = uri },
+      range = { start = { line = frame, character = 0 }, ['end'] = { line = frame, character = #good } },
+      context = { diagnostics = line_diags },
+    }) or {}
+    local fixes = vim.tbl_filter(function(a) return a.kind == 'quickfix' and a.edit end, actions)
+    if check(#fixes == 1, 'quick fixes for ";": ' .. vim.inspect(actions)) then
+      vim.lsp.util.apply_workspace_edit(fixes[1].edit, client.offset_encoding or 'utf-16')
+      check(vim.api.nvim_buf_get_lines(buf, frame, frame + 1, true)[1] == good,
+            'the quick fix leaves ' .. vim.api.nvim_buf_get_lines(buf, frame, frame + 1, true)[1])
+    end
+  end
+  check(vim.wait(10000, function() return #vim.diagnostic.get(buf) == 0 end, 50),
+        'the fixed line keeps ' .. vim.inspect(vim.diagnostic.get(buf)))
+
   -- Hover on the frame: what it is in the set, from the description's
   -- own facts (its animation and that one's name, its picture, its delay
   -- in ticks and milliseconds at 60 Hz, its position's values).
