@@ -105,6 +105,8 @@ bool png_write_job(png_job *j)
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 1);
   png_set_compression_strategy(png, 3 /* Z_RLE */);
+  // Our own entries are all in the palette: no check of each row.
+  png_set_check_for_invalid_index(png, 0);
   png_set_IHDR(png, info, static_cast<png_uint_32>(j->w), static_cast<png_uint_32>(j->h), 8,
                j->indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
