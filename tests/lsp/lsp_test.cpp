@@ -424,6 +424,26 @@ void check_format(const std::string &text, const std::string &what)
 
 }  // namespace
 
+TEST(lsp, large_description)
+{
+  // 100,000 frames, most in the last animation: every feature answers, at
+  // the end of the text too.
+  std::string text = generate_description(100000);
+  int64_t last = 0;
+  for (char c : text)
+    last += c == '\n';
+  const std::vector<exchange> table = {
+      {"100,000 frames",
+       {initialize(), open(text), at(2, "textDocument/hover", static_cast<int>(last - 2), 3),
+        at(3, "textDocument/definition", static_cast<int>(last - 1), 8)},
+       {initialized, R"j({"params":{"diagnostics":[]}})j",
+        R"j({"id":2,"result":{"contents":{"value":"~of animation 7 (part 7)"}}})j",
+        R"j({"id":3,"result":{"range":{"start":{"character":0}}}})j"}},
+  };
+  for (const exchange &e : table)
+    run(e);
+}
+
 TEST(lsp, formatting)
 {
   std::string messy =

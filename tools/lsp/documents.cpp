@@ -122,9 +122,9 @@ void lsp_analyse(lsp_document *d)
   d->a = lsp_analysis{};
   lsp_analysis &a = d->a;
   if (d->text.size() > lsp_full_analysis_limit) {
-    // No set fits in a text this large unless most of it is comments, and
-    // a rejected compile takes every statement for its error lines: such
-    // a document is kept, and not compiled.
+    // A rejected compile takes every statement for its error lines, so
+    // even a check would take gigabytes: such a document is kept, and not
+    // compiled.
     a.reduced = true;
     a.r = quorvel_result{};
     return;

@@ -60,9 +60,9 @@ struct lsp_document {
   lsp_analysis a;
 };
 
-// The documents above this size are kept but not compiled: a set's array
-// holds at most 65,535 bytes, and the statements of a text this large
-// would take gigabytes.
+// The documents above this size are kept but not compiled: the statements
+// of a text this large would take gigabytes (some 250 bytes each), and the
+// largest sets (800,000 frames) stay below it.
 constexpr size_t lsp_full_analysis_limit = size_t{16} << 20;
 
 // Compiles and lints the document's text again, and rebuilds its lines.
