@@ -228,6 +228,18 @@ local function run()
   local positions = vim.tbl_filter(function(l) return l:match('^%d+$') end, labels_at('Frame 3 4 '))
   check(vim.deep_equal(positions, { '0', '1' }), 'completion at a frame\'s position: ' .. vim.inspect(positions))
 
+  -- Signature help while typing a frame's delay: the form, the delay
+  -- marked.
+  vim.api.nvim_buf_set_lines(buf, -1, -1, true, { 'Frame 3 ' })
+  local typing = vim.api.nvim_buf_line_count(buf) - 1
+  local help = request('textDocument/signatureHelp', at(typing, #'Frame 3 ')) or {}
+  vim.api.nvim_buf_set_lines(buf, typing, typing + 1, true, {})
+  local sig = (help.signatures or {})[(help.activeSignature or 0) + 1] or {}
+  local param = (sig.parameters or {})[(help.activeParameter or sig.activeParameter or 0) + 1] or {}
+  local marked = type(param.label) == 'table' and sig.label:sub(param.label[1] + 1, param.label[2]) or param.label
+  check(sig.label == 'Frame <picture> <delay> [<position> [<bounding box>]]' and marked == '<delay>',
+        'signature help at the delay: ' .. vim.inspect(help))
+
   -- Formatting: the edits applied as the client applies them give a
   -- description that compiles to the same text as the one before.
   local before = table.concat(vim.api.nvim_buf_get_lines(buf, 0, -1, true), '\n') .. '\n'
