@@ -65,6 +65,14 @@
 # JSON, its PNG (meta.image as configure read it) or quorvel-pictures
 # changed, and only then.
 #
+# PICTURES with PREVIEW previews what the device will show: quorvel-preview
+# --device converts the pictures with BPP and PICTURE_OPTIONS as
+# quorvel-pictures does and draws them decoded back, so the reduced
+# colours, the transparency and the tile order are the game's.
+# PICTURE_OPTIONS are then the conversion's only (--order, --tiles,
+# --palette, --transparent, --alpha-threshold, --quantize, --no-dedup),
+# which both programs take.
+#
 # Configuring costs about what one add_custom_command per set costs: no
 # search in lists that grow with the sets, each file named once. So does
 # a build with nothing to do under Ninja, where the rule names only the
@@ -314,8 +322,14 @@ function(quorvel_add_set target)
     set(preview_depends "")
     if(arg_PREVIEW)
       set(preview_stamp "${base}_preview.stamp")
+      # With PICTURES, the pictures as the device shows them: converted with
+      # the same depth and options, then decoded back.
+      set(preview_device "")
+      if(arg_PICTURES)
+        set(preview_device --device ${pictures_depth} ${arg_PICTURE_OPTIONS})
+      endif()
       set(preview_command COMMAND ${run} "$<TARGET_FILE:quorvel::preview>" --stamp "${preview_stamp}"
-        --out "${base}_preview" ${preview_sheet} ${arg_PREVIEW_OPTIONS} "${path}")
+        --out "${base}_preview" ${preview_sheet} ${preview_device} ${arg_PREVIEW_OPTIONS} "${path}")
       set(preview_depends "$<TARGET_FILE:quorvel::preview>")
       if(arg_SHEET)
         list(APPEND preview_depends "${sheet_path}")

@@ -16,6 +16,10 @@ import sys
 
 from PIL import Image
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import arrays  # noqa: E402
+from arrays import array_of, enums_of, frame_pictures, reduce  # noqa: E402
+
 TOOL, WORK = sys.argv[1], sys.argv[2]
 WHAT = sys.argv[3] if len(sys.argv) > 3 else "all"
 failures = []
@@ -120,85 +124,13 @@ def write_sheet(d, name, frames, w, h, across, tags=None, indexed_palette=None):
     return xy
 
 
-# ---- the decoder ------------------------------------------------------------
-
-def array_of(text, name):
-    m = re.search(r"const u8\s+" + re.escape(name) + r"\[\] __attribute__\(\(aligned\(4\)\)\) =\s*\{(.*?)\};",
-                  text, re.S)
-    if not m:
-        return None
-    body = re.sub(r"//[^\n]*", "", m.group(1))
-    return bytes(int(v, 16) for v in re.findall(r"0x([0-9a-f]{2})", body))
-
-
-def enums_of(text):
-    return {k: int(v) for k, v in re.findall(r"(\w+) = (\d+)", text)}
-
-
-def frame_pictures(description):
-    """The picture each Frame line names, with the sheet frame in its comment."""
-    out = []
-    for line in description.splitlines():
-        m = re.match(r"Frame (\d+) .*// frame (\d+)", line)
-        if m:
-            out.append((int(m.group(2)), int(m.group(1))))
-    return out
-
-
-def colour_in(fmt, b):
-    """A palette entry's bytes as the device's components."""
-    if fmt in ("bgr15", "rgb565"):
-        v = b[0] | b[1] << 8
-        if fmt == "bgr15":
-            return (v & 31, v >> 5 & 31, v >> 10 & 31)
-        return (v >> 11 & 31, v >> 5 & 63, v & 31)
-    return tuple(b[:3])
-
-
-def reduce(fmt, c):
-    """What the device keeps of an 8-bit colour."""
-    r, g, b = c[:3]
-    if fmt == "bgr15":
-        return (r >> 3, g >> 3, b >> 3)
-    if fmt == "rgb565":
-        return (r >> 3, g >> 2, b >> 3)
-    return (r, g, b)
-
-
-def sequence(x, y, w, tiles):
-    if tiles is None:
-        return y * w + x
-    tw, th = tiles
-    tile = (y // th) * (w // tw) + x // tw
-    return tile * tw * th + (y % th) * tw + x % tw
-
-
-def value_at(pic, k, bpp, high):
-    if bpp == 16:
-        return pic[2 * k] | pic[2 * k + 1] << 8
-    bit = k * bpp
-    shift = bit % 8
-    if high:
-        shift = 8 - bpp - shift
-    return pic[bit // 8] >> shift & ((1 << bpp) - 1)
-
+# ---- the decoder (arrays.py, shared with the preview's and the pipeline's checks)
 
 def decode(pic, w, h, bpp, high, tiles, fmt, palette):
-    """Each pixel: None for transparent, else its components on the device."""
-    size = 2 if fmt in ("bgr15", "rgb565") else 3 if fmt == "rgb24" else 4
-    out = []
-    for y in range(h):
-        for x in range(w):
-            v = value_at(pic, sequence(x, y, w, tiles), bpp, high)
-            if bpp == 16:
-                if v == 0:
-                    out.append(None)
-                else:
-                    if fmt == "bgr15":
-                        check(v & 0x8000, "an opaque 16-bit bgr15 pixel has bit 15 set")
-                    out.append(colour_in(fmt, bytes([v & 255, v >> 8])))
-            else:
-                out.append(None if v == 0 else colour_in(fmt, palette[v * size:(v + 1) * size]))
+    problems = []
+    out = arrays.decode(pic, w, h, bpp, high, tiles, fmt, palette, problems)
+    for p in problems:
+        check(False, p)
     return out
 
 

@@ -397,10 +397,12 @@ def group_device(opts):
 
     def w6(v):
         return (v >> 2) << 2 | (v >> 2) >> 4
+    # The description's PictureBPP 4 cannot hold the sheet's 40 colours: the
+    # depth given where the device would store 8 bits.
     formats = [  # options, what the device shows of an opaque colour
-        (['--device'], lambda c: (w5(c[0]), w5(c[1]), w5(c[2]))),
+        (['--device', '--bpp', '8'], lambda c: (w5(c[0]), w5(c[1]), w5(c[2]))),
         (['--bpp', '16', '--palette', 'rgb565'], lambda c: (w5(c[0]), w6(c[1]), w5(c[2]))),
-        (['--palette', 'rgb24'], lambda c: c[:3]),
+        (['--palette', 'rgb24', '--bpp', '8'], lambda c: c[:3]),
         (['--bpp', '8', '--palette', 'rgb24', '--tiles', '2x3'], lambda c: c[:3]),
     ]
     for args, shown in formats:

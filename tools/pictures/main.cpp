@@ -13,48 +13,49 @@
 #include "import.h"
 #include "options.h"
 #include "output_file.h"
+#include "picture_options.h"
 #include "pictures.h"
 #include "quorvel_api.h"
 #include "quorvel_version.h"
 
 namespace {
 
-const option_spec options[] = {
+// Its own options, the conversion's (shared with quorvel-preview) between
+// the sheet's and the build's.
+const option_spec own_options[] = {
     {"out", 'o', "DIR", "the folder to write into (default: the current one)"},
     {"description", 0, "FILE", "also write the description of SHEET.json (as\nquorvel-import writes it), its frames naming the\npictures as stored"},
     {"check", 0, "FILE.a", "a hand-written description: check it against the\nsheet (FILE:LINE:COLUMN: error: where they differ);\na .png sheet is then a grid of its PictureSizePixels"},
     {"grid", 0, "WxH", "SHEET.png is a grid of W x H pictures, row by row"},
     {"image", 0, "FILE", "the sheet's PNG (default: the JSON's meta.image)"},
     {"symbol", 0, "NAME", "the arrays' prefix (default: from the file name)"},
-    {"bpp", 0, "N", "1, 2, 4, 8 (palette entries) or 16 (direct colour);\ndefault 8, or the description's PictureBPP"},
-    {"order", 0, "low|high", "below 8 bits, where the first pixel of a byte goes\n(default low: the low bits)"},
-    {"tiles", 0, "WxH", "tiles of W x H (8x8, 16x16...), row by row, each\nrow by row (default: the picture's rows)"},
-    {"palette", 0, "FORMAT", "bgr15 (default), rgb565, rgb24 or rgba32; at 16 bits\nthe pixels' format (bgr15 or rgb565)"},
-    {"transparent", 0, "RRGGBB", "this colour is transparent too (entry 0)"},
-    {"alpha-threshold", 0, "N", "alpha N and above is opaque, below transparent\n(default: a semi-transparent pixel is an error)"},
-    {"quantize", 0, nullptr, "reduce more colours than the depth holds"},
-    {"no-dedup", 0, nullptr, "store every frame, also identical ones"},
     {"depfile", 0, "FILE", "write the files read, for the build (Make syntax)"},
     {"stamp", 0, "FILE", "write FILE after every successful run, for build\ntools that compare times (the files keep theirs\nwhen unchanged)"},
 };
-enum {
+enum : int {
   opt_out,
   opt_description,
   opt_check,
   opt_grid,
   opt_image,
   opt_symbol,
-  opt_bpp,
-  opt_order,
-  opt_tiles,
-  opt_palette,
-  opt_transparent,
-  opt_alpha_threshold,
-  opt_quantize,
-  opt_no_dedup,
-  opt_depfile,
+  opt_conversion,
+  opt_depfile = opt_conversion + static_cast<int>(pic_n_option_specs),
   opt_stamp,
 };
+
+option_spec options[sizeof own_options / sizeof own_options[0] + pic_n_option_specs];
+
+void fill_options()
+{
+  size_t n = 0;
+  for (int i = 0; i < opt_conversion; i++)
+    options[n++] = own_options[i];
+  for (const option_spec &s : pic_option_specs)
+    options[n++] = s;
+  for (size_t i = opt_conversion; i < sizeof own_options / sizeof own_options[0]; i++)
+    options[n++] = own_options[i];
+}
 
 const option_program command = {
     "quorvel-pictures",
@@ -74,38 +75,6 @@ option_reader reader;
 {
   quorvel_write_err(option_usage_error(reader, problem));
   quorvel_exit(2);
-}
-
-bool size_of(const std::string &v, int *w, int *h)
-{
-  size_t x = v.find('x');
-  if (x == std::string::npos || x == 0 || x + 1 == v.size() || v.size() > 11)
-    return false;
-  int a = 0, b = 0;
-  for (size_t i = 0; i < v.size(); i++) {
-    if (i == x)
-      continue;
-    if (v[i] < '0' || v[i] > '9')
-      return false;
-    int &n = i < x ? a : b;
-    n = n * 10 + (v[i] - '0');
-  }
-  *w = a;
-  *h = b;
-  return a > 0 && b > 0;
-}
-
-bool number_of(const std::string &v, int *n)
-{
-  if (v.empty() || v.size() > 6)
-    return false;
-  *n = 0;
-  for (char c : v) {
-    if (c < '0' || c > '9')
-      return false;
-    *n = *n * 10 + (c - '0');
-  }
-  return true;
 }
 
 bool ends_with(const std::string &s, const char *tail)
@@ -157,6 +126,7 @@ int main(int argc, char **argv)
   std::string sheet_path, out_dir, description_out, check, image, symbol, depfile, stamp;
   int grid_w = 0, grid_h = 0;
   bool bpp_given = false;
+  fill_options();
   reader = option_start(&command, argc, argv);
   option_item it;
   while (option_next(&reader, &it)) {
@@ -185,7 +155,7 @@ int main(int argc, char **argv)
       check = value;
       break;
     case opt_grid:
-      if (!size_of(value, &grid_w, &grid_h))
+      if (!pic_size_of(value, &grid_w, &grid_h))
         usage_error(option_bad_value(it.spelled, "a size WxH, such as 16x16", value));
       break;
     case opt_image:
@@ -196,52 +166,13 @@ int main(int argc, char **argv)
         usage_error(option_bad_value(it.spelled, "a symbol: " + bad, value));
       symbol = value;
       break;
-    case opt_bpp:
-      if (!number_of(value, &o.bpp) || (o.bpp != 1 && o.bpp != 2 && o.bpp != 4 && o.bpp != 8 && o.bpp != 16))
-        usage_error(option_bad_value(it.spelled, "1, 2, 4, 8 or 16", value));
-      bpp_given = true;
-      break;
-    case opt_order:
-      if (value != "low" && value != "high")
-        usage_error(option_bad_value(it.spelled, "low or high", value));
-      o.high_first = value == "high";
-      break;
-    case opt_tiles:
-      if (!size_of(value, &o.tile_w, &o.tile_h))
-        usage_error(option_bad_value(it.spelled, "a tile size WxH, such as 8x8", value));
-      break;
-    case opt_palette:
-      if (!pic_format_of(value, &o.format))
-        usage_error(option_bad_value(it.spelled, "bgr15, rgb565, rgb24 or rgba32", value));
-      break;
-    case opt_transparent: {
-      std::string v = value.size() == 7 && value[0] == '#' ? value.substr(1) : value;
-      unsigned rgb = 0;
-      bool ok = v.size() == 6;
-      for (char c : v) {
-        int d = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
-        ok = ok && d >= 0;
-        rgb = rgb << 4 | static_cast<unsigned>(d < 0 ? 0 : d);
+    default:
+      if (it.what >= opt_conversion && it.what < opt_depfile) {
+        std::string problem;
+        if (!pic_option_take(static_cast<size_t>(it.what - opt_conversion), it, &o, &problem))
+          usage_error(problem);
+        bpp_given = bpp_given || it.what == opt_conversion + static_cast<int>(pic_opt_bpp);
       }
-      if (!ok)
-        usage_error(option_bad_value(it.spelled, "a colour as RRGGBB", value));
-      o.have_key = true;
-      o.key = {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8 & 0xff), static_cast<uint8_t>(rgb & 0xff),
-               255};
-      break;
-    }
-    case opt_alpha_threshold:
-      if (!number_of(value, &o.alpha_threshold) || o.alpha_threshold < 1 || o.alpha_threshold > 255)
-        usage_error(option_bad_value(it.spelled, "a whole number from 1 to 255", value));
-      break;
-    case opt_quantize:
-      o.quantize = true;
-      break;
-    case opt_no_dedup:
-      o.dedup = false;
       break;
     case opt_depfile:
       depfile = value;

@@ -38,6 +38,7 @@
 #include "import.h"
 #endif
 #ifdef QUORVEL_PREVIEW_DEVICE
+#include "picture_options.h"
 #include "pictures.h"
 #endif
 
@@ -50,7 +51,7 @@ constexpr long long max_sheet_pixels = 1ll << 28;
 // The most pixels of all the GIFs' frames together, a few seconds' work.
 constexpr long long max_gif_pixels = 1ll << 28;
 
-const option_spec option_table[] = {
+const option_spec own_options[] = {
     {"out", 0, "DIR", "the folder to write into (required)"},
     {"sheet", 0, "SHEET.png", "the pictures: a grid of PictureSizePixels cells,\nnumbered row by row from 0"},
     {"atlas", 0, "SHEET.json",
@@ -73,13 +74,9 @@ const option_spec option_table[] = {
     {"device", 0, nullptr,
      "draw the sheet's pictures as the device shows them:\n"
      "converted as quorvel-pictures converts them, then\n"
-     "decoded back (8 bits, bgr15 unless given below)"},
-    {"bpp", 0, "N", "--device at 1, 2, 4, 8 or 16 bits a pixel"},
-    {"palette", 0, "FORMAT", "--device colours as bgr15, rgb565, rgb24 or rgba32"},
-    {"order", 0, "low|high", "--device: where the first pixel of a byte goes"},
-    {"tiles", 0, "WxH", "--device in tiles of W x H"},
-    {"alpha-threshold", 0, "N", "--device: alpha N and above opaque, below transparent"},
-    {"quantize", 0, nullptr, "--device: reduce more colours than the depth holds"},
+     "decoded back (at the description's PictureBPP and\n"
+     "bgr15 unless given below);\n"
+     "the options below, quorvel-pictures' own, imply it"},
 };
 enum {
   opt_out,
@@ -94,13 +91,28 @@ enum {
   opt_max_sheet_frames,
   opt_stamp,
   opt_device,
-  opt_bpp,
-  opt_palette,
-  opt_order,
-  opt_tiles,
-  opt_alpha_threshold,
-  opt_quantize,
+  opt_conversion,  // then quorvel-pictures' conversion options, where the build has them
 };
+
+// The conversion's options are quorvel-pictures' table itself, so that one
+// command line means the same pictures in both programs.
+constexpr size_t n_own_options = sizeof own_options / sizeof own_options[0];
+#ifdef QUORVEL_PREVIEW_DEVICE
+constexpr size_t n_options = n_own_options + pic_n_option_specs;
+#else
+constexpr size_t n_options = n_own_options;
+#endif
+option_spec option_table[n_options];
+
+void fill_options()
+{
+  for (size_t i = 0; i < n_own_options; i++)
+    option_table[i] = own_options[i];
+#ifdef QUORVEL_PREVIEW_DEVICE
+  for (size_t i = 0; i < pic_n_option_specs; i++)
+    option_table[n_own_options + i] = pic_option_specs[i];
+#endif
+}
 
 const option_program program = {
     "quorvel-preview", QUORVEL_VERSION_STRING, "[options] --out DIR DESCRIPTION.a",
@@ -116,7 +128,7 @@ const option_program program = {
     "DESCRIPTION may also be a sprite sheet's JSON (NAME.json), imported first\n"
     "as quorvel-import does with its default options; its pictures are then\n"
     "the sheet's own, unless --sheet or --atlas gives others.\n",
-    option_table, sizeof option_table / sizeof option_table[0],
+    option_table, n_options,
     "Exit status: 0 when the files are written; the compiler's status (1 or 2)\n"
     "when it rejects the description; 1 for a sheet that cannot be used or a\n"
     "file that cannot be written; 2 for a wrong command line (one line naming\n"
@@ -183,56 +195,16 @@ struct options {
   unsigned long max_sheet_frames = 100;
   pv_options draw;
   bool device = false;  // the pictures converted and decoded back
+  bool bpp_given = false;  // else the description's PictureBPP, as quorvel-pictures takes it
 #ifdef QUORVEL_PREVIEW_DEVICE
   pic_options pictures;
 #endif
 };
 
-#ifdef QUORVEL_PREVIEW_DEVICE
-// One of the conversion's options, as quorvel-pictures reads it.
-void device_option(const option_reader &r, const option_item &it, pic_options *p)
-{
-  std::string v = it.value != nullptr ? it.value : "";
-  unsigned long n = 0, m = 0;
-  switch (it.what) {
-  case opt_bpp:
-    if (!parse_number(it.value, 1, 16, &n) || (n != 1 && n != 2 && n != 4 && n != 8 && n != 16))
-      usage_error(r, option_bad_value(it.spelled, "1, 2, 4, 8 or 16", v));
-    p->bpp = static_cast<int>(n);
-    break;
-  case opt_palette:
-    if (!pic_format_of(v, &p->format))
-      usage_error(r, option_bad_value(it.spelled, "bgr15, rgb565, rgb24 or rgba32", v));
-    break;
-  case opt_order:
-    if (v != "low" && v != "high")
-      usage_error(r, option_bad_value(it.spelled, "low or high", v));
-    p->high_first = v == "high";
-    break;
-  case opt_tiles: {
-    size_t x = v.find('x');
-    if (x == std::string::npos || !parse_number(v.substr(0, x).c_str(), 1, 256, &n) ||
-        !parse_number(v.substr(x + 1).c_str(), 1, 256, &m))
-      usage_error(r, option_bad_value(it.spelled, "a tile size WxH, such as 8x8", v));
-    p->tile_w = static_cast<int>(n);
-    p->tile_h = static_cast<int>(m);
-    break;
-  }
-  case opt_alpha_threshold:
-    if (!parse_number(it.value, 1, 255, &n))
-      usage_error(r, option_bad_value(it.spelled, "a whole number from 1 to 255", v));
-    p->alpha_threshold = static_cast<int>(n);
-    break;
-  case opt_quantize:
-    p->quantize = true;
-    break;
-  }
-}
-#endif
-
 options parse(int argc, char **argv)
 {
   options o;
+  fill_options();
   option_reader r = option_start(&program, argc, argv);
   option_item it;
   while (option_next(&r, &it)) {
@@ -296,17 +268,20 @@ options parse(int argc, char **argv)
       break;
     }
     case opt_device:
-    case opt_bpp:
-    case opt_palette:
-    case opt_order:
-    case opt_tiles:
-    case opt_alpha_threshold:
-    case opt_quantize:
       o.device = true;
 #ifndef QUORVEL_PREVIEW_DEVICE
       usage_error(r, std::string(it.spelled) + ": this quorvel-preview was built without quorvel-pictures");
-#else
-      device_option(r, it, &o.pictures);
+#endif
+      break;
+    default:
+#ifdef QUORVEL_PREVIEW_DEVICE
+      if (it.what >= opt_conversion && it.what < opt_conversion + static_cast<int>(pic_n_option_specs)) {
+        std::string problem;
+        if (!pic_option_take(static_cast<size_t>(it.what - opt_conversion), it, &o.pictures, &problem))
+          usage_error(r, problem);
+        o.device = true;
+        o.bpp_given = o.bpp_given || it.what == opt_conversion + static_cast<int>(pic_opt_bpp);
+      }
 #endif
       break;
     }
@@ -663,6 +638,15 @@ int main(int argc, char **argv)
   if (o.device && o.atlas == nullptr && o.sheet == nullptr)
     fail(o.description, "--device draws the sheet's pictures as the device shows them: give the sheet with --sheet "
                         "or --atlas");
+#ifdef QUORVEL_PREVIEW_DEVICE
+  // The depth the description stores, as quorvel-pictures checks it, unless
+  // the command line gives one.
+  if (o.device && !o.bpp_given) {
+    o.pictures.bpp = static_cast<int>(r.picture_bpp);
+    if (std::string bad = pic_format_problem(o.pictures); !bad.empty())
+      fail(o.description, bad);
+  }
+#endif
   if (o.atlas != nullptr)
     pics = load_atlas(o.atlas, o.sheet, r, o);
   else if (o.sheet != nullptr)

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: Zlib
+// The conversion's options on the command line, one table for every program
+// that converts the pictures (quorvel-pictures writes them, quorvel-preview
+// draws them as the device shows them), so that one command line means the
+// same pictures in both.
+//
+//   std::vector<option_spec> table = own options...;
+//   size_t first = table.size();
+//   table.insert(table.end(), pic_option_specs, pic_option_specs + pic_n_option_specs);
+//   ...
+//   case it.what in [first, first + pic_n_option_specs):
+//     if (!pic_option_take(it.what - first, it, &o, &problem)) usage error: problem
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "options.h"
+#include "pictures.h"
+
+// The options, in this order: --bpp, --order, --tiles, --palette,
+// --transparent, --alpha-threshold, --quantize, --no-dedup.
+constexpr size_t pic_opt_bpp = 0;
+constexpr size_t pic_n_option_specs = 8;
+extern const option_spec pic_option_specs[pic_n_option_specs];
+
+// Takes option `which` of pic_option_specs, as the reader found it, into
+// `*o`; false with the usage problem (option_bad_value's line) when its
+// value is not one the option takes.
+bool pic_option_take(size_t which, const option_item &it, pic_options *o, std::string *problem);
+
+// "16x16" as 16 and 16 (each from 1 to 99999); false for anything else.
+bool pic_size_of(const std::string &v, int *w, int *h);
