@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: Zlib
 # grammar_check.sh textmate|vim|emacs PLACES SOURCE WORK TOOL FILE...: the
 # compiler's places in FILE... (the places program), then the grammar's
-# check on them with TOOL (node, vim or emacs).
+# check on them with TOOL (node, vim or nvim, or emacs).
 set -euo pipefail
 kind=$1 places=$2 source=$3 work=$4 tool=$5
 shift 5
