@@ -51,23 +51,6 @@ std::string anim_title(const lsp_document &d, size_t k)
   return t;
 }
 
-std::string bytes_text(const std::vector<unsigned> &b)
-{
-  std::string s;
-  for (unsigned v : b)
-    s += quorvel_cat({s.empty() ? ""sv : " "sv, dec(v)});
-  return s;
-}
-
-std::string hex16(unsigned v)
-{
-  const char *digits = "0123456789abcdef";
-  std::string s = "0x";
-  for (int shift = 12; shift >= 0; shift -= 4)
-    s += digits[(v >> shift) & 15];
-  return s;
-}
-
 // The frame's fields as the set keeps them: from the facts when the
 // description is accepted, else from what is written.
 quorvel_frame_fact frame_fields(const lsp_document &d, size_t k, size_t f)
@@ -135,11 +118,25 @@ std::string goes_to(const lsp_document &d, unsigned anim, unsigned frame)
   return quorvel_cat({"goes to ", frame_text(d, anim, frame)});
 }
 
-std::string layout_line(const lsp_document &d, size_t offset, const std::vector<unsigned> &bytes)
+// Where a part of the set is in the array and its bytes, as the generated
+// C writes them: single bytes in decimal (`is_signed`: positions), the
+// bytes of 16-bit values in hexadecimal.
+std::string layout_line(const lsp_document &d, size_t offset, const std::vector<unsigned> &bytes, bool wide = false,
+                        bool is_signed = false)
 {
   if (!accepted(d))
     return "\n\nIn the array: only once the description compiles.";
-  return quorvel_cat({"\n\nIn the array at byte ", dec(static_cast<int64_t>(offset)), ": ", bytes_text(bytes)});
+  std::string shown;
+  for (unsigned v : bytes) {
+    if (!shown.empty())
+      shown += ' ';
+    if (wide)
+      shown += quorvel_cat({"0x", std::string_view("0123456789abcdef" + (v >> 4 & 15), 1),
+                            std::string_view("0123456789abcdef" + (v & 15), 1)});
+    else
+      shown += is_signed ? dec(static_cast<int8_t>(v & 0xff)) : dec(v & 0xff);
+  }
+  return quorvel_cat({"\n\nIn the array at byte ", dec(static_cast<int64_t>(offset)), ": ", shown});
 }
 
 // What one statement means and what it becomes, as Markdown.
@@ -173,7 +170,7 @@ std::string describe(const lsp_document &d, size_t i)
     else
       h += ".";
     if (in.role == lsp_role_bytes && accepted(d))
-      h += layout_line(d, 0, {bytes & 0xff, bytes >> 8});
+      h += layout_line(d, 0, {bytes & 0xff, bytes >> 8}, true);
     break;
   }
   case lsp_role_position: {
@@ -187,7 +184,7 @@ std::string describe(const lsp_document &d, size_t i)
                       " it."});
     if (in.index < a.r.positions.size())
       h += layout_line(d, lsp_position_offset(a, in.index),
-                       {byte_of(a.r.positions[in.index].x), byte_of(a.r.positions[in.index].y)});
+                       {byte_of(a.r.positions[in.index].x), byte_of(a.r.positions[in.index].y)}, false, true);
     break;
   }
   case lsp_role_box: {
@@ -202,7 +199,7 @@ std::string describe(const lsp_document &d, size_t i)
         bytes.push_back(static_cast<unsigned>(v) & 0xff);
         bytes.push_back(static_cast<unsigned>(v) >> 8 & 0xff);
       }
-      h += layout_line(d, lsp_box_offset(a, in.index), bytes);
+      h += layout_line(d, lsp_box_offset(a, in.index), bytes, true);
     }
     break;
   }
@@ -212,11 +209,12 @@ std::string describe(const lsp_document &d, size_t i)
     next_of(d, in.index, &na, &nf);
     std::string title = anim_title(d, in.index);
     title[0] = 'A';
-    h += quorvel_cat({title, ": ", dec(static_cast<int64_t>(a.frames[in.index].size())), " frames, ",
+    size_t frames = a.frames[in.index].size();
+    h += quorvel_cat({title, ": ", dec(static_cast<int64_t>(frames)), frames == 1 ? " frame, "sv : " frames, "sv,
                       dec(static_cast<int64_t>(ticks)), " ticks (", lsp_milliseconds(ticks), " ms at ",
                       dec(lsp_tick_rate), " ticks a second); then it ", goes_to(d, na, nf), "."});
     if (accepted(d))
-      h += layout_line(d, lsp_anim_offset(a, in.index), {na, nf});
+      h += layout_line(d, lsp_anim_offset(a, in.index), {na, nf}) + " (its Next: animation, frame)";
     break;
   }
   case lsp_role_frame: {
@@ -232,7 +230,8 @@ std::string describe(const lsp_document &d, size_t i)
                                                            : quorvel_cat({"bounding box ", dec(fr.box), ", which does not exist"}),
                       "."});
     if (accepted(d))
-      h += layout_line(d, lsp_frame_offset(a, in.anim, in.index), {fr.delay, fr.picture, fr.position, fr.box});
+      h += layout_line(d, lsp_frame_offset(a, in.anim, in.index), {fr.delay, fr.picture, fr.position, fr.box}) +
+           " (delay, picture, position, bounding box)";
     break;
   }
   case lsp_role_next: {
@@ -240,6 +239,8 @@ std::string describe(const lsp_document &d, size_t i)
     h += quorvel_cat({"After its last frame, ", anim_title(d, in.anim), " ", goes_to(d, na, nf), "."});
     if (a.nexts[in.anim] != i)
       h += " A later Next of the same animation overrides this one.";
+    else if (accepted(d))
+      h += layout_line(d, lsp_anim_offset(a, in.anim), {na, nf}) + " (animation, frame)";
     break;
   }
   case lsp_role_end:
@@ -248,7 +249,6 @@ std::string describe(const lsp_document &d, size_t i)
   case lsp_role_other:
     break;
   }
-  (void)hex16;
   return h;
 }
 
