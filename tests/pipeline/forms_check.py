@@ -1,0 +1,394 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: Zlib
+# An artist's export of each form, from the sheet to what the game reads:
+# padded, extruded and trimmed frames, written here as an editor exports
+# them (the hash form, meta.size, frameTags), go through quorvel-import,
+# quorvel-pictures and a CMake game build with
+# quorvel_add_set(... PICTURES ... PREVIEW). A small C program prints every
+# frame's picture as the reader finds it (quorvel_picture), and those bytes,
+# decoded by the tests' own decoder (tests/pictures/arrays.py), must be the
+# sheet's pictures as Pillow reads them from the PNG, cut as the form says;
+# the preview's GIFs must show the same pictures. A sheet that packs several
+# sprites goes through quorvel-import --each-sprite.
+#
+#   forms_check.py SOURCE_DIR QUORVEL_BUILD_DIR WORK_DIR
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+from PIL import Image
+
+SRC, BUILD, WORK = sys.argv[1:4]
+sys.path.insert(0, os.path.join(SRC, "tests", "pictures"))
+import arrays  # noqa: E402
+
+failures = []
+passed = 0
+
+
+def check(ok, what):
+    global passed
+    if ok:
+        passed += 1
+    else:
+        failures.append(what)
+        print("FAIL:", what)
+    return ok
+
+
+def run(args, cwd, env=None):
+    p = subprocess.run(args, cwd=cwd, capture_output=True, text=True, env=env)
+    return p.returncode, p.stdout, p.stderr
+
+
+W = H = 16
+N = 5  # frames: "walk" 0-2, "jump" 3-4
+TAGS = [("walk", 0, 2), ("jump", 3, 4)]
+# 2 x 4 bits of colours, none of them black, each with low bits that the
+# device's 5 bits drop.
+COLOURS = [(0x2f, 0x9b, 0xd3, 255), (0xe7, 0x4d, 0x3a, 255), (0x5b, 0xc1, 0x77, 255), (0xf1, 0xc4, 0x0f, 255),
+           (0x8e, 0x44, 0xad, 255), (0x1b, 0x26, 0x3b, 255), (0xfd, 0xfd, 0xf3, 255)]
+CLEAR = (0, 0, 0, 0)
+# What the build converts to: depth, order, tiles, palette format.
+BPP, HIGH, TILES, FORMAT = 4, True, (8, 8), "rgb565"
+PICTURE_OPTIONS = "--order high --tiles 8x8 --palette rgb565"
+
+
+def picture(f):
+    """Frame f's picture: a figure that moves, transparent around it, its
+    edges in every quarter so that a cut one pixel off or a tile out of
+    place shows."""
+    px = []
+    for y in range(H):
+        for x in range(W):
+            inside = 2 + f // 2 <= x <= 12 + f // 2 and 3 <= y <= 14 - f % 2
+            px.append(COLOURS[(x * 5 + y * 3 + f) % len(COLOURS)] if inside else CLEAR)
+    return px
+
+
+def bounds(px):
+    xs = [k % W for k, c in enumerate(px) if c[3]]
+    ys = [k // W for k, c in enumerate(px) if c[3]]
+    return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+
+def write_form(d, form):
+    """The sheet and its JSON as an editor exports them in `form`; returns
+    each frame's rectangle and what lies where."""
+    pictures = [picture(f) for f in range(N)]
+    border = {"padded": 1, "extruded": 1, "trimmed": 0}[form]
+    gap = 2  # the sheet's spacing between frames, transparent
+    cells = []
+    for f, px in enumerate(pictures):
+        if form == "trimmed":
+            tx, ty, tw, th = bounds(px)
+            cells.append({"frame": (0, 0, tw, th), "source": (tx, ty, tw, th), "trimmed": True})
+        else:
+            cells.append({"frame": (0, 0, W + 2 * border, H + 2 * border), "source": (0, 0, W, H),
+                          "trimmed": False})
+    x = 0
+    for c in cells:
+        fw, fh = c["frame"][2], c["frame"][3]
+        c["frame"] = (x, 1, fw, fh)
+        x += fw + gap
+    img = Image.new("RGBA", (x, 1 + max(c["frame"][3] for c in cells) + 1), CLEAR)
+    for f, c in enumerate(cells):
+        fx, fy, fw, fh = c["frame"]
+        sx, sy, sw, sh = c["source"]
+        for j in range(fh):
+            for i in range(fw):
+                if form == "trimmed":
+                    col = pictures[f][(sy + j) * W + sx + i]
+                elif form == "extruded":
+                    col = pictures[f][min(max(j - border, 0), H - 1) * W + min(max(i - border, 0), W - 1)]
+                    # An edge pixel repeated outward: opaque where the figure
+                    # meets the edge; the pictures here are clear there, so
+                    # mark the border itself, which must never be shown.
+                    if i in (0, fw - 1) or j in (0, fh - 1):
+                        col = (0xff, 0x00, 0x7f, 255)
+                else:
+                    col = CLEAR if i in (0, fw - 1) or j in (0, fh - 1) else pictures[f][(j - 1) * W + i - 1]
+                img.putpixel((fx + i, fy + j), col)
+    stem = form
+    img.save(os.path.join(d, stem + ".png"))
+    frames = {}
+    for f, c in enumerate(cells):
+        fx, fy, fw, fh = c["frame"]
+        sx, sy, sw, sh = c["source"]
+        frames["%s %d.ase" % (stem, f)] = {
+            "frame": {"x": fx, "y": fy, "w": fw, "h": fh}, "rotated": False, "trimmed": c["trimmed"],
+            "spriteSourceSize": {"x": sx, "y": sy, "w": sw, "h": sh}, "sourceSize": {"w": W, "h": H},
+            "duration": 100 + 50 * f}
+    meta = {"image": stem + ".png", "format": "RGBA8888", "size": {"w": img.size[0], "h": img.size[1]},
+            "scale": "1", "frameTags": [{"name": n, "from": a, "to": b, "direction": "forward"} for n, a, b in TAGS],
+            "layers": [{"name": "Layer 1", "opacity": 255, "blendMode": "normal"}], "slices": []}
+    with open(os.path.join(d, stem + ".json"), "w") as out:
+        json.dump({"frames": frames, "meta": meta}, out, indent=1)
+    return cells
+
+
+def sheet_pictures(d, form, cells):
+    """The pictures as Pillow reads them from the PNG, cut as the form
+    says: the middle of a padded or extruded frame, a trimmed one put back
+    where spriteSourceSize says."""
+    img = Image.open(os.path.join(d, form + ".png")).convert("RGBA")
+    out = []
+    for c in cells:
+        fx, fy, fw, fh = c["frame"]
+        sx, sy, sw, sh = c["source"]
+        px = [CLEAR] * (W * H)
+        ox, oy = fx + (fw - sw) // 2, fy + (fh - sh) // 2
+        for j in range(sh):
+            for i in range(sw):
+                px[(sy + j) * W + sx + i] = img.getpixel((ox + i, oy + j))
+        out.append(px)
+    return out
+
+
+GAME_C = r'''/* SPDX-License-Identifier: Zlib */
+/* Every frame's picture as the game finds it through the reader, in hex. */
+#include <stdio.h>
+
+#include "NAME_pictures.h"
+#include "NAME_set.h"
+#include "quorvel/anim_set.h"
+
+int main(void)
+{
+  quorvel_set set = quorvel_set_of(NAME_set, NAME_set_size);
+  unsigned a, i;
+  long n;
+  if (!quorvel_set_check(set, 0))
+    return 1;
+  printf("palette");
+  for (i = 0; i < (unsigned)NAME_palette_count * NAME_palette_entry_bytes; i++)
+    printf(" %02x", NAME_palette[i]);
+  printf("\n");
+  for (a = 0; a < quorvel_anims_num(set); a++)
+    for (n = 0; n < quorvel_anim_frames_num(set, a); n++) {
+      quorvel_frame f = {0, 0, 0, 0};
+      const unsigned char *pic;
+      if (!quorvel_anim_frame(set, a, (unsigned)n, &f))
+        return 3;
+      pic = quorvel_picture(set, NAME_pictures, NAME_pictures_size, f.picture);
+      if (!pic)
+        return 2;
+      printf("animation %u frame %ld delay %u picture %u", a, n, f.delay, f.picture);
+      for (i = 0; i < quorvel_picture_size_bytes(set); i++)
+        printf(" %02x", pic[i]);
+      printf("\n");
+    }
+  return 0;
+}
+'''
+
+GAME_CMAKE = '''# SPDX-License-Identifier: Zlib
+cmake_minimum_required(VERSION 3.25)
+project(forms_game LANGUAGES C)
+find_package(quorvel CONFIG REQUIRED)
+# The sheet itself, and the description quorvel-import wrote from it.
+add_executable(from_json from_json/main.c)
+quorvel_add_set(from_json NAME.json PICTURES BPP %d PICTURE_OPTIONS %s PREVIEW PREVIEW_OPTIONS --no-boxes --no-origin)
+target_link_libraries(from_json PRIVATE quorvel::reader)
+add_executable(from_a from_a/main.c)
+quorvel_add_set(from_a imported/NAME.a PICTURES SHEET NAME.json BPP %d PICTURE_OPTIONS %s PREVIEW
+  PREVIEW_OPTIONS --no-boxes --no-origin)
+target_link_libraries(from_a PRIVATE quorvel::reader)
+''' % (BPP, PICTURE_OPTIONS, BPP, PICTURE_OPTIONS)
+
+
+def device(components):
+    """A device colour as the preview's screen shows it: widened to 8 bits."""
+    if components is None:
+        return None
+    bits = {"bgr15": (5, 5, 5), "rgb565": (5, 6, 5)}.get(FORMAT, (8, 8, 8))
+    return tuple((v << (8 - b)) | (v >> (2 * b - 8)) if b < 8 else v for v, b in zip(components, bits))
+
+
+def gif_frames(path):
+    im = Image.open(path)
+    out = []
+    for i in range(im.n_frames):
+        im.seek(i)
+        out.append(im.convert("RGBA"))
+    return out
+
+
+def shows(img, left, top, want):
+    px = img.load()
+    for k, c in enumerate(want):
+        got = px[left + k % W, top + k // W]
+        if (c is None and got[3] != 0) or (c is not None and got != c + (255,)):
+            return False
+    return True
+
+
+def find(img, want):
+    for top in range(img.size[1] - H + 1):
+        for left in range(img.size[0] - W + 1):
+            if shows(img, left, top, want):
+                return left, top
+    return None
+
+
+def game_reads(form, exe_out, palette_bytes, expected, what):
+    """The game's output: every frame of every tag, its picture decoded."""
+    lines = exe_out.splitlines()
+    pal = bytes(int(v, 16) for v in lines[0].split()[1:])
+    check(pal == palette_bytes or palette_bytes is None, what + ": the palette the game reads")
+    seen = 0
+    per = W * H * BPP // 8
+    for line in lines[1:]:
+        m = re.match(r"animation (\d+) frame (\d+) delay (\d+) picture (\d+)((?: [0-9a-f]{2})*)$", line)
+        if not check(m is not None, what + ": a line of the game's: %r" % line):
+            continue
+        a, n = int(m.group(1)), int(m.group(2))
+        sheet_frame = TAGS[a][1] + n
+        pic = bytes(int(v, 16) for v in m.group(5).split())
+        check(len(pic) == per, what + ": picture of %d bytes" % len(pic))
+        problems = []
+        got = arrays.decode(pic, W, H, BPP, HIGH, TILES, FORMAT, pal, problems)
+        want = [None if c[3] == 0 else arrays.reduce(FORMAT, c) for c in expected[sheet_frame]]
+        if got != want:
+            k = next(i for i in range(len(got)) if got[i] != want[i])
+            check(False, what + ": animation %d frame %d (sheet frame %d), pixel %d,%d: %s, not %s" %
+                  (a, n, sheet_frame, k % W, k // W, got[k], want[k]))
+        else:
+            check(not problems, what + ": " + ", ".join(problems))
+        # 100 ms and more at 60 ticks a second.
+        check(int(m.group(3)) == round((100 + 50 * sheet_frame) * 60 / 1000), what + ": the delay of %s" % line[:30])
+        seen += 1
+    check(seen == N, what + ": %d frames, not %d" % (seen, N))
+    return pal
+
+
+def preview_shows(folder, symbol, expected, what):
+    for a, (tag, first, last) in enumerate(TAGS):
+        path = os.path.join(folder, "%s_anim%d.gif" % (symbol, a))
+        if not check(os.path.exists(path), what + ": " + path):
+            continue
+        frames = gif_frames(path)
+        want = [[device(None if c[3] == 0 else arrays.reduce(FORMAT, c)) for c in expected[f]]
+                for f in range(first, last + 1)]
+        check(len(frames) == len(want), what + ": tag %s: %d GIF frames" % (tag, len(frames)))
+        at = find(frames[0], want[0]) if frames else None
+        if not check(at is not None, what + ": tag %s: the device's picture is not in the GIF" % tag):
+            continue
+        for k in range(min(len(frames), len(want))):
+            check(shows(frames[k], at[0], at[1], want[k]),
+                  what + ": tag %s, GIF frame %d is not the device's picture" % (tag, k))
+
+
+def main():
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
+    prefix = os.path.join(WORK, "prefix")
+    st, _, err = run(["cmake", "--install", BUILD, "--prefix", prefix], WORK)
+    if not check(st == 0, "install: " + err):
+        sys.exit(1)
+    tool = lambda name: os.path.join(prefix, "bin", name)  # noqa: E731
+    generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+    for form in ("padded", "extruded", "trimmed"):
+        d = os.path.join(WORK, form)
+        os.makedirs(d)
+        cells = write_form(d, form)
+        expected = sheet_pictures(d, form, cells)
+        check(expected == [picture(f) for f in range(N)], form + ": the fixture's sheet holds its pictures")
+
+        # quorvel-import: the description, its animations named after the tags.
+        os.makedirs(os.path.join(d, "imported"))
+        st, _, err = run([tool("quorvel-import"), "--bpp", str(BPP), "-o", "imported/%s.a" % form, form + ".json"], d)
+        if not check(st == 0 and err == "", form + ": quorvel-import: %d %s" % (st, err)):
+            continue
+        text = open(os.path.join(d, "imported", form + ".a")).read()
+        check(re.search(r"^Animation 0 +// walk$", text, re.M) and re.search(r"^Animation 1 +// jump$", text, re.M),
+              form + ": the tags' names")
+
+        # quorvel-pictures on its own: its arrays, read back, are the sheet's.
+        st, _, err = run([tool("quorvel-pictures"), "--bpp", str(BPP)] + PICTURE_OPTIONS.split() +
+                         ["--no-dedup", "-o", "pictures", form + ".json"], d)
+        if not check(st == 0 and err == "", form + ": quorvel-pictures: %d %s" % (st, err)):
+            continue
+        c_text = open(os.path.join(d, "pictures", form + "_pictures.c")).read()
+        pics = arrays.array_of(c_text, form + "_pictures")
+        palette = arrays.array_of(c_text, form + "_palette")
+        per = W * H * BPP // 8
+        for f in range(N):
+            got = arrays.decode(pics[f * per:(f + 1) * per], W, H, BPP, HIGH, TILES, FORMAT, palette)
+            check(got == [None if c[3] == 0 else arrays.reduce(FORMAT, c) for c in expected[f]],
+                  form + ": quorvel-pictures' picture %d" % f)
+
+        # The game's build, from the sheet and from the imported description.
+        for sub in ("from_json", "from_a"):
+            os.makedirs(os.path.join(d, sub))
+            with open(os.path.join(d, sub, "main.c"), "w") as out:
+                out.write(GAME_C.replace("NAME", form))
+        with open(os.path.join(d, "CMakeLists.txt"), "w") as out:
+            out.write(GAME_CMAKE.replace("NAME", form))
+        b = os.path.join(d, "build")
+        st, _, err = run(["cmake"] + generator + ["-S", d, "-B", b, "-DCMAKE_PREFIX_PATH=" + prefix], d)
+        if not check(st == 0, form + ": configure: " + err):
+            continue
+        st, out, err = run(["cmake", "--build", b], d)
+        if not check(st == 0, form + ": the game's build: " + out[-2000:] + err):
+            continue
+        for sub in ("from_json", "from_a"):
+            what = "%s, %s" % (form, sub)
+            st, out, err = run([os.path.join(b, sub)], d)
+            if not check(st == 0, what + ": the game finds no picture of a frame: %d" % st):
+                continue
+            game_reads(form, out, None, expected, what)
+            folder = os.path.join(b, sub + "_quorvel", "imported" if sub == "from_a" else "", form + "_preview")
+            preview_shows(folder, form, expected, what + ": the preview")
+        print("%s: import, pictures, the game's build and its preview agree with the sheet" % form)
+
+    packed()
+    print("%d passed, %d failed" % (passed, len(failures)))
+    sys.exit(1 if failures else 0)
+
+
+def packed():
+    """A packer's sheet of two sprites (frames named SPRITE_TAG:N): one
+    description each, its frames and tags counted on their own."""
+    d = os.path.join(WORK, "packed")
+    os.makedirs(d)
+    sprites = [("Bat", [("Fly", 3)]), ("Hero", [("Run", 2), ("Idle", 2)])]
+    frames = {}
+    img = Image.new("RGBA", (W * 7, H), CLEAR)
+    k = 0
+    for name, tags in sprites:
+        for tag, count in tags:
+            for n in range(count):
+                for j, c in enumerate(picture(k)):
+                    img.putpixel((k * W + j % W, j // W), c)
+                frames["%s_%s:%d" % (name, tag, n)] = {
+                    "frame": {"x": k * W, "y": 0, "w": W, "h": H}, "rotated": False, "trimmed": False,
+                    "spriteSourceSize": {"x": 0, "y": 0, "w": W, "h": H}, "sourceSize": {"w": W, "h": H},
+                    "duration": 100}
+                k += 1
+    img.save(os.path.join(d, "actors.png"))
+    with open(os.path.join(d, "actors.json"), "w") as out:
+        json.dump({"frames": frames, "meta": {"image": "actors.png", "size": {"w": W * 7, "h": H}}}, out, indent=1)
+    bindir = os.path.join(WORK, "prefix", "bin")
+    os.makedirs(os.path.join(d, "out"))
+    st, _, err = run([os.path.join(bindir, "quorvel-import"), "--each-sprite", "out", "actors.json"], d)
+    if not check(st == 0, "packed: quorvel-import --each-sprite: %d %s" % (st, err)):
+        return
+    for name, tags in sprites:
+        files = [f for f in os.listdir(os.path.join(d, "out")) if f.lower().startswith(name.lower())]
+        if not check(len(files) == 1, "packed: one description for %s, not %s" % (name, files)):
+            continue
+        text = open(os.path.join(d, "out", files[0])).read()
+        anims = re.findall(r"^Animation (\d+) +// (\S+)$", text, re.M)
+        check([a[1] for a in anims] == [t for t, _ in tags], "packed: %s's animations %s" % (name, anims))
+        pics = sorted({int(p) for p in re.findall(r"^Frame (\d+) ", text, re.M)})
+        check(pics == list(range(sum(c for _, c in tags))), "packed: %s's pictures %s, from 0" % (name, pics))
+        st, _, err = run([os.path.join(bindir, "quorvel-lint"), files[0]], os.path.join(d, "out"))
+        check(st == 0, "packed: %s compiles and lints clean: %s" % (name, err))
+    print("packed: one description per sprite")
+
+
+main()
