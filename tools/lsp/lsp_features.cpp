@@ -130,11 +130,14 @@ std::string layout_line(const lsp_document &d, size_t offset, const std::vector<
   for (unsigned v : bytes) {
     if (!shown.empty())
       shown += ' ';
-    if (wide)
-      shown += quorvel_cat({"0x", std::string_view("0123456789abcdef" + (v >> 4 & 15), 1),
-                            std::string_view("0123456789abcdef" + (v & 15), 1)});
-    else
+    const char *digits = "0123456789abcdef";
+    if (wide) {
+      shown += "0x";
+      shown += digits[v >> 4 & 15];
+      shown += digits[v & 15];
+    } else {
       shown += is_signed ? dec(static_cast<int8_t>(v & 0xff)) : dec(v & 0xff);
+    }
   }
   return quorvel_cat({"\n\nIn the array at byte ", dec(static_cast<int64_t>(offset)), ": ", shown});
 }
