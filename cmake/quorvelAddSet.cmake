@@ -22,7 +22,8 @@
 # compiler's messages and leaves none of its files. Two sets of one target
 # with the same Symbol fail the build once both are generated, with a
 # message naming both descriptions, before the linker would find the
-# duplicate.
+# duplicate (under Ninja the sets compile meanwhile; the check is the
+# object library <target>_quorvel_checked, whose object the target takes).
 #
 # The description's path is passed relative to the current source
 # directory, so the generated text is the same in every build folder.
