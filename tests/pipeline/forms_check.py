@@ -265,21 +265,26 @@ def game_reads(form, exe_out, palette_bytes, expected, what):
     return pal
 
 
-def preview_shows(folder, symbol, expected, what):
+def preview_shows(folder, symbol, expected, what, as_device=True):
+    """The GIFs show the device's pictures, or with as_device False the
+    sheet's own."""
     for a, (tag, first, last) in enumerate(TAGS):
         path = os.path.join(folder, "%s_anim%d.gif" % (symbol, a))
         if not check(os.path.exists(path), what + ": " + path):
             continue
         frames = gif_frames(path)
-        want = [[device(None if c[3] == 0 else arrays.reduce(FORMAT, c)) for c in expected[f]]
-                for f in range(first, last + 1)]
+        if as_device:
+            want = [[device(None if c[3] == 0 else arrays.reduce(FORMAT, c)) for c in expected[f]]
+                    for f in range(first, last + 1)]
+        else:
+            want = [[None if c[3] == 0 else c[:3] for c in expected[f]] for f in range(first, last + 1)]
         check(len(frames) == len(want), what + ": tag %s: %d GIF frames" % (tag, len(frames)))
         at = find(frames[0], want[0]) if frames else None
-        if not check(at is not None, what + ": tag %s: the device's picture is not in the GIF" % tag):
+        if not check(at is not None, what + ": tag %s: its first picture is not in the GIF" % tag):
             continue
         for k in range(min(len(frames), len(want))):
             check(shows(frames[k], at[0], at[1], want[k]),
-                  what + ": tag %s, GIF frame %d is not the device's picture" % (tag, k))
+                  what + ": tag %s, GIF frame %d is not its picture" % (tag, k))
 
 
 def main():
@@ -343,6 +348,10 @@ def main():
             game_reads(form, out, None, expected, what)
             folder = os.path.join(b, sub + "_quorvel", "imported" if sub == "from_a" else "", form + "_preview")
             preview_shows(folder, form, expected, what + ": the preview")
+        # The preview of the sheet as it is: its own colours, cut as the form says.
+        st, _, err = run([tool("quorvel-preview"), "--no-boxes", "--no-origin", "--out", "plain", form + ".json"], d)
+        if check(st == 0 and err == "", form + ": the plain preview: %d %s" % (st, err)):
+            preview_shows(os.path.join(d, "plain"), form, expected, form + ": the plain preview", as_device=False)
         print("%s: import, pictures, the game's build and its preview agree with the sheet" % form)
 
     packed()

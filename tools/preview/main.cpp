@@ -420,9 +420,13 @@ pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &
       fail(json, at + ".frame: the rectangle " + std::to_string(f.frame.x) + "," + std::to_string(f.frame.y) + " " +
                      size_text(f.frame.w, f.frame.h) + " is not inside the " + size_text(sheet.w, sheet.h) +
                      " sheet " + path_shown(image));
-    // A trimmed frame sits where spriteSourceSize puts it in its picture.
-    int at_x = f.trimmed ? f.sprite_source.x : 0, at_y = f.trimmed ? f.sprite_source.y : 0;
-    cells.push_back({f.frame.x, f.frame.y, f.frame.w, f.frame.h, at_x, at_y});
+    // The picture's pixels as the import and the pictures cut them:
+    // spriteSourceSize's size in the middle of a frame drawn larger
+    // (padding, extruded edges), where spriteSourceSize puts them in the
+    // picture (a trimmed frame).
+    const quorvel_sheet_rect &in = f.sprite_source;
+    int w = in.w > 0 ? std::min(in.w, f.frame.w) : f.frame.w, h = in.h > 0 ? std::min(in.h, f.frame.h) : f.frame.h;
+    cells.push_back({f.frame.x + (f.frame.w - w) / 2, f.frame.y + (f.frame.h - h) / 2, w, h, in.x, in.y});
   }
 #ifdef QUORVEL_PREVIEW_DEVICE
   if (o.device) {
