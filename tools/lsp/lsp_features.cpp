@@ -258,10 +258,6 @@ std::string describe(const lsp_document &d, size_t i)
 // ---------------------------------------------------------------------------
 // What an argument points at, and what points at a statement
 
-struct target {
-  size_t statement;  // lsp_none: nothing
-};
-
 // The statement an index argument names.
 size_t target_of_argument(const lsp_document &d, size_t i, int argument)
 {
@@ -321,9 +317,6 @@ std::vector<use> uses_of(const lsp_document &d, size_t t)
       else
         add_arg(n, in.role == lsp_role_animation ? 0 : 1);
     }
-    // Every Next of the animation, not only the last, when they name it.
-    for (size_t an = 0; an < a.anims.size(); an++)
-      (void)an;
   }
   return u;
 }
@@ -643,12 +636,10 @@ lsp_json lsp_folding_ranges(const lsp_document &d)
   if (d.a.reduced)
     return list;
   for (size_t k = 0; k < d.a.anims.size(); k++) {
-    lsp_client c;
     lsp_position from = lsp_position_at(d.text, d.lines, statement(d, d.a.anims[k]).place.offset, false);
     lsp_position to = lsp_position_at(d.text, d.lines, statement(d, anim_last_statement(d, k)).end.offset, false);
     if (to.line > from.line)
       list.push_back({{"startLine", from.line}, {"endLine", to.line}, {"kind", "region"}});
-    (void)c;
   }
   return list;
 }
@@ -696,8 +687,6 @@ context context_at(const lsp_document &d, size_t offset)
         x.first = 0;
       }
     } else if (k.kind == lsp_token_number && !touches) {
-      if (numbers == 0)
-        x.first = 0;
       if (numbers == 0) {
         int64_t v = 0;
         std::string_view n = std::string_view(d.text).substr(k.offset, k.length);
@@ -766,7 +755,6 @@ lsp_json lsp_completion(const lsp_document &d, size_t offset, const lsp_client &
     }
     if (role == lsp_role_next && x.argument == 0)
       items.push_back({{"label", "255 255"}, {"kind", kind_value}, {"detail", "stop on the last frame"}, {"sortText", "1"}});
-    (void)kind_value;
   }
   if (x.word || arguments_done) {
     for (size_t k = 0; k < n; k++) {
