@@ -55,6 +55,10 @@ void index_statements(lsp_document *d)
   for (size_t i = 0; i < a.r.statements.size(); i++) {
     const quorvel_statement &s = a.r.statements[i];
     lsp_statement_info in{lsp_role_of_keyword(s.keyword), 0, 0};
+    // Frame or Next before any Animation (the compiler's mistake): it
+    // belongs to nothing.
+    if ((in.role == lsp_role_frame || in.role == lsp_role_next) && a.anims.empty())
+      in.role = lsp_role_other;
     switch (in.role) {
     case lsp_role_symbol:
       a.symbol = i;
@@ -83,17 +87,13 @@ void index_statements(lsp_document *d)
       a.nexts.push_back(lsp_none);
       break;
     case lsp_role_frame:
-      if (!a.anims.empty()) {
-        in.anim = static_cast<unsigned>(a.anims.size() - 1);
-        in.index = static_cast<unsigned>(a.frames.back().size());
-        a.frames.back().push_back(i);
-      }
+      in.anim = static_cast<unsigned>(a.anims.size() - 1);
+      in.index = static_cast<unsigned>(a.frames.back().size());
+      a.frames.back().push_back(i);
       break;
     case lsp_role_next:
-      if (!a.anims.empty()) {
-        in.anim = static_cast<unsigned>(a.anims.size() - 1);
-        a.nexts.back() = i;
-      }
+      in.anim = static_cast<unsigned>(a.anims.size() - 1);
+      a.nexts.back() = i;
       break;
     default:
       break;

@@ -882,7 +882,7 @@ lsp_json lsp_semantic_tokens(const lsp_document &d, const lsp_client &c)
       if (s != nullptr)
         for (size_t i = 0; i < s->n_args; i++)
           if (s->args[i].place.offset == t.offset)
-            mods = number_role(d.a.info[static_cast<size_t>(s - st.data())].role, i);
+            mods = number_role(lsp_role_of_keyword(s->keyword), i);
       emit(t.offset, t.offset + t.length, type_number, mods);
       break;
     }
