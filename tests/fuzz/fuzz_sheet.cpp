@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "import.h"
 #include "quorvel_api.h"
 #include "sheet.h"
+#include "steps.h"
 
 namespace {
 
@@ -69,18 +71,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       check_place(at, size, "a frame's place");
     check(f.source_w >= 1 && f.source_h >= 1, "a picture of one pixel or more", f.path);
   }
+  // Tags and keys may name frames the sheet lacks (the import's steps
+  // judge them), never a range that runs backwards.
   for (const quorvel_sheet_tag &t : s.tags)
-    check(t.from >= 0 && t.from <= t.to && t.to < (int)s.frames.size(), "a tag within the frames", t.path);
+    check(t.from >= 0 && t.from <= t.to, "a tag from a frame to a later one", t.path);
   for (const quorvel_sheet_slice &sl : s.slices)
     for (const quorvel_sheet_slice_key &k : sl.keys)
-      check(k.frame >= 0 && k.frame < (int)s.frames.size(), "a key within the frames", k.path);
+      check(k.frame >= 0, "a key at a frame", k.path);
 
+  // A packed sheet through its first sprite, as --sprite takes it.
+  std::vector<quorvel_import_sprite> sprites = quorvel_import_sprites(s);
+  quorvel_sheet one;
+  if (!quorvel_import_choose(s, sprites.empty() ? "" : sprites[0].name, &one, &why)) {
+    check_message(why, text);
+    return 0;
+  }
   quorvel_import_options o;
   o.file = "t.json";
   std::string description;
-  if (!quorvel_import_sheet(s, o, &description, &why)) {
+  std::vector<std::string> warnings;
+  if (!quorvel_import_sheet(one, o, &description, &why, &warnings)) {
     check_message(why, text);
     return 0;
+  }
+  for (const std::string &w : warnings)
+    check(w.find('\n') == std::string::npos && w.find(": warning: ") != std::string::npos, "a warning line", w);
+  // Each picture's cut lies inside its frame's rectangle, and inside the
+  // picture.
+  quorvel_import_pictures pictures;
+  check(quorvel_import_cut_pictures(one, &pictures, &why), "the pictures of an imported sheet cut", why);
+  for (size_t i = 0; i < pictures.cuts.size(); i++) {
+    const quorvel_import_cut &c = pictures.cuts[i];
+    const quorvel_sheet_rect &r = one.frames[i].frame;
+    check(c.sheet_x >= r.x && c.sheet_y >= r.y && (int64_t)c.sheet_x + c.w <= (int64_t)r.x + r.w &&
+              (int64_t)c.sheet_y + c.h <= (int64_t)r.y + r.h && c.at_x >= 0 && c.at_y >= 0 &&
+              c.at_x + c.w <= pictures.w && c.at_y + c.h <= pictures.h,
+          "a cut inside its frame and its picture", one.frames[i].path);
   }
   quorvel_result r;
   quorvel_compile_text_with("t.a", description, 0, &r);

@@ -407,6 +407,11 @@ bool quorvel_import_file(const char *path, quorvel_import_options options, std::
   quorvel_sheet sheet, sprite;
   options.file = path;
   description->clear();
-  return quorvel_sheet_read(path, &sheet, why) && quorvel_import_choose(sheet, options.sprite, &sprite, why) &&
+  if (!quorvel_sheet_read(path, &sheet, why))
+    return false;
+  // A sheet of one sprite is imported as it is, without a copy.
+  if (options.sprite.empty() && quorvel_import_sprites(sheet).empty())
+    return quorvel_import_sheet(sheet, options, description, why, warnings);
+  return quorvel_import_choose(sheet, options.sprite, &sprite, why) &&
          quorvel_import_sheet(sprite, options, description, why, warnings);
 }
