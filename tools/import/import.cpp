@@ -216,57 +216,16 @@ bool quorvel_import_decimal(const char *text, int64_t *num, int64_t *den)
   return true;
 }
 
-bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &o, std::string *description,
-                          std::string *why, std::vector<std::string> *warnings)
+namespace {
+
+// The last step: the description's text, the delays counted in ticks.
+bool write_description(const quorvel_sheet &s, const quorvel_import_options &o, const std::string &symbol,
+                       const quorvel_import_pictures &pictures, int64_t bits,
+                       const std::vector<quorvel_import_animation> &anims, const quorvel_import_places &places,
+                       std::string *text, std::string *why)
 {
   import_error e{&s, why};
-  description->clear();
-  std::string symbol = o.symbol.empty() ? quorvel_import_symbol_of(o.file) : o.symbol;
-  if (std::string bad = quorvel_import_bad_symbol(symbol); !bad.empty())
-    return fail(e, 0, "", "cannot take " + comment_text(symbol) + " as the symbol: " + bad);
-
-  // The pictures: one size for all, each cut from its frame's rectangle.
-  quorvel_import_pictures pictures;
-  if (!quorvel_import_cut_pictures(s, &pictures, why))
-    return false;
-  const quorvel_sheet_frame &f0 = s.frames[0];
-  for (const quorvel_sheet_frame &f : s.frames)
-    if (f.duration_ms <= 0)
-      return fail(e, f.at, f.path, "missing \"duration\": the sheet gives no time for this frame");
-  int64_t bits = (int64_t)pictures.w * pictures.h * o.bpp;
-  if (o.bpp < 1 || bits % 8 != 0 || bits / 8 > 65535)
-    return fail(e, f0.source_size_at, f0.path + ".sourceSize",
-                std::to_string(pictures.w) + " x " + std::to_string(pictures.h) + " pixels at " +
-                    std::to_string(o.bpp) + " bits are " +
-                    (bits % 8 ? "not a whole number of bytes" : std::to_string(bits / 8) + " bytes") +
-                    ": PictureSizeBytes holds a whole number of bytes up to 65535");
-
-  // The animations: the tags asked for, in the sheet's order, or the whole
-  // sheet.
-  std::vector<quorvel_import_animation> anims;
-  if (!quorvel_import_animations(s, o.tags, &anims, warnings, why))
-    return false;
-
-  // The frames shown, in the sheet's order; each is a picture of the game.
-  std::vector<int> used;
-  for (const quorvel_import_animation &a : anims)
-    used.insert(used.end(), a.frames.begin(), a.frames.end());
-  std::sort(used.begin(), used.end());
-  used.erase(std::unique(used.begin(), used.end()), used.end());
-  if (!o.pictures.empty() && o.pictures.size() != s.frames.size())
-    return fail(e, s.frames_at, "frames", "the pictures are given for " + std::to_string(o.pictures.size()) + " frames, not " +
-                                 std::to_string(s.frames.size()));
-  for (int frame : used)
-    if (picture_of(o, frame) > max_index)
-      return fail(e, s.frames[frame].at, s.frames[frame].path,
-                  "frame " + std::to_string(frame) + " is beyond the pictures a frame can name (0 to 255)");
-
-  // Positions: the picture placed at minus the origin's pivot, so that the
-  // pivot is the sprite's origin. Boxes: the box slice's left and right
-  // edges, in picture coordinates.
-  quorvel_import_places places;
-  if (!quorvel_import_places_of(s, used, o.origin_slice, o.box_slice, pictures.w, o.boxes_from_origin, &places, why))
-    return false;
+  std::string &t = *text;
   const quorvel_sheet_slice *origin = places.origin, *box = places.box;
   const quorvel_import_values &positions = places.positions, &boxes = places.boxes;
 
@@ -306,7 +265,6 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
                     " bytes, more than the 65535 its offsets reach: import fewer tags (--tag)");
 
   // The text.
-  std::string t;
   std::string n_tags = std::to_string(s.tags.size()) + (s.tags.size() == 1 ? " tag" : " tags");
   t += "// Imported by quorvel-import from " + comment_text(o.file) + ": " + std::to_string(s.frames.size()) +
        (s.frames.size() == 1 ? " frame, " : " frames, ") + n_tags + ".\n";
@@ -381,6 +339,66 @@ bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &
     else
       add_line(&t, "Next 255 255", "played once: stops on its last frame");
   }
+  return true;
+}
+
+}  // namespace
+
+bool quorvel_import_sheet(const quorvel_sheet &s, const quorvel_import_options &o, std::string *description,
+                          std::string *why, std::vector<std::string> *warnings)
+{
+  import_error e{&s, why};
+  description->clear();
+  std::string symbol = o.symbol.empty() ? quorvel_import_symbol_of(o.file) : o.symbol;
+  if (std::string bad = quorvel_import_bad_symbol(symbol); !bad.empty())
+    return fail(e, 0, "", "cannot take " + comment_text(symbol) + " as the symbol: " + bad);
+
+  // The pictures: one size for all, each cut from its frame's rectangle.
+  quorvel_import_pictures pictures;
+  if (!quorvel_import_cut_pictures(s, &pictures, why))
+    return false;
+  const quorvel_sheet_frame &f0 = s.frames[0];
+  for (const quorvel_sheet_frame &f : s.frames)
+    if (f.duration_ms <= 0)
+      return fail(e, f.at, f.path, "missing \"duration\": the sheet gives no time for this frame");
+  int64_t bits = (int64_t)pictures.w * pictures.h * o.bpp;
+  if (o.bpp < 1 || bits % 8 != 0 || bits / 8 > 65535)
+    return fail(e, f0.source_size_at, f0.path + ".sourceSize",
+                std::to_string(pictures.w) + " x " + std::to_string(pictures.h) + " pixels at " +
+                    std::to_string(o.bpp) + " bits are " +
+                    (bits % 8 ? "not a whole number of bytes" : std::to_string(bits / 8) + " bytes") +
+                    ": PictureSizeBytes holds a whole number of bytes up to 65535");
+
+  // The animations: the tags asked for, in the sheet's order, or the whole
+  // sheet.
+  std::vector<quorvel_import_animation> anims;
+  if (!quorvel_import_animations(s, o.tags, &anims, warnings, why))
+    return false;
+
+  // The frames shown, in the sheet's order; each is a picture of the game.
+  std::vector<int> used;
+  for (const quorvel_import_animation &a : anims)
+    used.insert(used.end(), a.frames.begin(), a.frames.end());
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  if (!o.pictures.empty() && o.pictures.size() != s.frames.size())
+    return fail(e, s.frames_at, "frames", "the pictures are given for " + std::to_string(o.pictures.size()) + " frames, not " +
+                                 std::to_string(s.frames.size()));
+  for (int frame : used)
+    if (picture_of(o, frame) > max_index)
+      return fail(e, s.frames[frame].at, s.frames[frame].path,
+                  "frame " + std::to_string(frame) + " is beyond the pictures a frame can name (0 to 255)");
+
+  // Positions: the picture placed at minus the origin's pivot, so that the
+  // pivot is the sprite's origin. Boxes: the box slice's left and right
+  // edges, in picture coordinates.
+  quorvel_import_places places;
+  if (!quorvel_import_places_of(s, used, o.origin_slice, o.box_slice, pictures.w, o.boxes_from_origin, &places, why))
+    return false;
+  std::string t;
+  if (!write_description(s, o, symbol, pictures, bits, anims, places, &t, why))
+    return false;
+
   // Whatever a sheet holds, it gives a description that compiles or one
   // message about the sheet: a description the compiler refuses here is
   // the import's own fault, said at the sheet rather than at lines of a
