@@ -414,12 +414,21 @@ pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &
   for (size_t i = 0; i < s.frames.size(); i++) {
     const quorvel_sheet_frame &f = s.frames[i];
     std::string at = f.path.empty() ? "frames[" + std::to_string(i) + "]" : f.path;
-    if (f.rotated)
-      fail(json, at + ".rotated: rotated frames are not supported; export the sheet without rotation");
-    if (!pv_rect_inside(f.frame.x, f.frame.y, f.frame.w, f.frame.h, sheet.w, sheet.h))
-      fail(json, at + ".frame: the rectangle " + std::to_string(f.frame.x) + "," + std::to_string(f.frame.y) + " " +
-                     size_text(f.frame.w, f.frame.h) + " is not inside the " + size_text(sheet.w, sheet.h) +
-                     " sheet " + path_shown(image));
+    // Said at the value in the JSON, as the reader says its own.
+    if (f.rotated) {
+      say(quorvel_sheet_error(s, f.rotated_at, at + ".rotated",
+                              "rotated frames are not supported; export the sheet without rotation") +
+          "\n");
+      preview_exit(1);
+    }
+    if (!pv_rect_inside(f.frame.x, f.frame.y, f.frame.w, f.frame.h, sheet.w, sheet.h)) {
+      say(quorvel_sheet_error(s, f.frame_at, at + ".frame",
+                              "the rectangle " + std::to_string(f.frame.x) + "," + std::to_string(f.frame.y) + " " +
+                                  size_text(f.frame.w, f.frame.h) + " is not inside the " +
+                                  size_text(sheet.w, sheet.h) + " sheet " + path_shown(image)) +
+          "\n");
+      preview_exit(1);
+    }
     // The picture's pixels as the import and the pictures cut them:
     // spriteSourceSize's size in the middle of a frame drawn larger
     // (padding, extruded edges), where spriteSourceSize puts them in the
