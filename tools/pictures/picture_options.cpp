@@ -73,36 +73,36 @@ bool pic_option_take(size_t which, const option_item &it, pic_options *o, std::s
     return false;
   };
   switch (which) {
-  case 0:
+  case pic_opt_bpp:
     if (!number_of(value, &o->bpp) || (o->bpp != 1 && o->bpp != 2 && o->bpp != 4 && o->bpp != 8 && o->bpp != 16))
       return bad("1, 2, 4, 8 or 16");
     return true;
-  case 1:
+  case pic_opt_order:
     if (value != "low" && value != "high")
       return bad("low or high");
     o->high_first = value == "high";
     return true;
-  case 2:
+  case pic_opt_tiles:
     if (!pic_size_of(value, &o->tile_w, &o->tile_h))
       return bad("a tile size WxH, such as 8x8");
     return true;
-  case 3:
+  case pic_opt_palette:
     if (!pic_format_of(value, &o->format))
       return bad("bgr15, rgb565, rgb24 or rgba32");
     return true;
-  case 4:
+  case pic_opt_transparent:
     if (!colour_of(value, &o->key))
       return bad("a colour as RRGGBB");
     o->have_key = true;
     return true;
-  case 5:
+  case pic_opt_alpha_threshold:
     if (!number_of(value, &o->alpha_threshold) || o->alpha_threshold < 1 || o->alpha_threshold > 255)
       return bad("a whole number from 1 to 255");
     return true;
-  case 6:
+  case pic_opt_quantize:
     o->quantize = true;
     return true;
-  case 7:
+  case pic_opt_no_dedup:
     o->dedup = false;
     return true;
   }

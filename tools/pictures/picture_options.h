@@ -18,9 +18,9 @@
 #include "options.h"
 #include "pictures.h"
 
-// The options, in this order: --bpp, --order, --tiles, --palette,
-// --transparent, --alpha-threshold, --quantize, --no-dedup.
-constexpr size_t pic_opt_bpp = 0;
+// The options, in this order.
+constexpr size_t pic_opt_bpp = 0, pic_opt_order = 1, pic_opt_tiles = 2, pic_opt_palette = 3, pic_opt_transparent = 4,
+                 pic_opt_alpha_threshold = 5, pic_opt_quantize = 6, pic_opt_no_dedup = 7;
 constexpr size_t pic_n_option_specs = 8;
 extern const option_spec pic_option_specs[pic_n_option_specs];
 
