@@ -397,7 +397,36 @@ def packed():
         check(pics == list(range(sum(c for _, c in tags))), "packed: %s's pictures %s, from 0" % (name, pics))
         st, _, err = run([os.path.join(bindir, "quorvel-lint"), files[0]], os.path.join(d, "out"))
         check(st == 0, "packed: %s compiles and lints clean: %s" % (name, err))
-    print("packed: one description per sprite")
+        # The preview of one sprite: the sheet itself with --sprite, and the
+        # sprite's description with the sheet's pictures chosen so, plain
+        # and as the device shows them.
+        first = next(i for i, (n, _) in enumerate(sprites) if n == name)
+        start = sum(c for _, t in sprites[:first] for _, c in t)
+        tag_frames, at = [], start
+        for _, c in tags:
+            tag_frames.append(list(range(at, at + c)))
+            at += c
+        for args, as_device in ((["actors.json"], False), (["--atlas", "actors.json", "out/" + files[0]], False),
+                                (["--device", "--bpp", "4", "--palette", "rgb565", "--atlas", "actors.json",
+                                  "out/" + files[0]], True)):
+            pv = os.path.join(d, "pv")
+            shutil.rmtree(pv, ignore_errors=True)
+            st, _, err = run([os.path.join(bindir, "quorvel-preview"), "--sprite", name, "--no-boxes", "--no-origin",
+                              "--out", "pv"] + args, d)
+            what = "packed: quorvel-preview --sprite %s %s" % (name, " ".join(args))
+            if not check(st == 0 and err == "", what + ": %d %s" % (st, err)):
+                continue
+            for a, shown in enumerate(tag_frames):
+                # The sheet imported in process takes its Symbol from the file's name.
+                symbol = "actors" if args == ["actors.json"] else name
+                frames = gif_frames(os.path.join(pv, "%s_anim%d.gif" % (symbol, a)))
+                want = [[(device(arrays.reduce("rgb565", c)) if as_device else c[:3]) if c[3] else None
+                         for c in picture(k)] for k in shown]
+                check(len(frames) == len(want), what + ": animation %d: %d GIF frames" % (a, len(frames)))
+                spot = find(frames[0], want[0]) if frames else None
+                check(spot is not None and all(shows(g, spot[0], spot[1], p) for g, p in zip(frames, want)),
+                      what + ": animation %d shows the sprite's pictures" % a)
+    print("packed: one description per sprite, each previewed with its own pictures")
 
 
 main()

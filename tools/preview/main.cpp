@@ -36,6 +36,7 @@
 #endif
 #ifdef QUORVEL_PREVIEW_IMPORTS
 #include "import.h"
+#include "steps.h"
 #endif
 #ifdef QUORVEL_PREVIEW_DEVICE
 #include "picture_options.h"
@@ -71,6 +72,10 @@ const option_spec own_options[] = {
     {"stamp", 0, "FILE",
      "write FILE after every successful run and remove it\n"
      "on failure, for build tools that compare times"},
+    {"sprite", 0, "NAME",
+     "of a sheet that packs several sprites (frames named\n"
+     "NAME_TAG:N), the one to draw: its frames counted\n"
+     "from 0, as quorvel-import --sprite counts them"},
     {"device", 0, nullptr,
      "draw the sheet's pictures as the device shows them:\n"
      "converted as quorvel-pictures converts them, then\n"
@@ -90,6 +95,7 @@ enum {
   opt_max_gif_frames,
   opt_max_sheet_frames,
   opt_stamp,
+  opt_sprite,
   opt_device,
   opt_conversion,  // then quorvel-pictures' conversion options, where the build has them
 };
@@ -189,6 +195,7 @@ struct options {
   const char *out = nullptr;
   const char *sheet = nullptr;
   const char *atlas = nullptr;
+  const char *sprite = nullptr;  // of a packed sheet
   const char *stamp = nullptr;
   unsigned long tick_rate = 60;
   unsigned long max_gif_frames = 2000;
@@ -267,6 +274,9 @@ options parse(int argc, char **argv)
       o.draw.boxes_from_picture = w == "picture";
       break;
     }
+    case opt_sprite:
+      o.sprite = it.value;
+      break;
     case opt_device:
       o.device = true;
 #ifndef QUORVEL_PREVIEW_DEVICE
@@ -405,6 +415,20 @@ pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &
   if (!quorvel_sheet_read(json, &s, &why)) {
     say(why + "\n");
     preview_exit(1);
+  }
+  // One sprite of a packed sheet: its frames, counted from 0, are the
+  // pictures, as the import numbers them.
+  if (o.sprite != nullptr) {
+#ifdef QUORVEL_PREVIEW_IMPORTS
+    quorvel_sheet one;
+    if (!quorvel_import_choose(s, o.sprite, &one, &why)) {
+      say(why + "\n");
+      preview_exit(1);
+    }
+    s = std::move(one);
+#else
+    fail(json, "this quorvel-preview cannot choose a sprite (built without quorvel-import)");
+#endif
   }
   std::string image = png != nullptr ? std::string(png) : atlas_image(json, s.image);
   quorvel_png sheet;
@@ -631,7 +655,10 @@ int main(int argc, char **argv)
   // given.
   if (quorvel_import_is_sheet(o.description)) {
     std::string text, why;
-    if (!quorvel_import_file(o.description, quorvel_import_options{}, &text, &why)) {
+    quorvel_import_options io;
+    if (o.sprite != nullptr)
+      io.sprite = o.sprite;
+    if (!quorvel_import_file(o.description, io, &text, &why)) {
       say(why + "\n");
       preview_exit(1);
     }
@@ -642,6 +669,9 @@ int main(int argc, char **argv)
   } else
 #endif
     quorvel_compile_file(o.description, &r);
+  if (o.sprite != nullptr && o.atlas == nullptr)
+    fail(o.description, "--sprite chooses among the frames of a sheet's JSON: give it with --atlas, or as the "
+                        "description");
   if (r.status != 0) {
     say(quorvel_error_lines(r, o.description));
     preview_exit(r.status);
