@@ -238,7 +238,7 @@ def game_reads(form, exe_out, palette_bytes, expected, what):
     """The game's output: every frame of every tag, its picture decoded."""
     lines = exe_out.splitlines()
     pal = bytes(int(v, 16) for v in lines[0].split()[1:])
-    check(pal == palette_bytes or palette_bytes is None, what + ": the palette the game reads")
+    check(pal == palette_bytes, what + ": the palette the game reads is quorvel-pictures' own")
     seen = 0
     per = W * H * BPP // 8
     for line in lines[1:]:
@@ -295,7 +295,8 @@ def main():
     if not check(st == 0, "install: " + err):
         sys.exit(1)
     tool = lambda name: os.path.join(prefix, "bin", name)  # noqa: E731
-    generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+    # Make and Ninja: the build's rules differ (stamps or the files).
+    generators = ["Unix Makefiles"] + (["Ninja"] if shutil.which("ninja") else [])
     for form in ("padded", "extruded", "trimmed"):
         d = os.path.join(WORK, form)
         os.makedirs(d)
@@ -333,21 +334,22 @@ def main():
                 out.write(GAME_C.replace("NAME", form))
         with open(os.path.join(d, "CMakeLists.txt"), "w") as out:
             out.write(GAME_CMAKE.replace("NAME", form))
-        b = os.path.join(d, "build")
-        st, _, err = run(["cmake"] + generator + ["-S", d, "-B", b, "-DCMAKE_PREFIX_PATH=" + prefix], d)
-        if not check(st == 0, form + ": configure: " + err):
-            continue
-        st, out, err = run(["cmake", "--build", b], d)
-        if not check(st == 0, form + ": the game's build: " + out[-2000:] + err):
-            continue
-        for sub in ("from_json", "from_a"):
-            what = "%s, %s" % (form, sub)
-            st, out, err = run([os.path.join(b, sub)], d)
-            if not check(st == 0, what + ": the game finds no picture of a frame: %d" % st):
+        for gen in generators:
+            b = os.path.join(d, "build " + gen)
+            st, _, err = run(["cmake", "-G", gen, "-S", d, "-B", b, "-DCMAKE_PREFIX_PATH=" + prefix], d)
+            if not check(st == 0, "%s, %s: configure: %s" % (form, gen, err)):
                 continue
-            game_reads(form, out, None, expected, what)
-            folder = os.path.join(b, sub + "_quorvel", "imported" if sub == "from_a" else "", form + "_preview")
-            preview_shows(folder, form, expected, what + ": the preview")
+            st, out, err = run(["cmake", "--build", b], d)
+            if not check(st == 0, "%s, %s: the game's build: %s%s" % (form, gen, out[-2000:], err)):
+                continue
+            for sub in ("from_json", "from_a"):
+                what = "%s, %s, %s" % (form, gen, sub)
+                st, out, err = run([os.path.join(b, sub)], d)
+                if not check(st == 0, what + ": the game finds no picture of a frame: %d" % st):
+                    continue
+                game_reads(form, out, palette, expected, what)
+                folder = os.path.join(b, sub + "_quorvel", "imported" if sub == "from_a" else "", form + "_preview")
+                preview_shows(folder, form, expected, what + ": the preview")
         # The preview of the sheet as it is: its own colours, cut as the form says.
         st, _, err = run([tool("quorvel-preview"), "--no-boxes", "--no-origin", "--out", "plain", form + ".json"], d)
         if check(st == 0 and err == "", form + ": the plain preview: %d %s" % (st, err)):
