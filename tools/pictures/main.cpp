@@ -40,18 +40,18 @@ enum : int {
   opt_image,
   opt_symbol,
   opt_conversion,
-  opt_depfile = opt_conversion + static_cast<int>(pic_n_option_specs),
+  opt_depfile = opt_conversion + static_cast<int>(pic_n_conversion_options),
   opt_stamp,
 };
 
-option_spec options[sizeof own_options / sizeof own_options[0] + pic_n_option_specs];
+option_spec options[sizeof own_options / sizeof own_options[0] + pic_n_conversion_options];
 
 void fill_options()
 {
   size_t n = 0;
   for (int i = 0; i < opt_conversion; i++)
     options[n++] = own_options[i];
-  for (const option_spec &s : pic_option_specs)
+  for (const option_spec &s : pic_conversion_options)
     options[n++] = s;
   for (size_t i = opt_conversion; i < sizeof own_options / sizeof own_options[0]; i++)
     options[n++] = own_options[i];

@@ -6,9 +6,9 @@
 //
 //   std::vector<option_spec> table = own options...;
 //   size_t first = table.size();
-//   table.insert(table.end(), pic_option_specs, pic_option_specs + pic_n_option_specs);
+//   table.insert(table.end(), pic_conversion_options, pic_conversion_options + pic_n_conversion_options);
 //   ...
-//   case it.what in [first, first + pic_n_option_specs):
+//   case it.what in [first, first + pic_n_conversion_options):
 //     if (!pic_option_take(it.what - first, it, &o, &problem)) usage error: problem
 #pragma once
 
@@ -21,10 +21,10 @@
 // The options, in this order.
 constexpr size_t pic_opt_bpp = 0, pic_opt_order = 1, pic_opt_tiles = 2, pic_opt_palette = 3, pic_opt_transparent = 4,
                  pic_opt_alpha_threshold = 5, pic_opt_quantize = 6, pic_opt_no_dedup = 7;
-constexpr size_t pic_n_option_specs = 8;
-extern const option_spec pic_option_specs[pic_n_option_specs];
+constexpr size_t pic_n_conversion_options = 8;
+extern const option_spec pic_conversion_options[pic_n_conversion_options];
 
-// Takes option `which` of pic_option_specs, as the reader found it, into
+// Takes option `which` of pic_conversion_options, as the reader found it, into
 // `*o`; false with the usage problem (option_bad_value's line) when its
 // value is not one the option takes.
 bool pic_option_take(size_t which, const option_item &it, pic_options *o, std::string *problem);

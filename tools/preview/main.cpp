@@ -104,7 +104,7 @@ enum {
 // command line means the same pictures in both programs.
 constexpr size_t n_own_options = sizeof own_options / sizeof own_options[0];
 #ifdef QUORVEL_PREVIEW_DEVICE
-constexpr size_t n_options = n_own_options + pic_n_option_specs;
+constexpr size_t n_options = n_own_options + pic_n_conversion_options;
 #else
 constexpr size_t n_options = n_own_options;
 #endif
@@ -115,8 +115,8 @@ void fill_options()
   for (size_t i = 0; i < n_own_options; i++)
     option_table[i] = own_options[i];
 #ifdef QUORVEL_PREVIEW_DEVICE
-  for (size_t i = 0; i < pic_n_option_specs; i++)
-    option_table[n_own_options + i] = pic_option_specs[i];
+  for (size_t i = 0; i < pic_n_conversion_options; i++)
+    option_table[n_own_options + i] = pic_conversion_options[i];
 #endif
 }
 
@@ -285,7 +285,7 @@ options parse(int argc, char **argv)
       break;
     default:
 #ifdef QUORVEL_PREVIEW_DEVICE
-      if (it.what >= opt_conversion && it.what < opt_conversion + static_cast<int>(pic_n_option_specs)) {
+      if (it.what >= opt_conversion && it.what < opt_conversion + static_cast<int>(pic_n_conversion_options)) {
         std::string problem;
         if (!pic_option_take(static_cast<size_t>(it.what - opt_conversion), it, &o.pictures, &problem))
           usage_error(r, problem);
