@@ -21,6 +21,7 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -285,9 +286,10 @@ struct recorder {
   }
 
   // Keeps a value, or returns `none`.
-  uint32_t keep(kind k, size_t at, size_t end)
+  uint32_t keep(kind k, size_t at, size_t end) { return keep_as(next_member(), k, at, end); }
+
+  uint32_t keep_as(member m, kind k, size_t at, size_t end)
   {
-    member m = next_member();
     if (m == m_skip || stopped)
       return none;
     if ((m == m_frame || m == m_tag || m == m_slice || m == m_key) && k != k_object)
@@ -322,12 +324,13 @@ struct recorder {
     const char *e = reach;
     if (!number_byte(e[-1]))
       e--;
-    if (next_member() == m_skip || stopped)
+    member m = next_member();
+    if (m == m_skip || stopped)
       return true;
     const char *a = e;
     while (a > begin && number_byte(a[-1]))
       a--;
-    uint32_t i = keep(k, (size_t)(a - begin), (size_t)(e - begin));
+    uint32_t i = keep_as(m, k, (size_t)(a - begin), (size_t)(e - begin));
     if (i != none)
       nodes[i].integer = value;
     return true;
@@ -379,9 +382,10 @@ struct recorder {
   bool number_float(double, const std::string &) { return number(k_real, 0); }
   bool string(std::string &s)
   {
-    if (next_member() == m_skip || stopped)
+    member m = next_member();
+    if (m == m_skip || stopped)
       return true;
-    uint32_t i = keep(k_string, string_start(), here());
+    uint32_t i = keep_as(m, k_string, string_start(), here());
     if (i != none) {
       nodes[i].text = (uint32_t)pool.size();
       nodes[i].text_size = (uint32_t)s.size();
@@ -915,17 +919,27 @@ bool quorvel_sheet_read(const char *path, quorvel_sheet *sheet, std::string *why
     *why = std::string(path) + ": " + std::strerror(errno);
     return false;
   }
+  // Read straight into the text: the size the file says it has, grown by
+  // halves past it (a pipe, a file that grows).
   std::string text;
-  char buf[65536];
+  size_t room = 4096;
+#ifndef _WIN32
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && (uint64_t)st.st_size < UINT32_MAX)
+    room = (size_t)st.st_size + 1;  // the end is seen without growing
+#endif
+  size_t used = 0;
   int err = 0;
   for (;;) {
+    if (used == text.size())
+      text.resize(used + std::max(room, used / 2));
 #ifdef _WIN32
-    int n = _read(fd, buf, sizeof buf);
+    int n = _read(fd, &text[used], (unsigned)(text.size() - used));
 #else
-    ssize_t n = read(fd, buf, sizeof buf);
+    ssize_t n = read(fd, &text[used], text.size() - used);
 #endif
     if (n > 0) {
-      text.append(buf, (size_t)n);
+      used += (size_t)n;
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
@@ -933,6 +947,7 @@ bool quorvel_sheet_read(const char *path, quorvel_sheet *sheet, std::string *why
       break;
     }
   }
+  text.resize(used);
 #ifdef _WIN32
   _close(fd);
 #else
