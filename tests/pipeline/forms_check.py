@@ -234,8 +234,9 @@ def find(img, want):
     return None
 
 
-def game_reads(form, exe_out, palette_bytes, expected, what):
-    """The game's output: every frame of every tag, its picture decoded."""
+def game_reads(form, exe_out, palette_bytes, expected, what, tags=TAGS, ms=lambda f: 100 + 50 * f):
+    """The game's output: every frame of every tag, its picture decoded;
+    `tags` count the frames of `expected`, each shown for ms(frame)."""
     lines = exe_out.splitlines()
     pal = bytes(int(v, 16) for v in lines[0].split()[1:])
     check(pal == palette_bytes, what + ": the palette the game reads is quorvel-pictures' own")
@@ -246,7 +247,7 @@ def game_reads(form, exe_out, palette_bytes, expected, what):
         if not check(m is not None, what + ": a line of the game's: %r" % line):
             continue
         a, n = int(m.group(1)), int(m.group(2))
-        sheet_frame = TAGS[a][1] + n
+        sheet_frame = tags[a][1] + n
         pic = bytes(int(v, 16) for v in m.group(5).split())
         check(len(pic) == per, what + ": picture of %d bytes" % len(pic))
         problems = []
@@ -259,9 +260,10 @@ def game_reads(form, exe_out, palette_bytes, expected, what):
         else:
             check(not problems, what + ": " + ", ".join(problems))
         # 100 ms and more at 60 ticks a second.
-        check(int(m.group(3)) == round((100 + 50 * sheet_frame) * 60 / 1000), what + ": the delay of %s" % line[:30])
+        check(int(m.group(3)) == round(ms(sheet_frame) * 60 / 1000), what + ": the delay of %s" % line[:30])
         seen += 1
-    check(seen == N, what + ": %d frames, not %d" % (seen, N))
+    frames = sum(last - first + 1 for _, first, last in tags)
+    check(seen == frames, what + ": %d frames, not %d" % (seen, frames))
     return pal
 
 
@@ -385,7 +387,8 @@ def packed():
         json.dump({"frames": frames, "meta": {"image": "actors.png", "size": {"w": W * 7, "h": H}}}, out, indent=1)
     bindir = os.path.join(WORK, "prefix", "bin")
     os.makedirs(os.path.join(d, "out"))
-    st, _, err = run([os.path.join(bindir, "quorvel-import"), "--each-sprite", "out", "actors.json"], d)
+    st, _, err = run([os.path.join(bindir, "quorvel-import"), "--bpp", str(BPP), "--each-sprite", "out", "actors.json"],
+                     d)
     if not check(st == 0, "packed: quorvel-import --each-sprite: %d %s" % (st, err)):
         return
     for name, tags in sprites:
@@ -399,11 +402,45 @@ def packed():
         check(pics == list(range(sum(c for _, c in tags))), "packed: %s's pictures %s, from 0" % (name, pics))
         st, _, err = run([os.path.join(bindir, "quorvel-lint"), files[0]], os.path.join(d, "out"))
         check(st == 0, "packed: %s compiles and lints clean: %s" % (name, err))
+        # Its pictures, converted from its own frames, in a game compiled by
+        # hand: quorvel-set's text and the pictures, read through the reader.
+        first = next(i for i, (n, _) in enumerate(sprites) if n == name)
+        start = sum(c for _, t in sprites[:first] for _, c in t)
+        sprite_pictures = [picture(k) for k in range(start, start + sum(c for _, c in tags))]
+        sprite_tags, at = [], 0
+        for t, c in tags:
+            sprite_tags.append((t, at, at + c - 1))
+            at += c
+        game = os.path.join(d, "game_" + name)
+        os.makedirs(game)
+        st, _, err = run([os.path.join(bindir, "quorvel-pictures"), "--sprite", name, "--bpp", str(BPP)] +
+                         PICTURE_OPTIONS.split() + ["--check", "out/" + files[0], "-o", game, "actors.json"], d)
+        if check(st == 0 and err == "", "packed: quorvel-pictures --sprite %s: %d %s" % (name, st, err)):
+            c_text = open(os.path.join(game, name + "_pictures.c")).read()
+            palette = arrays.array_of(c_text, name + "_palette")
+            st, _, err = run([os.path.join(bindir, "quorvel-set"), "out/" + files[0], game], d)
+            check(st == 0, "packed: quorvel-set %s: %s" % (name, err))
+            with open(os.path.join(game, "main.c"), "w") as out:
+                out.write(GAME_C.replace("NAME", name))
+            exe = os.path.join(game, "show")
+            st, _, err = run(["cc", "-std=c99", "-Wall", "-Wextra", "-Werror", "-I", game,
+                              "-I", os.path.join(WORK, "prefix", "include"), "-o", exe,
+                              os.path.join(game, "main.c"), os.path.join(game, name + "_set_u8.c"),
+                              os.path.join(game, name + "_pictures.c")], d)
+            if check(st == 0, "packed: the game of %s compiles: %s" % (name, err)):
+                st, out, err = run([exe], d)
+                if check(st == 0, "packed: the game of %s finds every picture: %d" % (name, st)):
+                    game_reads(name, out, palette, sprite_pictures, "packed: " + name, sprite_tags, lambda f: 100)
+        # Without the sprite's name, the sheet's frames are no one sprite's
+        # pictures: refused, as the import refuses it.
+        st, _, err = run([os.path.join(bindir, "quorvel-pictures"), "--check", "out/" + files[0], "-o", "nothing",
+                          "actors.json"], d)
+        check(st == 1 and '"Bat", "Hero"' in err and not os.path.exists(os.path.join(d, "nothing")),
+              "packed: quorvel-pictures without --sprite: %d %s" % (st, err))
+
         # The preview of one sprite: the sheet itself with --sprite, and the
         # sprite's description with the sheet's pictures chosen so, plain
         # and as the device shows them.
-        first = next(i for i, (n, _) in enumerate(sprites) if n == name)
-        start = sum(c for _, t in sprites[:first] for _, c in t)
         tag_frames, at = [], start
         for _, c in tags:
             tag_frames.append(list(range(at, at + c)))
@@ -428,7 +465,7 @@ def packed():
                 spot = find(frames[0], want[0]) if frames else None
                 check(spot is not None and all(shows(g, spot[0], spot[1], p) for g, p in zip(frames, want)),
                       what + ": animation %d shows the sprite's pictures" % a)
-    print("packed: one description per sprite, each previewed with its own pictures")
+    print("packed: one description per sprite, its pictures in a game and in its preview")
 
 
 main()

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "import.h"
+#include "steps.h"
 #include "options.h"
 #include "output_file.h"
 #include "picture_options.h"
@@ -29,6 +30,7 @@ const option_spec own_options[] = {
     {"grid", 0, "WxH", "SHEET.png is a grid of W x H pictures, row by row"},
     {"image", 0, "FILE", "the sheet's PNG (default: the JSON's meta.image)"},
     {"symbol", 0, "NAME", "the arrays' prefix (default: from the file name)"},
+    {"sprite", 0, "NAME", "of a sheet that packs several sprites (frames named\nNAME_TAG:N), the one to convert: its frames counted\nfrom 0, as quorvel-import --sprite counts them"},
     {"depfile", 0, "FILE", "write the files read, for the build (Make syntax)"},
     {"stamp", 0, "FILE", "write FILE after every successful run, for build\ntools that compare times (the files keep theirs\nwhen unchanged)"},
 };
@@ -39,6 +41,7 @@ enum : int {
   opt_grid,
   opt_image,
   opt_symbol,
+  opt_sprite,
   opt_conversion,
   opt_depfile = opt_conversion + static_cast<int>(pic_n_conversion_options),
   opt_stamp,
@@ -123,7 +126,7 @@ int main(int argc, char **argv)
   quorvel_prepare_streams();
   output_file_run.program = command.name;
   pic_options o;
-  std::string sheet_path, out_dir, description_out, check, image, symbol, depfile, stamp;
+  std::string sheet_path, out_dir, description_out, check, image, symbol, sprite, depfile, stamp;
   int grid_w = 0, grid_h = 0;
   bool bpp_given = false;
   fill_options();
@@ -166,6 +169,9 @@ int main(int argc, char **argv)
         usage_error(option_bad_value(it.spelled, "a symbol: " + bad, value));
       symbol = value;
       break;
+    case opt_sprite:
+      sprite = value;
+      break;
     default:
       if (it.what >= opt_conversion && it.what < opt_depfile) {
         std::string problem;
@@ -191,6 +197,8 @@ int main(int argc, char **argv)
     usage_error(option_conflict("--check", "--description"));
   if (!description_out.empty() && !json)
     usage_error("--description imports a sheet's JSON: give SHEET.json");
+  if (!sprite.empty() && !json)
+    usage_error("--sprite chooses among the frames of a sheet's JSON: give SHEET.json");
   if (grid_w != 0 && json)
     usage_error("--grid is for a PNG sheet; a JSON gives each frame's place");
   if (grid_w == 0 && !json && check.empty())
@@ -226,6 +234,16 @@ int main(int argc, char **argv)
         fail(quorvel_sheet_error(sheet, sheet.image_at, "meta.image", "no PNG named; give it with --image"));
       image = path_join(path_split(sheet_path).folder, sheet.image);
     }
+    // One sprite of a packed sheet: its frames, counted from 0, are the
+    // pictures, as the import numbers them.
+    // Without a name, a packed sheet is refused with its sprites' names, as
+    // the import refuses it: its frames are no one sprite's pictures.
+    if (!sprite.empty() || !quorvel_import_sprites(sheet).empty()) {
+      quorvel_sheet one;
+      if (!quorvel_import_choose(sheet, sprite, &one, &why))
+        fail(why);
+      sheet = std::move(one);
+    }
   } else {
     image = sheet_path;
   }
@@ -254,6 +272,7 @@ int main(int argc, char **argv)
     io.file = sheet_path;
     io.bpp = o.bpp;
     io.symbol = symbol;
+    io.sprite = sprite;
     io.pictures = t.picture_of_frame;
     if (symbol.empty())
       symbol = quorvel_import_symbol_of(sheet_path);
