@@ -53,8 +53,29 @@ long sys_write(int fd, const char *s, size_t n) { return write(fd, s, n); }
 }  // namespace
 
 // A reader that goes away must give a write error (status 2), not a
-// silent death by signal.
+// silent death by signal. On x86-64 Linux the kernel is asked directly
+// (rt_sigaction, number 13, with its 8-byte signal mask): the C library's
+// signal would cost every start of a dynamically linked compiler the
+// loader's work for one more function.
+#if defined(__linux__) && defined(__x86_64__)
+void quorvel_prepare_streams(void)
+{
+  struct {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)(void);
+    unsigned long mask;
+  } ignore = {SIG_IGN, 0, nullptr, 0};
+  long ret = 13;  // it cannot fail for these arguments
+  register long mask_size __asm__("r10") = sizeof ignore.mask;
+  __asm__ volatile("syscall"
+                   : "+a"(ret)
+                   : "D"(static_cast<long>(SIGPIPE)), "S"(&ignore), "d"(0L), "r"(mask_size)
+                   : "rcx", "r11", "memory");
+}
+#else
 void quorvel_prepare_streams(void) { signal(SIGPIPE, SIG_IGN); }
+#endif
 #endif
 
 namespace {
@@ -74,7 +95,7 @@ void write_line(int fd, const char *s, size_t n)
   int count = 2;
   if (n < sizeof line) {
     if (n != 0)
-      memcpy(line, s, n);
+      quorvel_copy(line, s, n);
     line[n] = '\n';
     parts[0] = line;
     sizes[0] = n + 1;
@@ -119,7 +140,7 @@ bool buffer_append(t_buffer *b, const void *s, size_t n)
     if (d == nullptr)
       return false;
     if (b->len != 0)
-      memcpy(d, b->data, b->len);
+      quorvel_copy(d, b->data, b->len);
     if (!b->fixed)
       free(b->data);
     b->fixed = false;
@@ -127,7 +148,7 @@ bool buffer_append(t_buffer *b, const void *s, size_t n)
     b->cap = cap;
   }
   if (n != 0)
-    memcpy(b->data + b->len, s, n);
+    quorvel_copy(b->data + b->len, s, n);
   b->len += n;
   return true;
 }
@@ -192,7 +213,7 @@ char *quorvel_strndup(const char *s, size_t n)
 {
   char *r = static_cast<char *>(quorvel_alloc(n + 1));
   if (n != 0)
-    memcpy(r, s, n);
+    quorvel_copy(r, s, n);
   r[n] = '\0';
   return r;
 }
@@ -254,13 +275,13 @@ void out_write(const char *s, size_t n)
     if (n > sizeof out_buf) {
       size_t chunk = sizeof out_buf;
       for (; n > chunk; s += chunk, n -= chunk) {
-        memcpy(out_buf, s, chunk);
+        quorvel_copy(out_buf, s, chunk);
         out_len = chunk;
         out_flush();
       }
     }
   }
-  memcpy(out_buf + out_len, s, n);
+  quorvel_copy(out_buf + out_len, s, n);
   out_len += n;
 }
 
@@ -309,7 +330,7 @@ void message_put(t_message *m, const char *s, size_t n)
 {
   if (m->len < m->cap) {
     size_t room = m->cap - 1 - m->len;
-    memcpy(m->out + m->len, s, n < room ? n : room);
+    quorvel_copy(m->out + m->len, s, n < room ? n : room);
   }
   m->len += n;
 }
@@ -582,7 +603,7 @@ constexpr size_t max_line = 256;
 
 inline char *put(char *q, std::string_view s)
 {
-  memcpy(q, s.data(), s.size());
+  quorvel_copy(q, s.data(), s.size());
   return q + s.size();
 }
 

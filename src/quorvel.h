@@ -11,6 +11,50 @@
 #include <cstdio>
 #include <string_view>
 
+// Copies n bytes between buffers that do not overlap. Not the C library's
+// memcpy: each function the compiler asks of the C library, and the library
+// version it comes with, is work for the loader at every start of a
+// dynamically linked compiler, and the copies here are short. Up to 16
+// bytes as two words that may overlap; more 16 at a time, the last 16
+// overlapping the ones before. The empty asm keeps the compilers from
+// turning the loop back into a call to memcpy.
+inline void quorvel_copy(void *to, const void *from, size_t n)
+{
+  char *d = static_cast<char *>(to);
+  const char *s = static_cast<const char *>(from);
+  uint64_t a, b;
+  if (n > 16) {
+    for (size_t i = 0; i < n - 16; i += 16) {
+      __builtin_memcpy(&a, s + i, 8);
+      __builtin_memcpy(&b, s + i + 8, 8);
+      __builtin_memcpy(d + i, &a, 8);
+      __builtin_memcpy(d + i + 8, &b, 8);
+#if defined(__GNUC__)
+      __asm__("" : "+r"(i));
+#endif
+    }
+    __builtin_memcpy(&a, s + n - 16, 8);
+    __builtin_memcpy(&b, s + n - 8, 8);
+    __builtin_memcpy(d + n - 16, &a, 8);
+    __builtin_memcpy(d + n - 8, &b, 8);
+  } else if (n >= 8) {
+    __builtin_memcpy(&a, s, 8);
+    __builtin_memcpy(&b, s + n - 8, 8);
+    __builtin_memcpy(d, &a, 8);
+    __builtin_memcpy(d + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t x, y;
+    __builtin_memcpy(&x, s, 4);
+    __builtin_memcpy(&y, s + n - 4, 4);
+    __builtin_memcpy(d, &x, 4);
+    __builtin_memcpy(d + n - 4, &y, 4);
+  } else if (n != 0) {
+    d[0] = s[0];
+    d[n / 2] = s[n / 2];
+    d[n - 1] = s[n - 1];
+  }
+}
+
 typedef uint8_t u8;
 typedef uint16_t u16;
 typedef uint32_t u32;

@@ -179,7 +179,7 @@ char *grow(size_t len, size_t cap)
   if (n == nullptr)
     quorvel_out_of_memory();
   if (len != 0)
-    memcpy(n, sc.buf, len);
+    quorvel_copy(n, sc.buf, len);
   release_buffer();
   return sc.buf = n;
 }
@@ -231,6 +231,22 @@ void input_loaded(size_t len)
   input_loaded(len);
 }
 #else
+// fstat of the input. On x86-64 Linux the kernel is asked directly (fstat
+// is system call 5 there, and the kernel's struct stat is the C library's):
+// the C library's fstat would cost every start of a dynamically linked
+// compiler the loader's work for one more function and the library version
+// it comes with.
+int input_stat(int fd, struct stat *st)
+{
+#if defined(__linux__) && defined(__x86_64__)
+  long ret = 5;
+  __asm__ volatile("syscall" : "+a"(ret) : "D"(static_cast<long>(fd)), "S"(st) : "rcx", "r11", "memory");
+  return ret == 0 ? 0 : -1;
+#else
+  return fstat(fd, st);
+#endif
+}
+
 [[gnu::noinline]] void load_input()
 {
   // Into the static buffer first, which holds a small input whole. Only
@@ -244,7 +260,7 @@ void input_loaded(size_t len)
     if (cap - len < tail_room + 1) {
       size_t want = cap * 2;
       struct stat st;
-      if (!sized && fstat(yyin, &st) == 0 && S_ISREG(st.st_mode) &&
+      if (!sized && input_stat(yyin, &st) == 0 && S_ISREG(st.st_mode) &&
           static_cast<uint64_t>(st.st_size) + 1 + tail_room > cap)
         want = static_cast<size_t>(st.st_size) + 1 + tail_room;  // the text, room to see the end, the tail
       sized = true;
@@ -477,7 +493,7 @@ void yylex_set_input(std::string_view input)
 {
   char *b = new_buffer(input.size() + tail_room);
   if (!input.empty())
-    memcpy(b, input.data(), input.size());
+    quorvel_copy(b, input.data(), input.size());
   input_loaded(input.size());
 }
 

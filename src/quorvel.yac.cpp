@@ -111,7 +111,7 @@ void failed_at_keyword(t_failure_kind kind)
   size_t len = 0;
   for (size_t i = 0; i < n_parts; i++) {
     size_t n = std::min(quorvel_text_length(parts[i]), sizeof msg - 1 - len);
-    memcpy(msg + len, parts[i], n);
+    quorvel_copy(msg + len, parts[i], n);
     len += n;
   }
   msg[len] = '\0';
