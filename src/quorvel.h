@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 // Copies n bytes between buffers that do not overlap. Not the C library's
@@ -25,29 +26,29 @@ inline void quorvel_copy(void *to, const void *from, size_t n)
   uint64_t a, b;
   if (n > 16) {
     for (size_t i = 0; i < n - 16; i += 16) {
-      __builtin_memcpy(&a, s + i, 8);
-      __builtin_memcpy(&b, s + i + 8, 8);
-      __builtin_memcpy(d + i, &a, 8);
-      __builtin_memcpy(d + i + 8, &b, 8);
+      std::memcpy(&a, s + i, 8);
+      std::memcpy(&b, s + i + 8, 8);
+      std::memcpy(d + i, &a, 8);
+      std::memcpy(d + i + 8, &b, 8);
 #if defined(__GNUC__)
       __asm__("" : "+r"(i));
 #endif
     }
-    __builtin_memcpy(&a, s + n - 16, 8);
-    __builtin_memcpy(&b, s + n - 8, 8);
-    __builtin_memcpy(d + n - 16, &a, 8);
-    __builtin_memcpy(d + n - 8, &b, 8);
+    std::memcpy(&a, s + n - 16, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(d + n - 16, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
   } else if (n >= 8) {
-    __builtin_memcpy(&a, s, 8);
-    __builtin_memcpy(&b, s + n - 8, 8);
-    __builtin_memcpy(d, &a, 8);
-    __builtin_memcpy(d + n - 8, &b, 8);
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
   } else if (n >= 4) {
     uint32_t x, y;
-    __builtin_memcpy(&x, s, 4);
-    __builtin_memcpy(&y, s + n - 4, 4);
-    __builtin_memcpy(d, &x, 4);
-    __builtin_memcpy(d + n - 4, &y, 4);
+    std::memcpy(&x, s, 4);
+    std::memcpy(&y, s + n - 4, 4);
+    std::memcpy(d, &x, 4);
+    std::memcpy(d + n - 4, &y, 4);
   } else if (n != 0) {
     d[0] = s[0];
     d[n / 2] = s[n / 2];
