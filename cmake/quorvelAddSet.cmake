@@ -71,8 +71,13 @@
 # quorvel-pictures does and draws them decoded back, so the reduced
 # colours, the transparency and the tile order are the game's.
 # PICTURE_OPTIONS are then the conversion's only (--order, --tiles,
-# --palette, --transparent, --alpha-threshold, --quantize, --no-dedup),
-# which both programs take.
+# --palette, --transparent, --alpha-threshold, --quantize, --no-dedup)
+# and --sprite, which both programs take.
+#
+# One sprite of a packed sheet: its description (quorvel-import --sprite
+# or --each-sprite wrote it) with SHEET the packed sheet's JSON and
+# PICTURE_OPTIONS --sprite NAME:
+#   quorvel_add_set(game Bat.a PICTURES SHEET actors.json PICTURE_OPTIONS --sprite Bat PREVIEW)
 #
 # Configuring costs about what one add_custom_command per set costs: no
 # search in lists that grow with the sets, each file named once. So does

@@ -267,10 +267,10 @@ def game_reads(form, exe_out, palette_bytes, expected, what, tags=TAGS, ms=lambd
     return pal
 
 
-def preview_shows(folder, symbol, expected, what, as_device=True):
+def preview_shows(folder, symbol, expected, what, as_device=True, tags=TAGS):
     """The GIFs show the device's pictures, or with as_device False the
     sheet's own."""
-    for a, (tag, first, last) in enumerate(TAGS):
+    for a, (tag, first, last) in enumerate(tags):
         path = os.path.join(folder, "%s_anim%d.gif" % (symbol, a))
         if not check(os.path.exists(path), what + ": " + path):
             continue
@@ -413,6 +413,7 @@ def packed():
             at += c
         game = os.path.join(d, "game_" + name)
         os.makedirs(game)
+        palette = None
         st, _, err = run([os.path.join(bindir, "quorvel-pictures"), "--sprite", name, "--bpp", str(BPP)] +
                          PICTURE_OPTIONS.split() + ["--check", "out/" + files[0], "-o", game, "actors.json"], d)
         if check(st == 0 and err == "", "packed: quorvel-pictures --sprite %s: %d %s" % (name, st, err)):
@@ -431,6 +432,37 @@ def packed():
                 st, out, err = run([exe], d)
                 if check(st == 0, "packed: the game of %s finds every picture: %d" % (name, st)):
                     game_reads(name, out, palette, sprite_pictures, "packed: " + name, sprite_tags, lambda f: 100)
+        # And in a CMake game: the sprite's description with the packed
+        # sheet, its pictures and preview chosen by --sprite.
+        cm = os.path.join(d, "cmake_" + name)
+        os.makedirs(os.path.join(cm, "src"))
+        shutil.copy(os.path.join(d, "out", files[0]), os.path.join(cm, files[0]))
+        for f in ("actors.json", "actors.png"):
+            shutil.copy(os.path.join(d, f), os.path.join(cm, f))
+        with open(os.path.join(cm, "src", "main.c"), "w") as out:
+            out.write(GAME_C.replace("NAME", name))
+        with open(os.path.join(cm, "CMakeLists.txt"), "w") as out:
+            out.write("""# SPDX-License-Identifier: Zlib
+cmake_minimum_required(VERSION 3.25)
+project(packed_game LANGUAGES C)
+find_package(quorvel CONFIG REQUIRED)
+add_executable(show src/main.c)
+quorvel_add_set(show %s PICTURES SHEET actors.json BPP %d PICTURE_OPTIONS %s --sprite %s PREVIEW
+  PREVIEW_OPTIONS --no-boxes --no-origin)
+target_link_libraries(show PRIVATE quorvel::reader)
+""" % (files[0], BPP, PICTURE_OPTIONS, name))
+        b = os.path.join(cm, "build")
+        st, _, err = run(["cmake", "-S", cm, "-B", b, "-DCMAKE_PREFIX_PATH=" + os.path.join(WORK, "prefix")], cm)
+        if check(st == 0, "packed: configure the game of %s: %s" % (name, err)):
+            st, out, err = run(["cmake", "--build", b], cm)
+            if check(st == 0, "packed: build the game of %s: %s%s" % (name, out[-2000:], err)):
+                st, out, err = run([os.path.join(b, "show")], cm)
+                if check(st == 0, "packed: the CMake game of %s finds every picture: %d" % (name, st)):
+                    game_reads(name, out, palette, sprite_pictures, "packed, CMake: " + name, sprite_tags,
+                               lambda f: 100)
+                preview_shows(os.path.join(b, "show_quorvel", name + "_preview"), name, sprite_pictures,
+                              "packed, CMake: %s: the preview" % name, tags=sprite_tags)
+
         # Without the sprite's name, the sheet's frames are no one sprite's
         # pictures: refused, as the import refuses it.
         st, _, err = run([os.path.join(bindir, "quorvel-pictures"), "--check", "out/" + files[0], "-o", "nothing",
