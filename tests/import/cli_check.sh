@@ -85,9 +85,15 @@ grep -q '^Symbol hero$' hit.a && grep -q '^PictureBPP 4$' hit.a && grep -q '^Pic
   fail "a packed sheet without --sprite: $status $(cat err)"
 "$import" --sprite Bat pack.json > bat.a 2> err && "$quorvel" bat.a > /dev/null || fail "--sprite Bat: $(cat err)"
 grep -q '^Animation 0 *// Fly$' bat.a && [ "$(grep -c '^Frame' bat.a)" = 2 ] || fail "--sprite Bat: $(cat bat.a)"
-mkdir sprites
-"$import" --each-sprite sprites pack.json 2> err || fail "--each-sprite: $(cat err)"
-[ "$(ls sprites | tr '\n' ' ')" = "Bat.a Hero.a " ] || fail "--each-sprite wrote $(ls sprites)"
+# The folder is made, as quorvel-set makes its own; a file in its way is
+# named with the reason.
+"$import" --each-sprite sprites/packed pack.json 2> err || fail "--each-sprite: $(cat err)"
+[ "$(ls sprites/packed | tr '\n' ' ')" = "Bat.a Hero.a " ] || fail "--each-sprite wrote $(ls sprites/packed)"
+mv sprites/packed/*.a sprites/ && rmdir sprites/packed
+touch in-the-way
+"$import" --each-sprite in-the-way/sprites pack.json 2> err; status=$?
+[ $status = 2 ] && [ "$(cat err)" = "quorvel-import: cannot make the folder 'in-the-way': Not a directory" ] ||
+  fail "--each-sprite into a file: $status $(cat err)"
 for f in sprites/*.a; do "$quorvel" "$f" > /dev/null || fail "$f does not compile"; done
 grep -q '^Symbol Hero$' sprites/Hero.a && [ "$(grep -c '^Animation' sprites/Hero.a)" = 2 ] || fail "Hero.a: $(cat sprites/Hero.a)"
 exit $failed

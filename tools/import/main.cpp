@@ -124,6 +124,13 @@ int import_each_sprite(const char *sheet_path, quorvel_import_options o, const s
     }
     files.push_back({path_join(dir, o.symbol + ".a"), text});
   }
+  // The folder is made as quorvel-set makes its output folder.
+  std::string folder;
+  if (int err = path_make_folders(dir, &folder)) {
+    std::fflush(stderr);
+    message_say(message_cannot(program, "make the folder", folder, err));
+    return 2;
+  }
   for (const auto &f : files)
     if (int err = write_file(f.first, f.second)) {
       std::fflush(stderr);
