@@ -96,4 +96,23 @@ touch in-the-way
   fail "--each-sprite into a file: $status $(cat err)"
 for f in sprites/*.a; do "$quorvel" "$f" > /dev/null || fail "$f does not compile"; done
 grep -q '^Symbol Hero$' sprites/Hero.a && [ "$(grep -c '^Animation' sprites/Hero.a)" = 2 ] || fail "Hero.a: $(cat sprites/Hero.a)"
+# A sheet whose layers were exported apart (hash form, a group layer with
+# no frames of its own, frames interleaved): each layer is a sprite, its
+# frames in the order of their numbers, the tags counted on them.
+cp "$src/tests/import/layers.json" layers.json
+"$import" layers.json > out 2> err; status=$?
+[ $status = 1 ] && [ ! -s out ] && [ "$(cat err)" = 'layers.json:1:13: error: frames: the sheet'"'"'s layers were exported apart: choose one of "Shadow", "Body"' ] ||
+  fail "a split sheet without --sprite: $status $(cat err)"
+"$import" --sprite Figure layers.json > out 2> err
+[ $? = 1 ] && grep -q 'no layer named "Figure": choose one of "Shadow", "Body"' err || fail "--sprite Figure: $(cat err)"
+"$import" --sprite Body layers.json > body.a 2> err && "$quorvel" body.a > /dev/null || fail "--sprite Body: $(cat err)"
+[ "$(grep -E '^(Animation|Frame)' body.a | sed 's| *//.*||' | tr '\n' ';')" = \
+  'Animation 0;Frame 0 6;Frame 1 6;Frame 2 9;Animation 1;Frame 3 12;' ] && grep -q '^Animation 1 *// hit$' body.a ||
+  fail "--sprite Body: $(cat body.a)"
+mkdir layers
+"$import" --each-sprite layers layers.json 2> err || fail "--each-sprite on layers: $(cat err)"
+[ "$(ls layers | tr '\n' ' ')" = "Body.a Shadow.a " ] || fail "--each-sprite on layers wrote $(ls layers)"
+for f in layers/*.a; do "$quorvel" "$f" > /dev/null || fail "$f does not compile"; done
+grep -q '^Symbol Shadow$' layers/Shadow.a && [ "$(grep -c '^Frame' layers/Shadow.a)" = 4 ] ||
+  fail "Shadow.a: $(cat layers/Shadow.a)"
 exit $failed

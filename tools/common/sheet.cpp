@@ -63,7 +63,7 @@ bool number_byte(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+'
 enum member : uint8_t {
   m_root, m_frames, m_frame, m_filename, m_rect, m_x, m_y, m_w, m_h, m_rotated, m_trimmed, m_sprite_source,
   m_source_size, m_duration, m_meta, m_image, m_tags, m_tag, m_name, m_from, m_to, m_direction, m_repeat, m_slices,
-  m_slice, m_keys, m_key, m_key_frame, m_bounds, m_pivot, m_skip
+  m_slice, m_keys, m_key, m_key_frame, m_bounds, m_pivot, m_layers, m_layer, m_skip
 };
 
 struct member_name {
@@ -77,10 +77,12 @@ constexpr member_name frame_members[] = {{"filename", m_filename},       {"frame
                                          {"spriteSourceSize", m_sprite_source}, {"sourceSize", m_source_size},
                                          {"duration", m_duration}};
 constexpr member_name root_members[] = {{"frames", m_frames}, {"meta", m_meta}};
-constexpr member_name meta_members[] = {{"image", m_image}, {"frameTags", m_tags}, {"slices", m_slices}};
+constexpr member_name meta_members[] = {
+    {"image", m_image}, {"frameTags", m_tags}, {"slices", m_slices}, {"layers", m_layers}};
 constexpr member_name tag_members[] = {
     {"name", m_name}, {"from", m_from}, {"to", m_to}, {"direction", m_direction}, {"repeat", m_repeat}};
 constexpr member_name slice_members[] = {{"name", m_name}, {"keys", m_keys}};
+constexpr member_name layer_members[] = {{"name", m_name}};
 constexpr member_name key_members[] = {{"frame", m_key_frame}, {"bounds", m_bounds}, {"pivot", m_pivot}};
 
 template <size_t n>
@@ -116,6 +118,8 @@ member child_of(member parent, const std::string &key)
     return find_member(slice_members, key);
   case m_key:
     return find_member(key_members, key);
+  case m_layer:
+    return find_member(layer_members, key);
   default:
     return m_skip;
   }
@@ -133,6 +137,8 @@ member element_of(member parent)
     return m_slice;
   case m_keys:
     return m_key;
+  case m_layers:
+    return m_layer;
   default:
     return m_skip;
   }
@@ -150,6 +156,7 @@ bool kept_inside(member m, kind k)
   case m_tags:
   case m_slices:
   case m_keys:
+  case m_layers:
     return k == k_array;
   case m_root:
   case m_frame:
@@ -160,6 +167,7 @@ bool kept_inside(member m, kind k)
   case m_tag:
   case m_slice:
   case m_key:
+  case m_layer:
   case m_bounds:
   case m_pivot:
     return k == k_object;
@@ -819,6 +827,17 @@ bool read_meta(checker &c, uint32_t root, quorvel_sheet *s)
       if (!read_slice(c, i, "meta.slices[" + std::to_string(k) + "]", n, &sl))
         return false;
       s->slices.push_back(std::move(sl));
+    }
+  }
+  // The layers' names tell a sheet whose layers were exported apart; they
+  // are read for nothing else, so a list that is not as the editor writes
+  // it is passed over rather than refused.
+  if (uint32_t layers = member_of(c, meta, m_layers); layers != none && at(c, layers).k == k_array) {
+    for (uint32_t i = layers + 1; i < at(c, layers).next; i = at(c, i).next) {
+      if (at(c, i).k != k_object)
+        continue;
+      if (uint32_t name = member_of(c, i, m_name); name != none && at(c, name).k == k_string)
+        s->layers.push_back(text_of(c, at(c, name)));
     }
   }
   return true;

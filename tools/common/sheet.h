@@ -67,6 +67,7 @@ struct quorvel_sheet {
   std::vector<quorvel_sheet_frame> frames;
   std::vector<quorvel_sheet_tag> tags;
   std::vector<quorvel_sheet_slice> slices;
+  std::vector<std::string> layers;  // meta.layers' names, in its order
   std::string image;  // meta.image, or empty
   std::string file;  // as messages name it
   size_t frames_at, tags_at, image_at;  // "frames", "meta.frameTags" and "meta.image" (or where they would be)

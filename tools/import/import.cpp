@@ -268,8 +268,11 @@ bool write_description(const quorvel_sheet &s, const quorvel_import_options &o, 
   std::string n_tags = std::to_string(s.tags.size()) + (s.tags.size() == 1 ? " tag" : " tags");
   t += "// Imported by quorvel-import from " + comment_text(o.file) + ": " + std::to_string(s.frames.size()) +
        (s.frames.size() == 1 ? " frame, " : " frames, ") + n_tags + ".\n";
+  bool layer = std::find(s.layers.begin(), s.layers.end(), o.sprite) != s.layers.end();
   if (o.pictures.empty() && !o.sprite.empty())
-    t += "// The sprite " + comment_text(o.sprite) + " of a packed sheet: picture n is its frame n, its frames in\n"
+    t += std::string(layer ? "// The layer " : "// The sprite ") + comment_text(o.sprite) +
+         (layer ? " of a sheet split by layers" : " of a packed sheet") +
+         ": picture n is its frame n, its frames in\n"
          "// the order of their numbers. Delays are ticks " + o.tick_text +
          ", each animation's within half a\n// tick of the sheet's time, a frame shown one tick at least.\n\n";
   else if (o.pictures.empty())

@@ -53,6 +53,78 @@ bool packed_name(const std::string &name, std::string *sprite, std::string *tag,
   return !sprite->empty();
 }
 
+// A frame of a sheet whose layers were exported apart, named
+// "TITLE (LAYER) N.EXT" (or without " N" for one frame, without ".EXT" for
+// an unsaved sprite), LAYER one of `layers`: its layer's index and N (-1
+// when absent); false for any other name. The layer closest to the end
+// wins, so that a title with parentheses of its own is no layer.
+bool layer_name(const std::string &name, const std::vector<std::string> &layers, size_t *layer, int *n)
+{
+  size_t best_end = 0;
+  bool found = false;
+  for (size_t k = 0; k < layers.size(); k++) {
+    std::string mark = "(" + layers[k] + ")";
+    size_t at = name.rfind(mark);
+    if (at == std::string::npos)
+      continue;
+    // After it: " N", ".EXT", " N.EXT" or nothing.
+    size_t i = at + mark.size(), end = i;
+    int number = -1;
+    if (i < name.size() && name[i] == ' ') {
+      size_t d = i + 1;
+      long long v = 0;
+      while (d < name.size() && name[d] >= '0' && name[d] <= '9' && d - i < 8)
+        v = v * 10 + (name[d++] - '0');
+      if (d == i + 1)
+        continue;
+      number = (int)v;
+      i = d;
+    }
+    if (i < name.size() && (name[i] != '.' || name.find_first_of(" ()", i) != std::string::npos))
+      continue;
+    if (!found || end > best_end || (end == best_end && mark.size() > layers[*layer].size() + 2)) {
+      found = true;
+      best_end = end;
+      *layer = k;
+      *n = number;
+    }
+  }
+  return found;
+}
+
+// The layers of a split sheet, each with its frames in the order of N (of
+// the sheet where the names have none); none when a frame is not named so
+// or fewer than two layers have frames.
+std::vector<quorvel_import_sprite> layer_sprites(const quorvel_sheet &s)
+{
+  if (s.layers.size() < 2 || s.frames.empty())
+    return {};
+  std::vector<std::vector<std::pair<int, int>>> of(s.layers.size());  // (N, sheet frame)
+  for (size_t i = 0; i < s.frames.size(); i++) {
+    size_t layer = 0;
+    int n = -1;
+    if (!layer_name(s.frames[i].name, s.layers, &layer, &n))
+      return {};
+    of[layer].push_back({n < 0 ? (int)of[layer].size() : n, (int)i});
+  }
+  std::vector<quorvel_import_sprite> out;
+  for (size_t k = 0; k < s.layers.size(); k++) {
+    if (of[k].empty() || std::any_of(out.begin(), out.end(), [&](const quorvel_import_sprite &p) {
+          return p.name == s.layers[k];
+        }))
+      continue;
+    std::stable_sort(of[k].begin(), of[k].end(),
+                     [](const std::pair<int, int> &a, const std::pair<int, int> &b) { return a.first < b.first; });
+    quorvel_import_sprite p{s.layers[k], {}, true};
+    for (const std::pair<int, int> &f : of[k])
+      p.frames.push_back(f.second);
+    out.push_back(p);
+  }
+  if (out.size() < 2)
+    return {};
+  return out;
+}
+
 // The frames a tag shows: one pass when it loops, else every sweep of its
 // repeat count. A ping-pong sweep leaves out the frame the previous sweep
 // ended on; a looping ping-pong also leaves out the frame the loop starts
@@ -146,7 +218,9 @@ const quorvel_sheet_slice_key *key_at(const quorvel_sheet_slice *sl, int frame)
 
 std::vector<quorvel_import_sprite> quorvel_import_sprites(const quorvel_sheet &s)
 {
-  std::vector<quorvel_import_sprite> out;
+  std::vector<quorvel_import_sprite> out = layer_sprites(s);
+  if (!out.empty())
+    return out;
   for (size_t i = 0; i < s.frames.size(); i++) {
     std::string sprite, tag;
     int n;
@@ -156,7 +230,7 @@ std::vector<quorvel_import_sprite> quorvel_import_sprites(const quorvel_sheet &s
     while (k < out.size() && out[k].name != sprite)
       k++;
     if (k == out.size())
-      out.push_back({sprite, {}});
+      out.push_back({sprite, {}, false});
     out[k].frames.push_back((int)i);
   }
   if (out.size() < 2)
@@ -180,10 +254,20 @@ bool quorvel_import_choose(const quorvel_sheet &s, const std::string &name, quor
   auto it = std::find_if(sprites.begin(), sprites.end(), [&](const quorvel_import_sprite &p) { return p.name == name; });
   if (it == sprites.end())
     return fail(why, s, s.frames_at, "frames",
-                (name.empty() ? "the sheet packs several sprites" : "no sprite named " + quoted(name)) +
+                (name.empty() ? sprites[0].layer ? "the sheet's layers were exported apart"
+                                                 : "the sheet packs several sprites"
+                 : sprites[0].layer ? "no layer named " + quoted(name)
+                                    : "no sprite named " + quoted(name)) +
                     ": choose one of " + names);
   *out = s;
   out->frames.clear();
+  // A layer: its frames in the order of their numbers, which the tags and
+  // the slices' keys count.
+  if (it->layer) {
+    for (int f : it->frames)
+      out->frames.push_back(s.frames[(size_t)f]);
+    return true;
+  }
   out->tags.clear();
   std::vector<int> local(s.frames.size(), -1);
   for (int f : it->frames) {

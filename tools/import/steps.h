@@ -21,23 +21,29 @@
 
 // ---- The sprite ------------------------------------------------------------
 
-// A sprite of a sheet that packs several (a packer's frames named
-// "SPRITE:N" or "SPRITE_TAG:N", such as "Bat_Fly:0" and "Hero_Run:3"): its
-// name and its frames, in the sheet's order.
+// A sprite of a sheet that holds several: a packer's frames named
+// "SPRITE:N" or "SPRITE_TAG:N", such as "Bat_Fly:0" and "Hero_Run:3" (its
+// frames in the sheet's order), or a layer of a sheet whose layers were
+// exported apart, its frames named "TITLE (LAYER) N.EXT" with LAYER one of
+// meta.layers, such as "hero (Body) 3.png" (its frames in the order of N).
 struct quorvel_import_sprite {
   std::string name;
   std::vector<int> frames;
+  bool layer;
 };
 
 // The sprites of a sheet whose every frame is named so, in the order of
-// their first frames; none when the sheet is one sprite.
+// their first frames (of meta.layers for layers); none when the sheet is
+// one sprite.
 std::vector<quorvel_import_sprite> quorvel_import_sprites(const quorvel_sheet &sheet);
 
 // The sheet of the sprite `name` alone: its frames, counted from 0, and its
-// tags counted on them: the sheet's tags that lie within its frames, and
-// where there are none, one tag a run of TAG in the frames' names (in the
-// order of N). The other members are the sheet's. An empty name takes the
-// sheet as it is when it is one sprite; a packed sheet needs a name.
+// tags counted on them. For a packed sprite, the sheet's tags that lie
+// within its frames, and where there are none, one tag a run of TAG in the
+// frames' names (in the order of N). For a layer, the sheet's tags and
+// slices as they are: the editor counts them on one layer's frames. The
+// other members are the sheet's. An empty name takes the sheet as it is
+// when it is one sprite; a packed or split sheet needs a name.
 bool quorvel_import_choose(const quorvel_sheet &sheet, const std::string &name, quorvel_sheet *out,
                            std::string *why);
 
