@@ -202,6 +202,109 @@ TEST(steps, choose_the_sprite)
   EXPECT_EQ(what(why), "frames: no sprite named \"Hero\": the sheet is one sprite (its frames are not named SPRITE:N)");
 }
 
+// A sheet whose layers were exported apart: the forms of the frames' names
+// and of meta.layers, and which of them make a layer a sprite.
+TEST(steps, layers_as_sprites)
+{
+  auto layers_json = [](const std::vector<std::string> &names) {
+    std::string t = "\"layers\": [ ";
+    for (size_t i = 0; i < names.size(); i++)
+      t += (i ? ", " : "") + std::string("{ \"name\": \"") + names[i] + "\", \"opacity\": 255, \"blendMode\": \"normal\" }";
+    return t + " ]";
+  };
+  struct {
+    const char *name;
+    std::vector<std::string> frames, layers;
+    const char *want;  // each sprite's name and sheet frames
+  } cases[] = {
+      {"interleaved, numbers past 9",
+       {"hero (Body) 10.png", "hero (Shadow) 0.png", "hero (Body) 2.png", "hero (Body) 0.png", "hero (Shadow) 2.png"},
+       {"Shadow", "Body"},
+       "Shadow: 1 4; Body: 3 2 0; "},
+      {"one frame: no number", {"hero (Body).png", "hero (Shadow).png"}, {"Body", "Shadow"}, "Body: 0; Shadow: 1; "},
+      {"never saved: no extension",
+       {"Sprite-0001 (Layer 1) 0", "Sprite-0001 (Layer 2) 0", "Sprite-0001 (Layer 1) 1"},
+       {"Layer 1", "Layer 2"},
+       "Layer 1: 0 2; Layer 2: 1; "},
+      {"a title with parentheses: the last one is the layer",
+       {"hero (Shadow) (Body) 0.png", "hero (Shadow) (Shadow) 0.png"},
+       {"Body", "Shadow"},
+       "Body: 0; Shadow: 1; "},
+      {"group layers have no frames", {"a (Arm) 0.png", "a (Leg) 0.png"}, {"Limbs", "Arm", "Leg"}, "Arm: 0; Leg: 1; "},
+      {"the layers listed, the frames not split", {"hero 0.png", "hero 1.png"}, {"Body", "Shadow"}, ""},
+      {"one layer with frames is one sprite", {"hero (Body) 0.png", "hero (Body) 1.png"}, {"Body", "Shadow"}, ""},
+      {"a frame of no listed layer", {"hero (Body) 0.png", "hero (Cape) 0.png"}, {"Body", "Shadow"}, ""},
+      {"text after the number", {"hero (Body) 0 x.png", "hero (Shadow) 0.png"}, {"Body", "Shadow"}, ""},
+      {"no meta.layers: a packer's names win", {"Hero_Run:0", "Bat_Fly:0"}, {}, "Hero: 0; Bat: 1; "},
+  };
+  for (const auto &c : cases) {
+    std::vector<frame_spec> frames;
+    for (size_t i = 0; i < c.frames.size(); i++)
+      frames.push_back(named(c.frames[i], (int)i));
+    quorvel_sheet s = read(sheet_of(frames, c.layers.empty() ? "" : layers_json(c.layers)));
+    std::string got;
+    for (const quorvel_import_sprite &p : quorvel_import_sprites(s)) {
+      got += p.name + ":";
+      for (int f : p.frames)
+        got += " " + std::to_string(f);
+      got += "; ";
+    }
+    EXPECT_EQ(got, c.want) << c.name;
+  }
+
+  // Tags and slices count one layer's frames: they stay as they are, and
+  // a tag past a layer's frames is left out of it with a warning.
+  const std::string split = sheet_of(
+      {named("hero (Body) 1.png", 0), named("hero (Shadow) 0.png", 1), named("hero (Body) 0.png", 2),
+       named("hero (Shadow) 1.png", 3), named("hero (Body) 2.png", 4)},
+      layers_json({"Body", "Shadow"}) + ", \"frameTags\": [ " + "{ \"name\": \"run\", \"from\": 0, \"to\": 1 }, " +
+          "{ \"name\": \"hit\", \"from\": 2, \"to\": 2 } ], \"slices\": [ { \"name\": \"origin\", \"keys\": [ { "
+          "\"frame\": 1, \"bounds\": { \"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16 }, \"pivot\": { \"x\": 8, \"y\": 15 } "
+          "} ] } ]");
+  quorvel_sheet s = read(split);
+  struct {
+    const char *name, *want_frames, *want_tags, *want_error;
+  } choices[] = {
+      {"Body", "hero (Body) 0.png hero (Body) 1.png hero (Body) 2.png ", "run 0-1; hit 2-2; ", ""},
+      {"Shadow", "hero (Shadow) 0.png hero (Shadow) 1.png ", "run 0-1; hit 2-2; ", ""},
+      {"hero", "", "", "frames: no layer named \"hero\": choose one of \"Body\", \"Shadow\""},
+      {"", "", "", "frames: the sheet's layers were exported apart: choose one of \"Body\", \"Shadow\""},
+  };
+  for (const auto &c : choices) {
+    quorvel_sheet one;
+    std::string why;
+    bool ok = quorvel_import_choose(s, c.name, &one, &why);
+    EXPECT_EQ(ok, *c.want_error == 0) << c.name;
+    EXPECT_EQ(what(why), c.want_error) << c.name;
+    if (!ok)
+      continue;
+    EXPECT_EQ(frames_text(one), c.want_frames) << c.name;
+    EXPECT_EQ(tags_text(one), c.want_tags) << c.name;
+    ASSERT_EQ(one.slices.size(), 1u);
+    ASSERT_EQ(one.slices[0].keys.size(), 1u);
+    EXPECT_EQ(one.slices[0].keys[0].frame, 1) << c.name;
+
+    // Each imports under its own symbol; Shadow has no frame 2 for "hit".
+    quorvel_import_options o;
+    o.file = "t.json";
+    o.symbol = c.name;
+    o.sprite = c.name;
+    std::string text;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(quorvel_import_sheet(one, o, &text, &why, &warnings)) << why;
+    quorvel_result r;
+    EXPECT_EQ(quorvel_compile_text_with("t.a", text, quorvel_want_names, &r), 0) << r.err << text;
+    EXPECT_NE(text.find("// The layer \"" + std::string(c.name) + "\" of a sheet split by layers"), std::string::npos)
+        << text;
+    EXPECT_EQ(warnings.size(), std::string(c.name) == "Shadow" ? 1u : 0u) << c.name;
+    if (std::string(c.name) == "Shadow" && warnings.size() == 1) {
+      EXPECT_NE(warnings[0].find("the tag \"hit\" shows frames 2-2, but the sheet has 2 frames: left out"),
+                std::string::npos)
+          << warnings[0];
+    }
+  }
+}
+
 // ---- Tags as animations ----------------------------------------------------
 
 std::string tag_json(const char *name, int from, int to)
