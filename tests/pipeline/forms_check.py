@@ -359,6 +359,7 @@ def main():
         print("%s: import, pictures, the game's build and its preview agree with the sheet" % form)
 
     packed()
+    layers()
     print("%d passed, %d failed" % (passed, len(failures)))
     sys.exit(1 if failures else 0)
 
@@ -498,6 +499,74 @@ target_link_libraries(show PRIVATE quorvel::reader)
                 check(spot is not None and all(shows(g, spot[0], spot[1], p) for g, p in zip(frames, want)),
                       what + ": animation %d shows the sprite's pictures" % a)
     print("packed: one description per sprite, its pictures in a game and in its preview")
+
+
+def layers():
+    """A sheet whose layers were exported apart (frames named "TITLE (LAYER)
+    N.png", the layers in meta.layers, the tags counting one layer's
+    frames): one description per layer, its pictures its own."""
+    d = os.path.join(WORK, "layers")
+    os.makedirs(os.path.join(d, "out"))
+    names = ["Shadow", "Body"]
+    tags = [("walk", 0, 1), ("hit", 2, 2)]
+    count = 3
+    img = Image.new("RGBA", (W * len(names) * count, H), CLEAR)
+    frames = {}
+    # Each frame's layers side by side; the file lists them out of order,
+    # so that only the numbers in the names put a layer's frames in order.
+    for n in (1, 2, 0):
+        for li, layer in enumerate(names):
+            k = n * len(names) + li
+            for j, c in enumerate(picture(li * count + n)):
+                img.putpixel((k * W + j % W, j // W), c)
+            frames["hero (%s) %d.png" % (layer, n)] = {
+                "frame": {"x": k * W, "y": 0, "w": W, "h": H}, "rotated": False, "trimmed": False,
+                "spriteSourceSize": {"x": 0, "y": 0, "w": W, "h": H}, "sourceSize": {"w": W, "h": H},
+                "duration": 100 + 50 * n}
+    img.save(os.path.join(d, "hero.png"))
+    meta = {"image": "hero.png", "format": "RGBA8888", "size": {"w": img.size[0], "h": H}, "scale": "1",
+            "frameTags": [{"name": t, "from": a, "to": b, "direction": "forward"} for t, a, b in tags],
+            "layers": [{"name": "Figure"}] + [{"name": n, "group": "Figure", "opacity": 255, "blendMode": "normal"}
+                                              for n in names]}
+    with open(os.path.join(d, "hero.json"), "w") as out:
+        json.dump({"frames": frames, "meta": meta}, out, indent=1)
+    bindir = os.path.join(WORK, "prefix", "bin")
+    st, _, err = run([os.path.join(bindir, "quorvel-import"), "--bpp", str(BPP), "--each-sprite", "out", "hero.json"], d)
+    if not check(st == 0, "layers: quorvel-import --each-sprite: %d %s" % (st, err)):
+        return
+    for li, name in enumerate(names):
+        path = os.path.join(d, "out", name + ".a")
+        if not check(os.path.exists(path), "layers: %s.a written, not %s" % (name, os.listdir(os.path.join(d, "out")))):
+            continue
+        text = open(path).read()
+        check(re.findall(r"^Animation \d+ +// (\S+)$", text, re.M) == [t for t, _, _ in tags],
+              "layers: %s's animations" % name)
+        st, _, err = run([os.path.join(bindir, "quorvel-lint"), name + ".a"], os.path.join(d, "out"))
+        check(st == 0, "layers: %s compiles and lints clean: %s" % (name, err))
+        game = os.path.join(d, "game_" + name)
+        os.makedirs(game)
+        st, _, err = run([os.path.join(bindir, "quorvel-pictures"), "--sprite", name, "--bpp", str(BPP)] +
+                         PICTURE_OPTIONS.split() + ["--check", "out/%s.a" % name, "-o", game, "hero.json"], d)
+        if not check(st == 0 and err == "", "layers: quorvel-pictures --sprite %s: %d %s" % (name, st, err)):
+            continue
+        palette = arrays.array_of(open(os.path.join(game, name + "_pictures.c")).read(), name + "_palette")
+        st, _, err = run([os.path.join(bindir, "quorvel-set"), "out/%s.a" % name, game], d)
+        check(st == 0, "layers: quorvel-set %s: %s" % (name, err))
+        with open(os.path.join(game, "main.c"), "w") as out:
+            out.write(GAME_C.replace("NAME", name))
+        exe = os.path.join(game, "show")
+        st, _, err = run(["cc", "-std=c99", "-Wall", "-Wextra", "-Werror", "-I", game,
+                          "-I", os.path.join(WORK, "prefix", "include"), "-o", exe, os.path.join(game, "main.c"),
+                          os.path.join(game, name + "_set_u8.c"), os.path.join(game, name + "_pictures.c")], d)
+        if check(st == 0, "layers: the game of %s compiles: %s" % (name, err)):
+            st, out, err = run([exe], d)
+            if check(st == 0, "layers: the game of %s finds every picture: %d" % (name, st)):
+                game_reads(name, out, palette, [picture(li * count + n) for n in range(count)], "layers: " + name,
+                           tags)
+    st, _, err = run([os.path.join(bindir, "quorvel-pictures"), "--check", "out/Body.a", "-o", "nothing", "hero.json"], d)
+    check(st == 1 and '"Shadow", "Body"' in err and not os.path.exists(os.path.join(d, "nothing")),
+          "layers: quorvel-pictures without --sprite: %d %s" % (st, err))
+    print("layers: one description per layer, its pictures in a game")
 
 
 main()
