@@ -86,26 +86,18 @@ quorvel_place advance_to(place_cursor *c, size_t offset)
   size_t stop = std::min(offset, c->text.size());
   int64_t line = c->line;
   size_t line_start = c->line_start;
-  // Eight bytes at a time past those without a line break: a name far
-  // into a long description costs little more than its line.
-  for (size_t i = c->offset; i < stop;) {
-    if (stop - i >= 8) {
-      uint64_t w;
-      memcpy(&w, text + i, 8);
-      if (!has_line_break(w)) {
-        i += 8;
-        continue;
-      }
+  // From one line break to the next with the C library's search, many
+  // bytes at a time: a name far into a long description costs little
+  // more than its lines.
+  if (c->offset < stop) {
+    const char *p = text + c->offset, *end = text + stop;
+    while ((p = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr) {
+      line++;
+      p++;
+      line_start = static_cast<size_t>(p - text);
     }
-    size_t end = std::min(stop, i + 8);
-    for (; i < end; i++)
-      if (text[i] == '\n') {
-        line++;
-        line_start = i + 1;
-      }
-  }
-  if (stop > c->offset)
     c->offset = stop;
+  }
   c->line = line;
   c->line_start = line_start;
   return {line, static_cast<int64_t>(offset - line_start + 1), offset};
@@ -430,24 +422,9 @@ void scan_to(name_scan *s, size_t stop)
   s->i = i;
 }
 
-// Where "Animation" is next written from `from`, eight bytes at a time
-// past those without an 'A'; npos when nowhere.
-size_t find_animation(std::string_view text, size_t from)
-{
-  const char *t = text.data();
-  size_t n = text.size();
-  for (size_t i = from; i + 9 <= n; i += 8) {
-    uint64_t w;
-    memcpy(&w, t + i, 8);
-    uint64_t x = w ^ 0x4141414141414141ull;  // 'A' in every byte
-    if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) == 0)
-      continue;
-    for (size_t j = i; j < i + 8 && j + 9 <= n; j++)
-      if (t[j] == 'A' && text.substr(j, 9) == "Animation")
-        return j;
-  }
-  return std::string_view::npos;
-}
+// Where "Animation" is next written from `from`, found with the C
+// library's search for its first byte; npos when nowhere.
+size_t find_animation(std::string_view text, size_t from) { return text.find("Animation", from); }
 
 // The names of a description the compiler has just accepted, from its text
 // alone, for a build step that asks for nothing else: no token is kept

@@ -370,7 +370,9 @@ int make_set(const option_reader &r, const set_options &o)
   // Characters outside any token that the C compilers would refuse ahead
   // of the text: the build would fail inside the wrapper, so it fails
   // here, at their place. The lint shows the others.
-  std::string echo_errors = quorvel_lint_echo_errors(lint_name(o).c_str(), run);
+  std::string echo_errors;
+  if (!run.echoes.empty())  // the name is made only for a message
+    echo_errors = quorvel_lint_echo_errors(lint_name(o).c_str(), run);
   if (!echo_errors.empty()) {
     say(echo_errors);
     if (o.lint != lint_off) {

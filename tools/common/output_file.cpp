@@ -251,15 +251,16 @@ std::string slot_path(const char *dir, const char *name, unsigned slot)
 {
   char k[16];
   char *end = std::to_chars(k, k + sizeof k, slot).ptr;
-  std::string_view n = std::string_view(name).substr(0, 200);
+  std::string_view d = dir, n = std::string_view(name).substr(0, 200);
+  bool separate = path_ends_in_name(d);  // not after a separator or a drive
   std::string p;
-  p.reserve(strlen(dir) + n.size() + 8 + static_cast<size_t>(end - k));
-  p += dir;
-  if (!p.empty() && path_split(p).name.size() != 0)  // not after a separator or a drive
+  p.reserve(d.size() + n.size() + 8 + static_cast<size_t>(end - k));
+  p.append(d.data(), d.size());
+  if (separate)
     p += '/';
   p += '.';
-  p += n;
-  p += ".tmp-";
+  p.append(n.data(), n.size());
+  p.append(".tmp-", 5);
   p.append(k, end);
   return p;
 }
@@ -410,15 +411,16 @@ std::string output_file_temp_name(const char *dir, const char *name, unsigned sl
 
 std::string output_file_lock_name(const char *dir, const char *name)
 {
-  std::string_view n = std::string_view(name).substr(0, 200);
+  std::string_view d = dir, n = std::string_view(name).substr(0, 200);
+  bool separate = path_ends_in_name(d);  // not after a separator or a drive
   std::string p;
-  p.reserve(strlen(dir) + n.size() + 7);
-  p += dir;
-  if (!p.empty() && path_split(p).name.size() != 0)  // not after a separator or a drive
+  p.reserve(d.size() + n.size() + 7);
+  p.append(d.data(), d.size());
+  if (separate)
     p += '/';
   p += '.';
-  p += n;
-  p += ".lock";
+  p.append(n.data(), n.size());
+  p.append(".lock", 5);
   return p;
 }
 

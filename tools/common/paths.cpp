@@ -103,6 +103,11 @@ path_parts path_split(std::string_view p, path_style style)
   return r;
 }
 
+bool path_ends_in_name(std::string_view p, path_style style)
+{
+  return p.size() > drive_length(p, style) && !path_is_separator(p.back(), style);
+}
+
 bool path_is_absolute(std::string_view p, path_style style)
 {
   if (resolved(style) == path_windows)
@@ -118,7 +123,7 @@ std::string path_join(std::string_view dir, std::string_view name)
   std::string s;
   s.reserve(dir.size() + 1 + name.size());
   s += dir;
-  if (!path_split(dir).name.empty())  // not after a separator, nor after a drive ("C:")
+  if (path_ends_in_name(dir))  // not after a separator, nor after a drive ("C:")
     s += '/';
   s += name;
   return s;

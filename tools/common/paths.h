@@ -44,6 +44,11 @@ struct path_parts {
 };
 path_parts path_split(std::string_view p, path_style style = path_native);
 
+// Whether the last component is a name: path_split(p).name is not empty
+// (p is not empty, ends with no separator and is not a drive alone),
+// found from its end without splitting it.
+bool path_ends_in_name(std::string_view p, path_style style = path_native);
+
 bool path_is_absolute(std::string_view p, path_style style = path_native);
 
 // DIR/NAME: one "/" between them unless DIR is empty or ends with a
