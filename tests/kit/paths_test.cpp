@@ -44,6 +44,9 @@ TEST(Paths, SplitIntoFolderNameAndExtension)
       {"C:\\art\\hero.png", path_windows, "C:\\art\\", "hero.png", "hero", ".png"},
       {"C:hero.png", path_windows, "C:", "hero.png", "hero", ".png"},
       {"C:", path_windows, "C:", "", "", ""},
+      {"C:\\", path_windows, "C:\\", "", "", ""},
+      {"art\\", path_windows, "art\\", "", "", ""},
+      {"art\\", path_posix, "", "art\\", "art\\", ""},
       {"art\\x/hero.png", path_windows, "art\\x/", "hero.png", "hero", ".png"},
       {"\\\\host\\share\\hero.png", path_windows, "\\\\host\\share\\", "hero.png", "hero", ".png"},
       {"ab:hero.png", path_windows, "", "ab:hero.png", "ab:hero", ".png"},
@@ -55,6 +58,9 @@ TEST(Paths, SplitIntoFolderNameAndExtension)
     EXPECT_EQ(p.stem, c.stem) << c.path;
     EXPECT_EQ(p.extension, c.extension) << c.path;
     EXPECT_EQ(std::string(p.folder) + std::string(p.name), c.path);
+    // The quick look at the end, which the joins and the temporaries' names
+    // use, says what the split says.
+    EXPECT_EQ(path_ends_in_name(c.path, c.style), !p.name.empty()) << c.path;
   }
 }
 
