@@ -305,6 +305,45 @@ TEST(steps, layers_as_sprites)
   }
 }
 
+std::string tag_json(const char *name, int from, int to);
+
+// A layer exported without its empty frames: the tags and slices, which
+// count the editor's frames, are counted on the frames there are.
+TEST(steps, layer_without_its_empty_frames)
+{
+  const std::string split = sheet_of(
+      {named("a (Top) 0.png", 0), named("a (Top) 3.png", 1), named("a (Top) 2.png", 2), named("a (Low) 0.png", 3),
+       named("a (Low) 1.png", 4), named("a (Low) 2.png", 5), named("a (Low) 3.png", 6)},
+      "\"layers\": [ { \"name\": \"Top\" }, { \"name\": \"Low\" } ], \"frameTags\": [ " +
+          tag_json("one", 0, 0) + ", " + tag_json("gap", 1, 2) + ", " + tag_json("end", 2, 3) +
+          " ], \"slices\": [ { \"name\": \"origin\", \"keys\": [ "
+          "{ \"frame\": 0, \"bounds\": { \"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16 }, \"pivot\": { \"x\": 1, \"y\": 1 } }, "
+          "{ \"frame\": 1, \"bounds\": { \"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16 }, \"pivot\": { \"x\": 2, \"y\": 2 } }, "
+          "{ \"frame\": 2, \"bounds\": { \"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16 }, \"pivot\": { \"x\": 3, \"y\": 3 } } "
+          "] } ]");
+  quorvel_sheet s = read(split);
+  struct {
+    const char *name, *want_frames, *want_tags, *want_keys;
+  } cases[] = {
+      // Frame 1 is not there: "gap" is left out, "end" is frames 1-2, and
+      // the keys of frames 1 and 2 both land on frame 1, the later winning.
+      {"Top", "a (Top) 0.png a (Top) 2.png a (Top) 3.png ", "one 0-0; end 1-2; ", "0:1 1:3 "},
+      {"Low", "a (Low) 0.png a (Low) 1.png a (Low) 2.png a (Low) 3.png ", "one 0-0; gap 1-2; end 2-3; ",
+       "0:1 1:2 2:3 "},
+  };
+  for (const auto &c : cases) {
+    quorvel_sheet one;
+    std::string why;
+    ASSERT_TRUE(quorvel_import_choose(s, c.name, &one, &why)) << why;
+    EXPECT_EQ(frames_text(one), c.want_frames) << c.name;
+    EXPECT_EQ(tags_text(one), c.want_tags) << c.name;
+    std::string keys;
+    for (const quorvel_sheet_slice_key &k : one.slices[0].keys)
+      keys += std::to_string(k.frame) + ":" + std::to_string(k.pivot_x) + " ";
+    EXPECT_EQ(keys, c.want_keys) << c.name;
+  }
+}
+
 // ---- Tags as animations ----------------------------------------------------
 
 std::string tag_json(const char *name, int from, int to)

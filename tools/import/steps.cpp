@@ -262,10 +262,46 @@ bool quorvel_import_choose(const quorvel_sheet &s, const std::string &name, quor
   *out = s;
   out->frames.clear();
   // A layer: its frames in the order of their numbers, which the tags and
-  // the slices' keys count.
+  // the slices' keys count. Where every frame is there (the editor's
+  // default), they are taken as they are, and a tag past the layer's
+  // frames is left out with a warning later; where empty frames were left
+  // out of the export, they are counted on the frames that are.
   if (it->layer) {
-    for (int f : it->frames)
+    std::map<int, int> at;  // the editor's frame number -> the layer's
+    for (int f : it->frames) {
+      size_t layer = 0;
+      int n = -1;
+      layer_name(s.frames[(size_t)f].name, s.layers, &layer, &n);
+      at[n < 0 ? (int)out->frames.size() : n] = (int)out->frames.size();
       out->frames.push_back(s.frames[(size_t)f]);
+    }
+    int k = (int)out->frames.size();
+    if (at.size() == (size_t)k && at.rbegin()->first == k - 1)
+      return true;
+    out->tags.clear();
+    for (const quorvel_sheet_tag &t : s.tags) {
+      auto from = at.find(t.from), to = at.find(t.to);
+      if (from != at.end() && to != at.end() && to->second - from->second == t.to - t.from) {
+        out->tags.push_back(t);
+        out->tags.back().from = from->second;
+        out->tags.back().to = to->second;
+      }
+    }
+    for (quorvel_sheet_slice &sl : out->slices) {
+      std::vector<quorvel_sheet_slice_key> keys;
+      for (const quorvel_sheet_slice_key &key : sl.keys) {
+        // A key applies from its frame on: from the layer's first frame
+        // at or after it; of two keys that land on one frame, the later.
+        auto from = at.lower_bound(key.frame);
+        if (from == at.end())
+          continue;
+        if (!keys.empty() && keys.back().frame == from->second)
+          keys.pop_back();
+        keys.push_back(key);
+        keys.back().frame = from->second;
+      }
+      sl.keys = keys;
+    }
     return true;
   }
   out->tags.clear();
