@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -55,6 +56,52 @@ struct counting_iterator {
   bool operator!=(const counting_iterator &o) const { return p != o.p; }
 };
 
+// The lexer's buffer for the bytes of a string or a number. std::string's
+// push_back is a call per byte, the lexer's largest cost after its own
+// loop; here a byte is a compare and a store. The lexer converts numbers
+// from the buffer as a C string: data() ends it with a NUL, for which
+// there is always room.
+struct token_text {
+  using value_type = char;
+  std::vector<char> bytes = std::vector<char>(256);
+  char *last = bytes.data(), *limit = bytes.data() + bytes.size() - 1;
+  token_text() = default;
+  token_text(const token_text &) = delete;
+  token_text &operator=(const token_text &) = delete;
+  void push_back(char c)
+  {
+    if (last == limit)
+      grow();
+    *last++ = c;
+  }
+  // Out of the way of the byte's path, which then needs no registers saved.
+#if defined(__GNUC__)
+  __attribute__((noinline))
+#endif
+  void grow()
+  {
+    size_t n = (size_t)(last - bytes.data());
+    bytes.resize(2 * bytes.size());
+    last = bytes.data() + n;
+    limit = bytes.data() + bytes.size() - 1;
+  }
+  void clear() { last = bytes.data(); }
+  size_t size() const { return (size_t)(last - bytes.data()); }
+  const char *data()
+  {
+    *last = 0;
+    return bytes.data();
+  }
+  std::string_view view() const { return {bytes.data(), size()}; }
+};
+
+// nlohmann-json's JSON parser with that buffer. Its sax_parse also holds
+// the binary formats' readers, which need a whole std::string: the JSON
+// parser is made here as sax_parse makes it.
+using sax_json = nlohmann::basic_json<std::map, std::vector, token_text>;
+using json_input = nlohmann::detail::iterator_input_adapter<counting_iterator>;
+using json_parser = nlohmann::detail::parser<sax_json, json_input>;
+
 bool number_byte(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
 
 // ---- What is kept ----------------------------------------------------------
@@ -86,7 +133,7 @@ constexpr member_name layer_members[] = {{"name", m_name}};
 constexpr member_name key_members[] = {{"frame", m_key_frame}, {"bounds", m_bounds}, {"pivot", m_pivot}};
 
 template <size_t n>
-member find_member(const member_name (&names)[n], const std::string &key)
+member find_member(const member_name (&names)[n], std::string_view key)
 {
   for (const member_name &m : names)
     if (key.size() == m.key.size() && key[0] == m.key[0] && std::memcmp(key.data(), m.key.data(), key.size()) == 0)
@@ -95,7 +142,7 @@ member find_member(const member_name (&names)[n], const std::string &key)
 }
 
 // The member `key` of an object kept as `parent`, or m_skip.
-member child_of(member parent, const std::string &key)
+member child_of(member parent, std::string_view key)
 {
   switch (parent) {
   case m_root:
@@ -205,7 +252,7 @@ struct level {
   std::vector<uint32_t> table;
 };
 
-uint64_t hash_of(const std::string &s)
+uint64_t hash_of(std::string_view s)
 {
   uint64_t h = 1469598103934665603u;
   for (unsigned char c : s)
@@ -214,7 +261,7 @@ uint64_t hash_of(const std::string &s)
 }
 
 // Whether `k` is a key of `l` already; if not it becomes one.
-bool seen_key(level &l, const std::string &k)
+bool seen_key(level &l, std::string_view k)
 {
   constexpr size_t few = 16;
   if (l.n_keys < few) {
@@ -242,7 +289,7 @@ bool seen_key(level &l, const std::string &k)
   if (l.n_keys < l.keys.size())
     l.keys[l.n_keys] = k;
   else
-    l.keys.push_back(k);
+    l.keys.emplace_back(k);
   l.n_keys++;
   return false;
 }
@@ -387,9 +434,10 @@ struct recorder {
   {
     return v <= (uint64_t)INT64_MAX ? number(k_integer, (int64_t)v) : number(k_huge, INT64_MAX);
   }
-  bool number_float(double, const std::string &) { return number(k_real, 0); }
-  bool string(std::string &s)
+  bool number_float(double, const token_text &) { return number(k_real, 0); }
+  bool string(token_text &t)
   {
+    std::string_view s = t.view();
     member m = next_member();
     if (m == m_skip || stopped)
       return true;
@@ -406,8 +454,9 @@ struct recorder {
   bool end_object() { return close(); }
   bool start_array(size_t) { return open(false); }
   bool end_array() { return close(); }
-  bool key(std::string &k)
+  bool key(token_text &t)
   {
+    std::string_view k = t.view();
     level &l = levels[depth - 1];
     // A key given twice: a frame of the hash form would be lost without a
     // word.
@@ -891,7 +940,7 @@ bool quorvel_sheet_parse(const char *name, const char *text, size_t size, quorve
   r.end = text + size;
   r.levels.reserve(max_depth);
   counting_iterator first{text, &r.reach}, last{text + size, &r.reach};
-  bool parsed = nlohmann::json::sax_parse(first, last, &r);
+  bool parsed = json_parser(json_input(first, last), nullptr, true, false).sax_parse(&r, true);
   // The parser takes a NUL for the end of the text: one after the
   // document is not JSON (one inside it has already been refused).
   if (parsed && r.trouble == no_problem) {
