@@ -191,6 +191,8 @@ member element_of(member parent)
   }
 }
 
+static_assert(m_skip < 64, "a bit per member in a level");
+
 enum kind : uint8_t { k_null, k_boolean, k_integer, k_huge, k_real, k_string, k_array, k_object };
 
 // The kinds whose contents are kept; anything else in such a place is kept
@@ -245,7 +247,8 @@ struct level {
   uint32_t node;
   member pending;  // the member the next value is
   uint32_t pending_key, pending_key_size;  // its key, for the hash form's frames
-  size_t n_keys;
+  uint64_t members;  // the members read given so far, a bit each
+  size_t n_keys;  // and how many other keys
   std::vector<std::string> keys;  // its keys so far
   // Past a few keys, an open-addressed table of indices into `keys` (a
   // power of two, at most half full; none where free).
@@ -411,6 +414,7 @@ struct recorder {
     l.object = object;
     l.node = i;
     l.pending = m_skip;
+    l.members = 0;
     l.n_keys = 0;
     l.table.clear();
     return true;
@@ -458,9 +462,19 @@ struct recorder {
   {
     std::string_view k = t.view();
     level &l = levels[depth - 1];
+    member m = l.m == m_skip ? m_skip : child_of(l.m, k);
     // A key given twice: a frame of the hash form would be lost without a
-    // word.
-    if (seen_key(l, k)) {
+    // word. A member the import reads has one name in its object, so a bit
+    // tells whether it came before; other keys are compared as text.
+    bool twice;
+    if (m != m_skip && l.m != m_frames) {
+      uint64_t bit = uint64_t{1} << m;
+      twice = (l.members & bit) != 0;
+      l.members |= bit;
+    } else {
+      twice = seen_key(l, k);
+    }
+    if (twice) {
       trouble = key_twice;
       trouble_at = string_start();
       trouble_key = k;
@@ -468,7 +482,7 @@ struct recorder {
     }
     if (l.m == m_skip)
       return true;
-    l.pending = child_of(l.m, k);
+    l.pending = m;
     if (l.m == m_frames && !stopped) {
       l.pending_key = (uint32_t)pool.size();
       l.pending_key_size = (uint32_t)k.size();
