@@ -124,6 +124,10 @@ const json_case cases[] = {
     {"{\"a\": 1,\n \"a\": 2}"s, "t.json:2:2: error: the key \"a\" is given twice in one object"s},
     {"{\"\\u0041\": 1, \"A\": 2}"s, "t.json:1:15: error: the key \"A\" is given twice in one object"s},
     {"{\"\": 1, \"\": 2}"s, "t.json:1:9: error: the key \"\" is given twice in one object"s},
+    // Members the reader keeps, given twice (once spelled with an escape).
+    {"{\"frames\": [], \"fr\\u0061mes\": []}"s, "t.json:1:16: error: the key \"frames\" is given twice in one object"s},
+    {"{\"frames\": [{\"frame\": {\"x\": 0, \"y\": 0, \"w\": 1, \"w\": 2, \"h\": 1}}]}"s,
+     "t.json:1:48: error: the key \"w\" is given twice in one object"s},
     {"{\"frames\": {\"t 0.png\": " + frame0 + ", \"t 0.png\": " + frame0 + "}}",
      "t.json:1:88: error: the key \"t 0.png\" is given twice in one object"s},
     {"{\"x\": [{\"a\": 1, \"b\": 2, \"c\": 3, \"d\": 4, \"e\": 5, \"f\": 6, \"g\": 7, \"h\": 8, \"i\": 9, \"j\": 10, \"k\": "
