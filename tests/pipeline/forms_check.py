@@ -563,10 +563,22 @@ def layers():
             if check(st == 0, "layers: the game of %s finds every picture: %d" % (name, st)):
                 game_reads(name, out, palette, [picture(li * count + n) for n in range(count)], "layers: " + name,
                            tags)
+        # Its preview: the layer's description with the sheet's pictures
+        # chosen by --sprite, each animation showing the layer's own.
+        pv = os.path.join(d, "pv_" + name)
+        st, _, err = run([os.path.join(bindir, "quorvel-preview"), "--sprite", name, "--no-boxes", "--no-origin",
+                          "--out", pv, "--atlas", "hero.json", "out/%s.a" % name], d)
+        if check(st == 0 and err == "", "layers: quorvel-preview --sprite %s: %d %s" % (name, st, err)):
+            for a, (_, first, last) in enumerate(tags):
+                want = [[c[:3] if c[3] else None for c in picture(li * count + n)] for n in range(first, last + 1)]
+                gifs = gif_frames(os.path.join(pv, "%s_anim%d.gif" % (name, a)))
+                spot = find(gifs[0], want[0]) if len(gifs) == len(want) else None
+                check(spot is not None and all(shows(g, spot[0], spot[1], w) for g, w in zip(gifs, want)),
+                      "layers: the preview of %s, animation %d, shows the layer's pictures" % (name, a))
     st, _, err = run([os.path.join(bindir, "quorvel-pictures"), "--check", "out/Body.a", "-o", "nothing", "hero.json"], d)
     check(st == 1 and '"Shadow", "Body"' in err and not os.path.exists(os.path.join(d, "nothing")),
           "layers: quorvel-pictures without --sprite: %d %s" % (st, err))
-    print("layers: one description per layer, its pictures in a game")
+    print("layers: one description per layer, its pictures in a game and in its preview")
 
 
 main()
