@@ -198,6 +198,33 @@ TEST(sheet, places)
   EXPECT_EQ(quorvel_sheet_warning(s, s.tags[0].at, "", "left out"), "t.json:5:45: warning: left out");
 }
 
+// meta.layers only tells whether the layers were exported apart: its names
+// are kept in order, and whatever else is there is passed over, never
+// refused, so that an export with an odd list still imports.
+TEST(sheet, layers)
+{
+  struct {
+    const char *layers, *want;
+  } cases[] = {
+      {"[ {\"name\": \"Body\", \"opacity\": 255, \"blendMode\": \"normal\"}, {\"name\": \"Shadow\", \"group\": \"G\"} ]",
+       "Body|Shadow|"},
+      {"[ 7, {\"opacity\": 9}, {\"name\": 3}, {\"name\": \"Cape\"}, [ {\"name\": \"deep\"} ], \"Arm\" ]", "Cape|"},
+      {"{ \"name\": \"one\" }", ""},
+      {"null", ""},
+      {"[]", ""},
+  };
+  for (const auto &c : cases) {
+    std::string text = "{ \"frames\": [ " + frame0 + " ], \"meta\": { \"layers\": " + c.layers + " } }";
+    quorvel_sheet s;
+    std::string why;
+    ASSERT_TRUE(parse(text, &s, &why)) << c.layers << ": " << why;
+    std::string got;
+    for (const std::string &n : s.layers)
+      got += n + "|";
+    EXPECT_EQ(got, c.want) << c.layers;
+  }
+}
+
 // The public conformance cases: every valid text read as JSON (a key given
 // twice aside), every other refused as not JSON, none crashing. A valid
 // text is no sheet, so "read as JSON" is a message past the syntax.
