@@ -199,7 +199,8 @@ TEST(steps, choose_the_sprite)
   EXPECT_TRUE(quorvel_import_choose(plain, "", &same, &why));
   EXPECT_EQ(frames_text(same), "hero 0.png hero 1.png ");
   EXPECT_FALSE(quorvel_import_choose(plain, "Hero", &same, &why));
-  EXPECT_EQ(what(why), "frames: no sprite named \"Hero\": the sheet is one sprite (its frames are not named SPRITE:N)");
+  EXPECT_EQ(what(why),
+            "frames: no sprite named \"Hero\": the sheet is one sprite (its frames name no sprites or layers)");
 }
 
 // A sheet whose layers were exported apart: the forms of the frames' names

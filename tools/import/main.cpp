@@ -103,8 +103,8 @@ int import_each_sprite(const char *sheet_path, quorvel_import_options o, const s
   if (sprites.empty()) {
     std::fprintf(stderr, "%s\n",
                  quorvel_sheet_error(sheet, sheet.frames_at, "frames",
-                                     "the sheet is one sprite (its frames are not named SPRITE:N): import it without "
-                                     "--each-sprite")
+                                     "the sheet is one sprite (its frames name no sprites or layers): import it "
+                                     "without --each-sprite")
                      .c_str());
     return 1;
   }

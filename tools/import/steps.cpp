@@ -247,7 +247,8 @@ bool quorvel_import_choose(const quorvel_sheet &s, const std::string &name, quor
   if (sprites.empty()) {
     if (!name.empty())
       return fail(why, s, s.frames_at, "frames",
-                  "no sprite named " + quoted(name) + ": the sheet is one sprite (its frames are not named SPRITE:N)");
+                  "no sprite named " + quoted(name) +
+                      ": the sheet is one sprite (its frames name no sprites or layers)");
     *out = s;
     return true;
   }
