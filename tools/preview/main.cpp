@@ -74,8 +74,9 @@ const option_spec own_options[] = {
      "on failure, for build tools that compare times"},
     {"sprite", 0, "NAME",
      "of a sheet that packs several sprites (frames named\n"
-     "NAME_TAG:N), the one to draw: its frames counted\n"
-     "from 0, as quorvel-import --sprite counts them"},
+     "NAME_TAG:N) or whose layers were exported apart (frames\n"
+     "named T (NAME) N.png), the one to draw: its frames\n"
+     "counted from 0, as quorvel-import --sprite counts them"},
     {"device", 0, nullptr,
      "draw the sheet's pictures as the device shows them:\n"
      "converted as quorvel-pictures converts them, then\n"
