@@ -103,22 +103,6 @@ quorvel_place advance_to(place_cursor *c, size_t offset)
   return {line, static_cast<int64_t>(offset - line_start + 1), offset};
 }
 
-// The same for the gap between two tokens, mostly a blank or two: in
-// line, with the long way only for a long gap.
-inline quorvel_place advance_over_gap(place_cursor *c, size_t offset)
-{
-  if (offset < c->offset || offset - c->offset > 8 || offset > c->text.size())
-    return advance_to(c, offset);
-  const char *text = c->text.data();
-  for (size_t i = c->offset; i < offset; i++)
-    if (text[i] == '\n') {
-      c->line++;
-      c->line_start = i + 1;
-    }
-  c->offset = offset;
-  return {c->line, static_cast<int64_t>(offset - c->line_start + 1), offset};
-}
-
 // ---------------------------------------------------------------------------
 // The run
 
@@ -149,6 +133,10 @@ void take_set(const t_anim_set *a, quorvel_result *r)
   for (const t_list *n = a->anims_data; n != nullptr; n = n->next) {
     const t_anim *anim = static_cast<const t_anim *>(n->elem);
     quorvel_anim_fact f{anim->next_anim, anim->next_frame, {}};
+    size_t frames = 0;
+    for (const t_list *m = anim->frames; m != nullptr; m = m->next)
+      frames++;
+    f.frames.reserve(frames);
     for (const t_list *m = anim->frames; m != nullptr; m = m->next) {
       const t_anim_frame *fr = static_cast<const t_anim_frame *>(m->elem);
       f.frames.push_back({fr->delay, fr->i_picture, fr->i_offset, fr->i_boundingbox});
@@ -187,6 +175,33 @@ void take_bytes(t_anim_set *a, quorvel_result *r)
   }
 }
 
+// Lines for offsets that come in the order of the text: the next line
+// break is found ahead with memchr, so a token costs one comparison
+// instead of a look at each byte of the gap before it.
+struct line_cursor {
+  std::string_view text;
+  size_t next_break;  // the first line break not yet passed; the size when none
+  int64_t line;
+  size_t line_start;
+};
+
+size_t break_from(std::string_view text, size_t from)
+{
+  const void *b = from < text.size() ? memchr(text.data() + from, '\n', text.size() - from) : nullptr;
+  return b != nullptr ? static_cast<size_t>(static_cast<const char *>(b) - text.data()) : text.size();
+}
+
+inline quorvel_place pass_to(line_cursor *c, size_t offset)
+{
+  size_t stop = std::min(offset, c->text.size());
+  while (c->next_break < stop) {
+    c->line++;
+    c->line_start = c->next_break + 1;
+    c->next_break = break_from(c->text, c->line_start);
+  }
+  return {c->line, static_cast<int64_t>(offset - c->line_start + 1), offset};
+}
+
 // The statements from the tokens the parser took.
 void take_statements(const t_buffer &taken, std::string_view text, quorvel_result *r)
 {
@@ -196,33 +211,34 @@ void take_statements(const t_buffer &taken, std::string_view text, quorvel_resul
   for (size_t i = 0; i < n; i++)
     keywords += t[i].kind >= TOK_GR_SYMBOL && t[i].kind <= TOK_GR_END;
   r->statements.reserve(keywords);
-  place_cursor c = cursor_on(text);
+  line_cursor c{text, break_from(text, 0), 1, 0};
+  quorvel_statement *s = nullptr;
   for (size_t i = 0; i < n; i++) {
-    quorvel_place at = advance_over_gap(&c, t[i].offset);
+    quorvel_place at = pass_to(&c, t[i].offset);
     if (t[i].kind >= TOK_GR_SYMBOL && t[i].kind <= TOK_GR_END) {
       // Made in place: a statement is some 250 bytes, not copied once more.
-      quorvel_statement &s = r->statements.emplace_back();
-      s.keyword = t[i].kind - TOK_GR_SYMBOL;
-      s.place = at;
-    } else if (r->statements.empty()) {
+      s = &r->statements.emplace_back();
+      s->keyword = t[i].kind - TOK_GR_SYMBOL;
+      s->place = at;
+    } else if (s == nullptr) {
       continue;
     } else if (t[i].kind == TOK_INT) {
       // The grammar takes no more than the table gives a statement.
-      quorvel_statement &s = r->statements.back();
-      if (s.n_args < quorvel_max_args)
-        s.args[s.n_args++] = {t[i].value, at};
+      if (s->n_args < quorvel_max_args)
+        s->args[s->n_args++] = {t[i].value, at};
     } else {
-      r->statements.back().name_place = at;
+      s->name_place = at;
     }
     // The end is on the token's last line: a string may span lines. The
-    // next token starts after it. Any other token is on one line, so its
-    // bytes need no look for line breaks.
+    // next token starts after it. Any other token is on one line: a break
+    // inside its bytes starts no line.
     size_t end = t[i].offset + t[i].length;
     if (t[i].kind == TOK_STRING || end > text.size()) {
-      r->statements.back().end = advance_to(&c, end);
+      s->end = pass_to(&c, end);
     } else {
-      c.offset = std::max(c.offset, end);
-      r->statements.back().end = {at.line, at.column + static_cast<int64_t>(t[i].length), end};
+      while (c.next_break < end)
+        c.next_break = break_from(text, c.next_break + 1);
+      s->end = {at.line, at.column + static_cast<int64_t>(t[i].length), end};
     }
   }
 }
@@ -535,8 +551,11 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   // Only now: the text may have been the caller's r->input. The output's
   // memory is kept, as the captures' is.
   std::string out = std::move(r->out);
+  std::vector<quorvel_statement> statements = std::move(r->statements);
+  statements.clear();
   *r = quorvel_result{};
   r->out = std::move(out);
+  r->statements = std::move(statements);
   r->status = status;
   // Not after a failure of the run itself (memory, reading): the text may
   // be incomplete, and a second run would report it as the description.

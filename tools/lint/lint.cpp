@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 
@@ -87,8 +88,53 @@ const keywords &kw() { return kw_indices; }
 // The Next pair that stops the player on the last frame: the one-shot idiom.
 constexpr unsigned stop = 255;
 
+// The values each argument keeps unchanged in its field, worked out once:
+// a statement whose values all lie within costs a comparison a value.
+struct fit_bounds {
+  size_t n_args;
+  long lo[quorvel_max_args], hi[quorvel_max_args];
+};
+
+struct fit_table {
+  size_t count;
+  fit_bounds of[32];
+};
+
+fit_table find_fits()
+{
+  fit_table f{};
+  size_t n;
+  const quorvel_statement_spec *t = quorvel_statement_table(&n);
+  f.count = std::min(n, sizeof f.of / sizeof f.of[0]);
+  for (size_t k = 0; k < f.count; k++) {
+    fit_bounds &b = f.of[k];
+    b.n_args = std::min(static_cast<size_t>(std::max(t[k].n_args, 0)), quorvel_max_args);
+    for (size_t i = 0; i < b.n_args; i++) {
+      const quorvel_arg_spec &a = t[k].args[i];
+      b.lo[i] = std::numeric_limits<long>::min();
+      b.hi[i] = std::numeric_limits<long>::max();
+      if ((a.width != quorvel_arg_u8 && a.width != quorvel_arg_s8 && a.width != quorvel_arg_u16) || a.bits >= 32)
+        continue;
+      long mask = (1l << a.bits) - 1;
+      b.lo[i] = a.is_signed ? -((mask + 1) / 2) : 0;
+      b.hi[i] = a.is_signed ? mask / 2 : mask;
+    }
+  }
+  return f;
+}
+
+const fit_table fits = find_fits();
+
 void check_truncation(const quorvel_statement &s, std::vector<warning> *w)
 {
+  if (s.keyword >= 0 && static_cast<size_t>(s.keyword) < fits.count) {
+    const fit_bounds &b = fits.of[s.keyword];
+    bool all_fit = true;
+    for (size_t i = 0; i < s.n_args && i < b.n_args; i++)
+      all_fit &= s.args[i].value >= b.lo[i] && s.args[i].value <= b.hi[i];
+    if (all_fit)
+      return;
+  }
   const quorvel_statement_spec &e = entry(s);
   for (size_t i = 0; i < s.n_args && i < static_cast<size_t>(e.n_args); i++) {
     const quorvel_arg_spec &a = e.args[i];

@@ -118,9 +118,16 @@ int lsp_keyword_of_role(lsp_role role) { return roles.of_role[role]; }
 
 void lsp_analyse(lsp_document *d)
 {
-  d->lines = lsp_lines_of(d->text);
+  lsp_lines_into(d->text, &d->lines);
+  // The memory of the last analysis is kept for this one: after an edit
+  // the statements and their index are about as many again.
+  quorvel_result last = std::move(d->a.r);
+  std::vector<lsp_statement_info> info = std::move(d->a.info);
+  info.clear();
   d->a = lsp_analysis{};
   lsp_analysis &a = d->a;
+  a.r = std::move(last);
+  a.info = std::move(info);
   if (d->text.size() > lsp_full_analysis_limit) {
     // A rejected compile takes every statement for its error lines, so
     // even a check would take gigabytes: such a document is kept, and not

@@ -186,7 +186,7 @@ void did_change(lsp_server *s, const lsp_json *params)
       if (!read_range(lsp_object(&c, "range"), &r))
         continue;
       if (changed)
-        d->lines = lsp_lines_of(d->text);
+        lsp_lines_into(d->text, &d->lines);
       size_t from = lsp_offset_at(d->text, d->lines, r.start, s->client.utf8);
       size_t to = lsp_offset_at(d->text, d->lines, r.end, s->client.utf8);
       if (to < from)

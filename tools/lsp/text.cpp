@@ -47,6 +47,14 @@ size_t line_end(std::string_view text, const lsp_lines &l, size_t line)
 lsp_lines lsp_lines_of(std::string_view text)
 {
   lsp_lines l;
+  lsp_lines_into(text, &l);
+  return l;
+}
+
+void lsp_lines_into(std::string_view text, lsp_lines *into)
+{
+  lsp_lines &l = *into;
+  l.starts.clear();
   l.starts.push_back(0);
   const char *p = text.data();
   size_t n = text.size();
@@ -57,7 +65,7 @@ lsp_lines lsp_lines_of(std::string_view text)
       at++;
       l.starts.push_back(static_cast<size_t>(at - p));
     }
-    return l;
+    return;
   }
   for (size_t i = 0; i < n; i++) {
     char c = p[i];
@@ -69,7 +77,6 @@ lsp_lines lsp_lines_of(std::string_view text)
       l.starts.push_back(i + 1);
     }
   }
-  return l;
 }
 
 lsp_position lsp_position_at(std::string_view text, const lsp_lines &l, size_t offset, bool utf8)

@@ -26,6 +26,8 @@ struct lsp_lines {
 };
 
 lsp_lines lsp_lines_of(std::string_view text);
+// The same into `l`, keeping the memory it has.
+void lsp_lines_into(std::string_view text, lsp_lines *l);
 
 // The protocol's position of a byte offset (clamped to the text).
 lsp_position lsp_position_at(std::string_view text, const lsp_lines &l, size_t offset, bool utf8);
