@@ -272,6 +272,14 @@ TEST(lsp, diagnostics)
         R"j({"params":{"version":2,"diagnostics":[{"code":"check","range":{"start":{"line":2,"character":0}},
             "message":"~which make 64 bytes","relatedInformation":[{"location":{"range":{"start":{"line":1}}}}]}]}})j",
         R"j({"params":{"version":3,"diagnostics":[]}})j"}},
+      {"lines added by one change place the next change and the diagnostics",
+       {initialize(), open(bat),
+        R"j({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///d.a","version":2},
+            "contentChanges":[{"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":0}},"text":"// a\n// b\n"},
+                              {"range":{"start":{"line":4,"character":17},"end":{"line":4,"character":19}},"text":"65"}]}})j"},
+       {initialized, clean,
+        R"j({"params":{"version":2,"diagnostics":[{"code":"check","range":{"start":{"line":4,"character":0}},
+            "message":"~PictureSizeBytes 65 does not match","relatedInformation":[{"location":{"range":{"start":{"line":3}}}}]}]}})j"}},
       {"lines ended by CR LF and lone CR",
        {initialize(), open("Symbol a\r\nPictureSizePixels 8 8\rPictureSizeBytes 32\r\nPictureBPP 4 Position 0 0 0 BoundingBox 0 0 0\r\nAnimation 0 Frame 0 x\n")},
        {initialized, R"j({"params":{"diagnostics":[{"range":{"start":{"line":4,"character":19}}}]}})j"}},
@@ -508,4 +516,40 @@ TEST(lsp, formatting)
   check_format(generate_description(2000), "generated, 2000 frames");
   for (uint64_t seed = 1; seed <= 400; seed++)
     check_format(random_description(seed), "random description " + std::to_string(seed));
+}
+
+// An edit's lines, followed from the lines before it, against the lines of
+// the edited text counted afresh.
+TEST(lsp, lines_follow_edits)
+{
+  struct edit {
+    const char *text;
+    size_t from, to;
+    const char *with;
+    bool followed;
+  };
+  const edit table[] = {
+      {"Frame 0 1\nFrame 1 1\n", 0, 0, " ", true},
+      {"Frame 0 1\nFrame 1 1\n", 0, 0, "\n\n", true},
+      {"a\nb\nc\nd\n", 1, 6, "", true},       // breaks removed
+      {"a\nb\nc\nd\n", 2, 3, "x\ny\nz", true},  // more breaks than replaced
+      {"a\nb\nc\nd\n", 1, 7, "\n", true},     // fewer
+      {"a\nb\nc\nd\n", 1, 2, "\n", true},     // a break for a break
+      {"a\nb", 3, 3, "\nc\n", true},          // at the end
+      {"", 0, 0, "x\n", true},
+      {"a\nb\n", 0, 4, "", true},
+      {"a\r\nb\n", 3, 3, "x", false},         // carriage returns: counted again
+      {"a\nb\n", 1, 1, "\r", false},
+  };
+  for (const edit &e : table) {
+    std::string text = e.text;
+    lsp_lines l = lsp_lines_of(text);
+    ASSERT_EQ(lsp_lines_edit(&l, text, e.from, e.to, e.with), e.followed) << e.text;
+    if (!e.followed) {
+      EXPECT_EQ(l.starts, lsp_lines_of(text).starts) << e.text << ": changed when not followed";
+      continue;
+    }
+    text.replace(e.from, e.to - e.from, e.with);
+    EXPECT_EQ(l.starts, lsp_lines_of(text).starts) << e.text << " [" << e.from << ", " << e.to << ") <- " << e.with;
+  }
 }

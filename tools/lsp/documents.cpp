@@ -116,9 +116,10 @@ lsp_role lsp_role_of_keyword(int keyword)
 
 int lsp_keyword_of_role(lsp_role role) { return roles.of_role[role]; }
 
-void lsp_analyse(lsp_document *d)
+void lsp_analyse(lsp_document *d, bool lines_current)
 {
-  lsp_lines_into(d->text, &d->lines);
+  if (!lines_current)
+    lsp_lines_into(d->text, &d->lines);
   // The memory of the last analysis is kept for this one: after an edit
   // the statements and their index are about as many again.
   quorvel_result last = std::move(d->a.r);

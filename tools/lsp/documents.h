@@ -65,8 +65,9 @@ struct lsp_document {
 // largest sets (800,000 frames) stay below it.
 constexpr size_t lsp_full_analysis_limit = size_t{16} << 20;
 
-// Compiles and lints the document's text again, and rebuilds its lines.
-void lsp_analyse(lsp_document *d);
+// Compiles and lints the document's text again, and rebuilds its lines
+// unless they already follow the text.
+void lsp_analyse(lsp_document *d, bool lines_current = false);
 
 // The role of a statement table entry.
 lsp_role lsp_role_of_keyword(int keyword);

@@ -177,6 +177,9 @@ void did_change(lsp_server *s, const lsp_json *params)
   if (d == nullptr || changes == nullptr)
     return;  // a document never opened: nothing to change
   bool changed = false;
+  // The lines follow an edit of a range, for the next range and the
+  // analysis: a keystroke does not count the whole text's lines again.
+  bool lines_current = true;
   for (const lsp_json &c : *changes) {
     const std::string *text = lsp_string(&c, "text");
     if (text == nullptr)
@@ -185,15 +188,17 @@ void did_change(lsp_server *s, const lsp_json *params)
     if (lsp_member(&c, "range") != nullptr) {
       if (!read_range(lsp_object(&c, "range"), &r))
         continue;
-      if (changed)
+      if (!lines_current)
         lsp_lines_into(d->text, &d->lines);
       size_t from = lsp_offset_at(d->text, d->lines, r.start, s->client.utf8);
       size_t to = lsp_offset_at(d->text, d->lines, r.end, s->client.utf8);
       if (to < from)
         std::swap(from, to);
+      lines_current = lsp_lines_edit(&d->lines, d->text, from, to, *text);
       d->text.replace(from, to - from, *text);
     } else {
       d->text = *text;
+      lines_current = false;
     }
     changed = true;
   }
@@ -202,7 +207,7 @@ void did_change(lsp_server *s, const lsp_json *params)
   d->version = version;
   if (!changed)
     return;
-  lsp_analyse(d);
+  lsp_analyse(d, lines_current);
   publish(s, *d);
 }
 

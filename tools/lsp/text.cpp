@@ -79,6 +79,37 @@ void lsp_lines_into(std::string_view text, lsp_lines *into)
   }
 }
 
+bool lsp_lines_edit(lsp_lines *l, std::string_view text, size_t from, size_t to, std::string_view with)
+{
+  // A carriage return next to an edge could join or split a break: those
+  // texts are counted again.
+  if (from > to || to > text.size() || std::memchr(with.data(), '\r', with.size()) != nullptr ||
+      std::memchr(text.data(), '\r', text.size()) != nullptr)
+    return false;
+  std::vector<size_t> &s = l->starts;
+  // The starts up to `from` stay, those of the breaks replaced go, the
+  // inserted text's come in, and the rest move by the change in size.
+  auto lo = std::upper_bound(s.begin(), s.end(), from);
+  auto hi = std::upper_bound(lo, s.end(), to);
+  size_t first = static_cast<size_t>(lo - s.begin());
+  size_t added = 0;
+  for (size_t j = 0; j < with.size(); j++)
+    added += with[j] == '\n';
+  size_t removed = static_cast<size_t>(hi - lo);
+  if (added > removed)
+    s.insert(hi, added - removed, 0);
+  else
+    s.erase(s.begin() + static_cast<std::ptrdiff_t>(first + added), hi);
+  size_t k = first;
+  for (size_t j = 0; j < with.size(); j++)
+    if (with[j] == '\n')
+      s[k++] = from + j + 1;
+  size_t grown = with.size(), shrunk = to - from;
+  for (size_t i = k; i < s.size(); i++)
+    s[i] = s[i] + grown - shrunk;
+  return true;
+}
+
 lsp_position lsp_position_at(std::string_view text, const lsp_lines &l, size_t offset, bool utf8)
 {
   offset = std::min(offset, text.size());

@@ -28,6 +28,10 @@ struct lsp_lines {
 lsp_lines lsp_lines_of(std::string_view text);
 // The same into `l`, keeping the memory it has.
 void lsp_lines_into(std::string_view text, lsp_lines *l);
+// Follows the replacement of the bytes [from, to) of `text` (before it is
+// made) with `with`, without counting the whole text again; false, with
+// `l` as it was, where that cannot be done (a carriage return).
+bool lsp_lines_edit(lsp_lines *l, std::string_view text, size_t from, size_t to, std::string_view with);
 
 // The protocol's position of a byte offset (clamped to the text).
 lsp_position lsp_position_at(std::string_view text, const lsp_lines &l, size_t offset, bool utf8);
