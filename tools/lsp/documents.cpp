@@ -122,12 +122,13 @@ void lsp_analyse(lsp_document *d, bool lines_current)
     lsp_lines_into(d->text, &d->lines);
   // The memory of the last analysis is kept for this one: after an edit
   // the statements and their index are about as many again.
-  quorvel_result last = std::move(d->a.r);
+  std::vector<quorvel_statement> statements = std::move(d->a.r.statements);
   std::vector<lsp_statement_info> info = std::move(d->a.info);
+  statements.clear();
   info.clear();
   d->a = lsp_analysis{};
   lsp_analysis &a = d->a;
-  a.r = std::move(last);
+  a.r.statements = std::move(statements);
   a.info = std::move(info);
   if (d->text.size() > lsp_full_analysis_limit) {
     // A rejected compile takes every statement for its error lines, so
