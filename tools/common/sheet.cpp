@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -728,6 +729,10 @@ bool read_frames(checker &c, uint32_t root, quorvel_sheet *s)
   const node &fs = at(c, frames);
   if (fs.k != k_array && fs.k != k_object)
     return fail_found(c, fs, "frames", "an array or an object");
+  size_t n = 0;
+  for (uint32_t i = frames + 1; i < fs.next; i = at(c, i).next)
+    n++;
+  s->frames.reserve(n);
   size_t k = 0;
   for (uint32_t i = frames + 1; i < fs.next; i = at(c, i).next, k++) {
     quorvel_sheet_frame f{};
@@ -1002,8 +1007,10 @@ bool quorvel_sheet_read(const char *path, quorvel_sheet *sheet, std::string *why
     return false;
   }
   // Read straight into the text: the size the file says it has, grown by
-  // halves past it (a pipe, a file that grows).
-  std::string text;
+  // halves past it (a pipe, a file that grows). Its bytes are not cleared
+  // first: each is read before it is looked at.
+  std::unique_ptr<char[]> text;
+  size_t text_size = 0;
   size_t room = 4096;
 #ifndef _WIN32
   struct stat st;
@@ -1013,12 +1020,18 @@ bool quorvel_sheet_read(const char *path, quorvel_sheet *sheet, std::string *why
   size_t used = 0;
   int err = 0;
   for (;;) {
-    if (used == text.size())
-      text.resize(used + std::max(room, used / 2));
+    if (used == text_size) {
+      size_t grown = used + std::max(room, used / 2);
+      std::unique_ptr<char[]> more(new char[grown]);
+      if (used > 0)
+        std::memcpy(more.get(), text.get(), used);
+      text = std::move(more);
+      text_size = grown;
+    }
 #ifdef _WIN32
-    int n = _read(fd, &text[used], (unsigned)(text.size() - used));
+    int n = _read(fd, text.get() + used, (unsigned)(text_size - used));
 #else
-    ssize_t n = read(fd, &text[used], text.size() - used);
+    ssize_t n = read(fd, text.get() + used, text_size - used);
 #endif
     if (n > 0) {
       used += (size_t)n;
@@ -1029,7 +1042,6 @@ bool quorvel_sheet_read(const char *path, quorvel_sheet *sheet, std::string *why
       break;
     }
   }
-  text.resize(used);
 #ifdef _WIN32
   _close(fd);
 #else
@@ -1039,5 +1051,5 @@ bool quorvel_sheet_read(const char *path, quorvel_sheet *sheet, std::string *why
     *why = std::string(path) + ": " + std::strerror(err);
     return false;
   }
-  return quorvel_sheet_parse(path, text.data(), text.size(), sheet, why);
+  return quorvel_sheet_parse(path, text.get(), used, sheet, why);
 }
