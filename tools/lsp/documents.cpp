@@ -84,6 +84,9 @@ void index_statements(lsp_document *d)
       in.index = static_cast<unsigned>(a.anims.size());
       a.anims.push_back(i);
       a.frames.emplace_back();
+      // An accepted set gives the number of its frames: no growing.
+      if (in.index < a.r.anims.size())
+        a.frames.back().reserve(a.r.anims[in.index].frames.size());
       a.nexts.push_back(lsp_none);
       break;
     case lsp_role_frame:
