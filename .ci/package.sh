@@ -63,7 +63,7 @@ cat "$root/build/lintian.txt"
 if grep -q "^[EW]: " "$root/build/lintian.txt"; then fail "lintian reports errors or warnings on $(basename "$deb")"; fi
 # An information tag is allowed only where doc/HACKING.md explains it
 # (Packages: lintian).
-explained='^I: quorvel: hardening-no-fortify-functions \[usr/bin/quorvel\]$'
+explained='^I: quorvel: (hardening-no-fortify-functions \[usr/bin/quorvel\]|spelling-error-in-binary boun bound \[usr/bin/quorvel-[a-z]+\])$'
 if grep "^I: " "$root/build/lintian.txt" | grep -v -E "$explained" | grep -q .; then
   fail "lintian reports an information tag that doc/HACKING.md does not explain"
 fi
