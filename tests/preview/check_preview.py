@@ -484,6 +484,10 @@ def group_bad(opts):
         png = f.read()
     with open(os.path.join(work, 'cut.png'), 'wb') as f:
         f.write(png[:len(png) // 2])
+    # The signature and the header, then a chunk that claims 400 MB in a
+    # file of a few bytes: refused before anything is taken for it.
+    with open(os.path.join(work, 'claims.png'), 'wb') as f:
+        f.write(png[:33] + (400 << 20).to_bytes(4, 'big') + b'tEXtabc')
     Image.new('RGBA', (3, 3)).save(os.path.join(work, 'small.png'))
     Image.new('RGBA', (10, 3)).save(os.path.join(work, 'ten.png'))
     Image.new('RGBA', (8, 4)).save(os.path.join(work, 'tall.png'))
@@ -513,6 +517,8 @@ def group_bad(opts):
         ('no such sheet', ['--sheet', os.path.join(work, 'none.png'), d], 1, r'none\.png: error: No such file'),
         ('not a PNG', ['--sheet', os.path.join(work, 'text.png'), d], 1, r'text\.png: error: not a readable PNG'),
         ('a PNG cut short', ['--sheet', os.path.join(work, 'cut.png'), d], 1, r'cut\.png: error: not a readable PNG'),
+        ('a chunk longer than the file', ['--sheet', os.path.join(work, 'claims.png'), d], 1,
+         r'claims\.png: error: not a readable PNG file \(a chunk runs past the end of the file\)'),
         ('smaller than a cell', ['--sheet', os.path.join(work, 'small.png'), d], 1,
          r'small\.png: error: .*3x3.*smaller than one 4x3'),
         ('width not a multiple', ['--sheet', os.path.join(work, 'ten.png'), d], 1,

@@ -3,6 +3,7 @@
 #include "png_read.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -35,8 +36,31 @@ bool unreadable(png_image *im, std::string *why)
   return false;
 }
 
+// Whether every chunk the file declares lies within it. libpng takes the
+// memory a chunk's length claims before it reads the chunk, so a few bytes
+// that claim a chunk of hundreds of megabytes would cost that much memory
+// before the file is found short.
+bool chunks_fit(const unsigned char *p, size_t size)
+{
+  size_t at = 8;  // past the signature, which libpng checks
+  while (size - at >= 8) {  // a chunk's length and type, then its data and its check
+    uint64_t length = uint64_t{p[at]} << 24 | uint64_t{p[at + 1]} << 16 | uint64_t{p[at + 2]} << 8 | p[at + 3];
+    if (size - at < 12 || length > size - at - 12)
+      return false;
+    bool end = memcmp(p + at + 4, "IEND", 4) == 0;
+    at += 12 + static_cast<size_t>(length);
+    if (end)
+      break;
+  }
+  return true;
+}
+
 bool begin(png_image *im, const void *bytes, size_t size, std::string *why)
 {
+  if (size >= 8 && !chunks_fit(static_cast<const unsigned char *>(bytes), size)) {
+    *why = "not a readable PNG file (a chunk runs past the end of the file)";
+    return false;
+  }
   memset(im, 0, sizeof *im);
   im->version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(im, bytes, size))
