@@ -39,9 +39,9 @@ constexpr quorvel_arg_width width_of(const t_arg_entry &a)
   return a.bits == 16 ? quorvel_arg_u16 : quorvel_arg_kept;
 }
 
-constexpr std::array<quorvel_statement_spec, statement_count> public_table()
+constexpr std::array<quorvel_statement_info, statement_count> public_table()
 {
-  std::array<quorvel_statement_spec, statement_count> t{};
+  std::array<quorvel_statement_info, statement_count> t{};
   for (size_t k = 0; k < statement_count; k++) {
     const t_statement_entry &s = statement_table[k];
     t[k].keyword = s.keyword.data();
@@ -55,9 +55,9 @@ constexpr std::array<quorvel_statement_spec, statement_count> public_table()
 
 // Made at compile time: no guarded first call, and ready for other
 // translation units' start-up.
-constexpr std::array<quorvel_statement_spec, statement_count> public_statements = public_table();
+constexpr std::array<quorvel_statement_info, statement_count> public_statements = public_table();
 
-const std::array<quorvel_statement_spec, statement_count> &table() { return public_statements; }
+const std::array<quorvel_statement_info, statement_count> &table() { return public_statements; }
 
 // ---------------------------------------------------------------------------
 // Places
@@ -681,7 +681,7 @@ std::string token_text(const quorvel_result &r, size_t offset)
   return s;
 }
 
-const quorvel_statement_spec &entry_of(const quorvel_statement &s) { return table()[static_cast<size_t>(s.keyword)]; }
+const quorvel_statement_info &entry_of(const quorvel_statement &s) { return table()[static_cast<size_t>(s.keyword)]; }
 
 std::string describe_token(const quorvel_result &r, int kind)
 {
@@ -741,7 +741,7 @@ void syntax_error(const quorvel_result &r, error_writer *w)
     error(w, r.error_place, quorvel_cat({unexpected, ", expecting a statement (", keyword_list(), ")"}));
     // A number after a complete statement: one too many for it.
     if (last != nullptr && r.error_token == quorvel_token_number) {
-      const quorvel_statement_spec &s = entry_of(*last);
+      const quorvel_statement_info &s = entry_of(*last);
       bool optional = s.n_args > 0 && s.args[s.n_args - 1].optional;
       if (last->n_args == static_cast<size_t>(s.n_args))
         note(w, last->place,
@@ -752,7 +752,7 @@ void syntax_error(const quorvel_result &r, error_writer *w)
   }
   // The statement lacks a value: the mistake is where the value belongs,
   // right after what the statement has so far.
-  const quorvel_statement_spec &s = entry_of(*last);
+  const quorvel_statement_info &s = entry_of(*last);
   size_t n = last->n_args + (last->name_place.line != 0 ? 1 : 0);
   std::string_view kind = r.error_expected == quorvel_token_identifier ? "an identifier"sv : "a number"sv;
   std::string wanted(kind);
@@ -1045,13 +1045,13 @@ std::vector<quorvel_anim_name_clash> quorvel_anim_name_clashes(const std::vector
   return clashes;
 }
 
-const quorvel_statement_spec *quorvel_statement_table(size_t *count)
+const quorvel_statement_info *quorvel_statement_table(size_t *count)
 {
   *count = table().size();
   return table().data();
 }
 
-std::string quorvel_statement_form(const quorvel_statement_spec &s)
+std::string quorvel_statement_form(const quorvel_statement_info &s)
 {
   std::string form(quorvel_text_of(s.keyword));
   int open = 0;

@@ -45,7 +45,7 @@ struct quorvel_argument {
   quorvel_place place;
 };
 
-// The most arguments a statement has (quorvel_statement_spec::n_args).
+// The most arguments a statement has (quorvel_statement_info::n_args).
 constexpr size_t quorvel_max_args = 5;
 
 // One statement of the description, in the order of the text, as the
@@ -272,7 +272,7 @@ enum quorvel_arg_width {
   quorvel_arg_identifier,
 };
 
-struct quorvel_arg_spec {
+struct quorvel_arg_info {
   const char *name;  // "delay", "x1", ... as messages name it
   quorvel_arg_width width;
   bool optional;
@@ -280,19 +280,19 @@ struct quorvel_arg_spec {
   bool is_signed;
 };
 
-struct quorvel_statement_spec {
+struct quorvel_statement_info {
   const char *keyword;  // "Frame"
   int token;  // TOK_GR_FRAME
   int n_args;
-  quorvel_arg_spec args[quorvel_max_args];
+  quorvel_arg_info args[quorvel_max_args];
 };
 
 // The statements in the order of the token kinds; `count` gets their number.
-const quorvel_statement_spec *quorvel_statement_table(size_t *count);
+const quorvel_statement_info *quorvel_statement_table(size_t *count);
 
 // The statement's form for messages: "Frame <picture> <delay> [<position>
 // [<bounding box>]]".
-std::string quorvel_statement_form(const quorvel_statement_spec &s);
+std::string quorvel_statement_form(const quorvel_statement_info &s);
 
 // What a message shows of byte `c` between `quote` characters: printable
 // ASCII as it is, the quote, the backslash and every other byte as \xHH.

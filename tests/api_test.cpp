@@ -205,7 +205,7 @@ TEST(Places, EveryStatementAndArgument)
   quorvel_compile_text("t.a", text, &r);
   std::string shown;
   size_t n;
-  const quorvel_statement_spec *table = quorvel_statement_table(&n);
+  const quorvel_statement_info *table = quorvel_statement_table(&n);
   for (const quorvel_statement &s : r.statements) {
     shown += std::string(table[s.keyword].keyword) + "@" + std::to_string(s.place.line) + ":" +
              std::to_string(s.place.column);

@@ -51,7 +51,7 @@
 
 namespace {
 
-const option_spec option_table[] = {
+const option_entry option_table[] = {
     {"directory", 'C', "DIR",
      "run in DIR: every relative path is taken from\n"
      "there, and the text names DESCRIPTION as given"},

@@ -75,7 +75,7 @@ int main(int argc, char **argv)
 {
   quorvel_prepare_streams();
   size_t count = 0;
-  const quorvel_statement_spec *table = quorvel_statement_table(&count);
+  const quorvel_statement_info *table = quorvel_statement_table(&count);
   std::string out;
   for (size_t k = 0; k < count; k++) {
     out += "statement ";
@@ -98,16 +98,16 @@ int main(int argc, char **argv)
     out += argv[i];
     out += '\n';
     for (const quorvel_statement &s : r.statements) {
-      const quorvel_statement_spec &spec = table[s.keyword];
-      place_line(&out, "keyword", s.place, std::strlen(spec.keyword), nullptr);
+      const quorvel_statement_info &entry = table[s.keyword];
+      place_line(&out, "keyword", s.place, std::strlen(entry.keyword), nullptr);
       if (s.name_place.line > 0)
         place_line(&out, "name", s.name_place, run_length(r.input, s.name_place.offset, true), nullptr);
       int arg = 0;
       for (size_t a = 0; a < s.n_args; a++, arg++) {
-        while (spec.args[arg].width == quorvel_arg_identifier)
+        while (entry.args[arg].width == quorvel_arg_identifier)
           arg++;
         place_line(&out, "number", s.args[a].place, run_length(r.input, s.args[a].place.offset, false),
-                   role_of(spec.args[arg].name));
+                   role_of(entry.args[arg].name));
       }
     }
     for (const quorvel_anim_name &n : quorvel_anim_names(r))

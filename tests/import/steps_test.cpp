@@ -13,7 +13,7 @@
 
 namespace {
 
-struct frame_spec {
+struct frame_row {
   std::string name;
   int x, y, w, h;  // frame
   int sx, sy, sw, sh;  // spriteSourceSize
@@ -23,11 +23,11 @@ struct frame_spec {
 
 // A sheet of these frames in the array form, 100 ms each, with `meta`'s
 // members.
-std::string sheet_of(const std::vector<frame_spec> &frames, const std::string &meta = "")
+std::string sheet_of(const std::vector<frame_row> &frames, const std::string &meta = "")
 {
   std::string s = "{ \"frames\": [\n";
   for (size_t i = 0; i < frames.size(); i++) {
-    const frame_spec &f = frames[i];
+    const frame_row &f = frames[i];
     char buf[512];
     std::snprintf(buf, sizeof buf,
                   "%s  { \"filename\": \"%s\", \"frame\": { \"x\": %d, \"y\": %d, \"w\": %d, \"h\": %d }, \"rotated\": %s, "
@@ -59,7 +59,7 @@ std::string what(const std::string &why)
 
 struct cut_case {
   const char *name;
-  std::vector<frame_spec> frames;
+  std::vector<frame_row> frames;
   std::string want;  // "WxH: sheet_x,sheet_y wxh at at_x,at_y; ..." or the error
 };
 
@@ -114,7 +114,7 @@ TEST(steps, cut_and_place)
 
 // ---- The sprite ------------------------------------------------------------
 
-frame_spec named(const std::string &name, int i) { return {name, 16 * i, 0, 16, 16, 0, 0, 16, 16, 16, 16, false}; }
+frame_row named(const std::string &name, int i) { return {name, 16 * i, 0, 16, 16, 0, 0, 16, 16, 16, 16, false}; }
 
 std::string tags_text(const quorvel_sheet &s)
 {
@@ -239,7 +239,7 @@ TEST(steps, layers_as_sprites)
       {"no meta.layers: a packer's names win", {"Hero_Run:0", "Bat_Fly:0"}, {}, "Hero: 0; Bat: 1; "},
   };
   for (const auto &c : cases) {
-    std::vector<frame_spec> frames;
+    std::vector<frame_row> frames;
     for (size_t i = 0; i < c.frames.size(); i++)
       frames.push_back(named(c.frames[i], (int)i));
     quorvel_sheet s = read(sheet_of(frames, c.layers.empty() ? "" : layers_json(c.layers)));
@@ -355,7 +355,7 @@ std::string tag_json(const char *name, int from, int to)
 
 TEST(steps, tags_as_animations)
 {
-  std::vector<frame_spec> three = {named("a", 0), named("b", 1), named("c", 2)};
+  std::vector<frame_row> three = {named("a", 0), named("b", 1), named("c", 2)};
   struct {
     const char *name;
     std::vector<std::string> tags, only;
@@ -405,7 +405,7 @@ TEST(steps, tags_as_animations)
 
 TEST(steps, slices_as_places)
 {
-  std::vector<frame_spec> three = {named("a", 0), named("b", 1), named("c", 2)};
+  std::vector<frame_row> three = {named("a", 0), named("b", 1), named("c", 2)};
   const std::string key0 = "{ \"frame\": 0, \"bounds\": { \"x\": 2, \"y\": 3, \"w\": 8, \"h\": 8 }, \"pivot\": { \"x\": "
                            "4, \"y\": 5 } }";
   const std::string key2 = "{ \"frame\": 2, \"bounds\": { \"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16 }, \"pivot\": { "

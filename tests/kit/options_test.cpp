@@ -11,7 +11,7 @@
 
 namespace {
 
-const option_spec table[] = {
+const option_entry table[] = {
     {"stamp", 0, "FILE", "write FILE after every run"},
     {"directory", 'C', "DIR", "run in DIR"},
     {"lint", 0, nullptr, "run the checks"},
@@ -175,7 +175,7 @@ TEST(Options, HelpListsEveryOptionInAColumn)
             "Exit status: 0.\n");
   EXPECT_EQ(option_version_text(program), "quorvel-demo 9.8.7\n");
   // A left part past the column puts its help on the next line.
-  const option_spec wide[] = {{"a-very-long-option-name", 0, "VALUE", "help"}, {"h", 0, nullptr, "not -h"}};
+  const option_entry wide[] = {{"a-very-long-option-name", 0, "VALUE", "help"}, {"h", 0, nullptr, "not -h"}};
   const option_program p = {"p", "1", "", nullptr, wide, 2, nullptr};
   EXPECT_EQ(option_help_text(p), "Usage: p\n"
                                  "\n"

@@ -9,7 +9,7 @@
 
 namespace {
 
-const option_spec *find_long(const option_program &p, std::string_view name, int *index)
+const option_entry *find_long(const option_program &p, std::string_view name, int *index)
 {
   for (size_t i = 0; i < p.n_options; i++)
     if (p.options[i].name != nullptr && name == p.options[i].name) {
@@ -19,7 +19,7 @@ const option_spec *find_long(const option_program &p, std::string_view name, int
   return nullptr;
 }
 
-const option_spec *find_letter(const option_program &p, char letter, int *index)
+const option_entry *find_letter(const option_program &p, char letter, int *index)
 {
   for (size_t i = 0; i < p.n_options; i++)
     if (p.options[i].letter != 0 && p.options[i].letter == letter) {
@@ -44,7 +44,7 @@ bool read_letter(option_reader *r, option_item *item)
   const char *rest = word + r->in_letters + 1;
   item->spelled = std::string("-") + c;
   int index = -1;
-  const option_spec *o = find_letter(*r->program, c, &index);
+  const option_entry *o = find_letter(*r->program, c, &index);
   if (o == nullptr && c == 'h') {
     r->next++;
     r->in_letters = 0;
@@ -88,7 +88,7 @@ bool read_long(option_reader *r, option_item *item)
   item->spelled = "--";
   item->spelled += name;
   int index = -1;
-  const option_spec *o = find_long(*r->program, name, &index);
+  const option_entry *o = find_long(*r->program, name, &index);
   if (o == nullptr) {
     if (name == "help" || name == "version") {
       if (eq != std::string_view::npos)
@@ -115,7 +115,7 @@ bool read_long(option_reader *r, option_item *item)
 }
 
 // "  -C, --directory DIR" as the help's left column.
-std::string left_column(const option_spec &o)
+std::string left_column(const option_entry &o)
 {
   std::string s = "  ";
   if (o.letter != 0) {
@@ -246,7 +246,7 @@ std::string option_help_text(const option_program &p)
     s += '\n';
     s += p.about;
   }
-  const option_spec builtin[] = {
+  const option_entry builtin[] = {
       {"help", 'h', nullptr, "print this text and exit"},
       {"version", 0, nullptr, "print the version and exit"},
   };
@@ -254,7 +254,7 @@ std::string option_help_text(const option_program &p)
   size_t column = 0;
   for (size_t i = 0; i < p.n_options; i++)
     column = std::max(column, left_column(p.options[i]).size() + 2);
-  for (const option_spec &o : builtin)
+  for (const option_entry &o : builtin)
     column = std::max(column, left_column(o).size() + 2);
   column = std::min<size_t>(column, 26);
   s += "\nOptions:\n";
@@ -263,8 +263,8 @@ std::string option_help_text(const option_program &p)
   bool help_letter_free = true;
   for (size_t i = 0; i < p.n_options; i++)
     help_letter_free = help_letter_free && p.options[i].letter != 'h';
-  for (const option_spec &o : builtin) {
-    option_spec b = o;
+  for (const option_entry &o : builtin) {
+    option_entry b = o;
     if (!help_letter_free)
       b.letter = 0;
     put_option(&s, left_column(b), b.help, column);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Zlib
 // The command line of every companion: one table of options, one loop.
 //
-//   const option_spec table[] = {
+//   const option_entry table[] = {
 //       {"out", 'o', "DIR", "the folder to write into"},
 //       {"scale", 0, "N", "each pixel as N x N (1 to 32; default 1)"},
 //       {"no-boxes", 0, nullptr, "leave out the bounding boxes"},
@@ -51,7 +51,7 @@
 #include <string>
 #include <string_view>
 
-struct option_spec {
+struct option_entry {
   const char *name;        // long name without "--": "stamp"
   char letter;             // short form, or 0
   const char *value_name;  // "FILE" for an option that takes a value; null for a flag
@@ -63,7 +63,7 @@ struct option_program {
   const char *version;   // for --version
   const char *synopsis;  // after "Usage: NAME "; '\n' starts another usage line
   const char *about;     // what it does, printed before the options (may be null)
-  const option_spec *options;
+  const option_entry *options;
   size_t n_options;
   const char *after;  // printed after the options: exit status and the like (may be null)
 };

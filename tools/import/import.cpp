@@ -181,7 +181,7 @@ std::string quorvel_import_bad_symbol(const std::string &name)
       return "a symbol is letters, digits and '_', not starting with a digit";
   }
   size_t n;
-  const quorvel_statement_spec *table = quorvel_statement_table(&n);
+  const quorvel_statement_info *table = quorvel_statement_table(&n);
   for (size_t i = 0; i < n; i++)
     if (name == table[i].keyword)
       return "\"" + name + "\" is a keyword of the description";

@@ -44,7 +44,7 @@ const char *program = "quorvel-import";
   std::exit(status);
 }
 
-const option_spec option_table[] = {
+const option_entry option_table[] = {
     {"output", 'o', "FILE", "write it into FILE instead (replaced whole, or not at\nall)"},
     {"tick-rate", 0, "HZ", "ticks a second the delays are counted in (default 60)"},
     {"tick-ms", 0, "MS", "or the length of a tick in milliseconds"},

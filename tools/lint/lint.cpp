@@ -36,7 +36,7 @@ std::string count_of(size_t n, std::string_view one, std::string_view many)
   return quorvel_cat({str(static_cast<long>(n)), " ", many, " (0 to ", str(static_cast<long>(n) - 1), ")"});
 }
 
-const quorvel_statement_spec &entry(const quorvel_statement &s)
+const quorvel_statement_info &entry(const quorvel_statement &s)
 {
   size_t n;
   return quorvel_statement_table(&n)[s.keyword];
@@ -53,7 +53,7 @@ keywords find_keywords()
 {
   keywords k{-1, -1, -1, -1, -1};
   size_t n;
-  const quorvel_statement_spec *t = quorvel_statement_table(&n);
+  const quorvel_statement_info *t = quorvel_statement_table(&n);
   for (size_t i = n; i-- > 0;) {  // backwards: the first of a name wins
     const char *w = t[i].keyword;
     int *index = nullptr;
@@ -104,13 +104,13 @@ fit_table find_fits()
 {
   fit_table f{};
   size_t n;
-  const quorvel_statement_spec *t = quorvel_statement_table(&n);
+  const quorvel_statement_info *t = quorvel_statement_table(&n);
   f.count = std::min(n, sizeof f.of / sizeof f.of[0]);
   for (size_t k = 0; k < f.count; k++) {
     fit_bounds &b = f.of[k];
     b.n_args = std::min(static_cast<size_t>(std::max(t[k].n_args, 0)), quorvel_max_args);
     for (size_t i = 0; i < b.n_args; i++) {
-      const quorvel_arg_spec &a = t[k].args[i];
+      const quorvel_arg_info &a = t[k].args[i];
       b.lo[i] = std::numeric_limits<long>::min();
       b.hi[i] = std::numeric_limits<long>::max();
       if ((a.width != quorvel_arg_u8 && a.width != quorvel_arg_s8 && a.width != quorvel_arg_u16) || a.bits >= 32)
@@ -135,9 +135,9 @@ void check_truncation(const quorvel_statement &s, std::vector<warning> *w)
     if (all_fit)
       return;
   }
-  const quorvel_statement_spec &e = entry(s);
+  const quorvel_statement_info &e = entry(s);
   for (size_t i = 0; i < s.n_args && i < static_cast<size_t>(e.n_args); i++) {
-    const quorvel_arg_spec &a = e.args[i];
+    const quorvel_arg_info &a = e.args[i];
     if ((a.width != quorvel_arg_u8 && a.width != quorvel_arg_s8 && a.width != quorvel_arg_u16) || a.bits >= 32)
       continue;
     long v = s.args[i].value;

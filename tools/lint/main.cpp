@@ -27,7 +27,7 @@
 
 namespace {
 
-const option_spec option_table[] = {
+const option_entry option_table[] = {
     {"graph", 0, nullptr, "also write a Graphviz DOT graph of the animations\non the standard output"},
     {"werror", 0, nullptr, "a warning fails the run (exit status 3)"},
 };

@@ -15,7 +15,7 @@ keyword_roles find_roles()
 {
   keyword_roles k{};
   size_t n;
-  const quorvel_statement_spec *t = quorvel_statement_table(&n);
+  const quorvel_statement_info *t = quorvel_statement_table(&n);
   struct named {
     const char *keyword;
     lsp_role role;
@@ -204,7 +204,7 @@ std::vector<lsp_token> lsp_scan(std::string_view text, size_t from, size_t to)
   std::vector<lsp_token> out;
   size_t n = std::min(to, text.size());
   size_t keywords;
-  const quorvel_statement_spec *table = quorvel_statement_table(&keywords);
+  const quorvel_statement_info *table = quorvel_statement_table(&keywords);
   for (size_t i = from; i < n;) {
     char c = text[i];
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {

@@ -22,7 +22,7 @@ lsp_json location_json(const lsp_document &d, size_t from, size_t to, const lsp_
   return {{"uri", d.uri}, {"range", range_json(d, from, to, c)}};
 }
 
-const quorvel_statement_spec &spec_of(const quorvel_statement &s)
+const quorvel_statement_info &statement_info_of(const quorvel_statement &s)
 {
   size_t n;
   return quorvel_statement_table(&n)[s.keyword];
@@ -148,7 +148,7 @@ std::string describe(const lsp_document &d, size_t i)
   const quorvel_statement &s = statement(d, i);
   const lsp_statement_info &in = d.a.info[i];
   const lsp_analysis &a = d.a;
-  std::string h = quorvel_cat({"`", quorvel_statement_form(spec_of(s)), "`\n\n"});
+  std::string h = quorvel_cat({"`", quorvel_statement_form(statement_info_of(s)), "`\n\n"});
   switch (in.role) {
   case lsp_role_symbol:
     h += quorvel_cat({"The set is the array `", a.r.symbol, "_set`, its size `", a.r.symbol, "_set_size`."});
@@ -506,9 +506,9 @@ lsp_json lsp_hover(const lsp_document &d, size_t offset, const lsp_client &c)
   int argument = lsp_argument_at(d, i, offset);
   std::string text;
   size_t from = s.place.offset, to = s.end.offset;
-  if (argument >= 0 && argument < spec_of(s).n_args) {
-    const quorvel_statement_spec &spec = spec_of(s);
-    text = quorvel_cat({"**", quorvel_text_of(spec.args[argument].name), "** ", dec(s.args[argument].value)});
+  if (argument >= 0 && argument < statement_info_of(s).n_args) {
+    const quorvel_statement_info &entry = statement_info_of(s);
+    text = quorvel_cat({"**", quorvel_text_of(entry.args[argument].name), "** ", dec(s.args[argument].value)});
     if (d.a.info[i].role == lsp_role_frame && argument == 1)
       text += quorvel_cat({" ticks = ", lsp_milliseconds(byte_of(s.args[argument].value)), " ms"});
     size_t t = target_of_argument(d, i, argument);
@@ -702,7 +702,7 @@ context context_at(const lsp_document &d, size_t offset)
   return x;
 }
 
-std::string snippet_of(const quorvel_statement_spec &s, bool snippets)
+std::string snippet_of(const quorvel_statement_info &s, bool snippets)
 {
   std::string t(quorvel_text_of(s.keyword));
   if (!snippets)
@@ -723,9 +723,9 @@ lsp_json lsp_completion(const lsp_document &d, size_t offset, const lsp_client &
   if (x.in_comment)
     return items;
   size_t n;
-  const quorvel_statement_spec *table = quorvel_statement_table(&n);
+  const quorvel_statement_info *table = quorvel_statement_table(&n);
   enum { kind_value = 12, kind_keyword = 14, kind_enum_member = 20 };
-  const quorvel_statement_spec *current = x.keyword >= 0 ? &table[x.keyword] : nullptr;
+  const quorvel_statement_info *current = x.keyword >= 0 ? &table[x.keyword] : nullptr;
   bool arguments_done = current == nullptr || x.argument >= static_cast<size_t>(current->n_args) ||
                         current->args[x.argument].optional;
   // The indices that exist, where an index is due.
@@ -778,7 +778,7 @@ lsp_json lsp_signature_help(const lsp_document &d, size_t offset)
   if (x.in_comment || x.keyword < 0 || x.word)
     return nullptr;
   size_t n;
-  const quorvel_statement_spec &s = quorvel_statement_table(&n)[x.keyword];
+  const quorvel_statement_info &s = quorvel_statement_table(&n)[x.keyword];
   if (x.argument >= static_cast<size_t>(s.n_args))
     return nullptr;
   std::string form = quorvel_statement_form(s);

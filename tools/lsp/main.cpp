@@ -18,7 +18,7 @@
 
 namespace {
 
-const option_spec options[] = {
+const option_entry options[] = {
     {"stdio", 0, nullptr, "talk on the standard input and output (always so; clients pass it)"},
     {"clientProcessId", 0, "PID", "the client's process (accepted and ignored)"},
 };

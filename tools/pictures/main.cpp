@@ -23,7 +23,7 @@ namespace {
 
 // Its own options, the conversion's (shared with quorvel-preview) between
 // the sheet's and the build's.
-const option_spec own_options[] = {
+const option_entry own_options[] = {
     {"out", 'o', "DIR", "the folder to write into (default: the current one)"},
     {"description", 0, "FILE", "also write the description of SHEET.json (as\nquorvel-import writes it), its frames naming the\npictures as stored"},
     {"check", 0, "FILE.a", "a hand-written description: check it against the\nsheet (FILE:LINE:COLUMN: error: where they differ);\na .png sheet is then a grid of its PictureSizePixels"},
@@ -47,14 +47,14 @@ enum : int {
   opt_stamp,
 };
 
-option_spec options[sizeof own_options / sizeof own_options[0] + pic_n_conversion_options];
+option_entry options[sizeof own_options / sizeof own_options[0] + pic_n_conversion_options];
 
 void fill_options()
 {
   size_t n = 0;
   for (int i = 0; i < opt_conversion; i++)
     options[n++] = own_options[i];
-  for (const option_spec &s : pic_conversion_options)
+  for (const option_entry &s : pic_conversion_options)
     options[n++] = s;
   for (size_t i = opt_conversion; i < sizeof own_options / sizeof own_options[0]; i++)
     options[n++] = own_options[i];

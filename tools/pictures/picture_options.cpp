@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Zlib
 #include "picture_options.h"
 
-const option_spec pic_conversion_options[pic_n_conversion_options] = {
+const option_entry pic_conversion_options[pic_n_conversion_options] = {
     {"bpp", 0, "N", "1, 2, 4, 8 (palette entries) or 16 (direct colour);\ndefault 8, or the description's PictureBPP"},
     {"order", 0, "low|high", "below 8 bits, where the first pixel of a byte goes\n(default low: the low bits)"},
     {"tiles", 0, "WxH", "tiles of W x H (8x8, 16x16...), row by row, each\nrow by row (default: the picture's rows)"},

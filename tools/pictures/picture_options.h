@@ -4,7 +4,7 @@
 // draws them as the device shows them), so that one command line means the
 // same pictures in both.
 //
-//   std::vector<option_spec> table = own options...;
+//   std::vector<option_entry> table = own options...;
 //   size_t first = table.size();
 //   table.insert(table.end(), pic_conversion_options, pic_conversion_options + pic_n_conversion_options);
 //   ...
@@ -22,7 +22,7 @@
 constexpr size_t pic_opt_bpp = 0, pic_opt_order = 1, pic_opt_tiles = 2, pic_opt_palette = 3, pic_opt_transparent = 4,
                  pic_opt_alpha_threshold = 5, pic_opt_quantize = 6, pic_opt_no_dedup = 7;
 constexpr size_t pic_n_conversion_options = 8;
-extern const option_spec pic_conversion_options[pic_n_conversion_options];
+extern const option_entry pic_conversion_options[pic_n_conversion_options];
 
 // Takes option `which` of pic_conversion_options, as the reader found it, into
 // `*o`; false with the usage problem (option_bad_value's line) when its

@@ -842,7 +842,7 @@ void pic_note_animations(pic_table *t, const quorvel_result &r)
 bool pic_check_description(const quorvel_result &r, const std::string &file, const pic_table &t, std::string *errors)
 {
   size_t n = 0;
-  const quorvel_statement_spec *table = quorvel_statement_table(&n);
+  const quorvel_statement_info *table = quorvel_statement_table(&n);
   std::string shown = quorvel_show_path(file.c_str());
   size_t before = errors->size();
   for (const quorvel_statement &st : r.statements) {

@@ -52,7 +52,7 @@ constexpr long long max_sheet_pixels = 1ll << 28;
 // The most pixels of all the GIFs' frames together, a few seconds' work.
 constexpr long long max_gif_pixels = 1ll << 28;
 
-const option_spec own_options[] = {
+const option_entry own_options[] = {
     {"out", 0, "DIR", "the folder to write into (required)"},
     {"sheet", 0, "SHEET.png", "the pictures: a grid of PictureSizePixels cells,\nnumbered row by row from 0"},
     {"atlas", 0, "SHEET.json",
@@ -109,7 +109,7 @@ constexpr size_t n_options = n_own_options + pic_n_conversion_options;
 #else
 constexpr size_t n_options = n_own_options;
 #endif
-option_spec option_table[n_options];
+option_entry option_table[n_options];
 
 void fill_options()
 {
@@ -483,7 +483,7 @@ pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &
 std::vector<quorvel_place> frame_places(const quorvel_result &r)
 {
   size_t n = 0;
-  const quorvel_statement_spec *table = quorvel_statement_table(&n);
+  const quorvel_statement_info *table = quorvel_statement_table(&n);
   int frame_keyword = -1;
   for (size_t i = 0; i < n; i++)
     if (strcmp(table[i].keyword, "Frame") == 0)
