@@ -4,6 +4,8 @@
 // write the C text; and the way back, for tests and the preview.
 #include "pictures.h"
 
+#include "nearest_colour.h"
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -203,20 +205,7 @@ bool quantized(const std::vector<quorvel_png_rgba> &colours, const std::unordere
 }
 #endif
 
-int nearest(const std::vector<quorvel_png_rgba> &colours, quorvel_png_rgba c)
-{
-  long best = -1;
-  int at = 1;
-  for (size_t i = 1; i < colours.size(); i++) {
-    long dr = long{c.r} - colours[i].r, dg = long{c.g} - colours[i].g, db = long{c.b} - colours[i].b;
-    long d = 2 * dr * dr + 4 * dg * dg + 3 * db * db;
-    if (best < 0 || d < best) {
-      best = d;
-      at = static_cast<int>(i);
-    }
-  }
-  return at;
-}
+int nearest(const std::vector<quorvel_png_rgba> &colours, quorvel_png_rgba c) { return nearest_colour(colours, c); }
 
 }  // namespace
 

@@ -11,6 +11,8 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include "nearest_colour.h"
+
 #ifdef QUORVEL_PREVIEW_IMAGEQUANT
 #include <libimagequant.h>
 #endif
@@ -33,17 +35,7 @@ pv_rgba colour_of(uint32_t k)
 
 uint8_t nearest(const std::vector<pv_rgba> &colours, pv_rgba c)
 {
-  long best = -1;
-  uint8_t at = 1;
-  for (size_t i = 1; i < colours.size(); i++) {
-    long dr = long{c.r} - colours[i].r, dg = long{c.g} - colours[i].g, db = long{c.b} - colours[i].b;
-    long d = 2 * dr * dr + 4 * dg * dg + 3 * db * db;
-    if (best < 0 || d < best) {
-      best = d;
-      at = static_cast<uint8_t>(i);
-    }
-  }
-  return at;
+  return static_cast<uint8_t>(nearest_colour(colours, c));
 }
 
 int append_bytes(GifFileType *gif, const GifByteType *data, int n)
