@@ -63,8 +63,8 @@
 # (e.g. --tiles 8x8 --palette rgb565; they run to the next keyword, so put
 # them last; the defaults are rows and the first pixel in the low bits).
 # The pictures are made again when the sheet's
-# JSON, its PNG (meta.image as configure read it) or quorvel-pictures
-# changed, and only then.
+# JSON, its PNG (the one meta.image names, followed without configuring
+# again) or quorvel-pictures changed, and only then; so is the preview.
 #
 # PICTURES with PREVIEW previews what the device will show: quorvel-preview
 # --device converts the pictures with BPP and PICTURE_OPTIONS as
@@ -326,6 +326,7 @@ function(quorvel_add_set target)
     set(preview_stamp "")
     set(preview_command "")
     set(preview_depends "")
+    set(preview_depfile "")
     if(arg_PREVIEW)
       set(preview_stamp "${base}_preview.stamp")
       # With PICTURES, the pictures as the device shows them: converted with
@@ -335,26 +336,23 @@ function(quorvel_add_set target)
         set(preview_device --device ${pictures_depth} ${arg_PICTURE_OPTIONS})
       endif()
       set(preview_command COMMAND ${run} "$<TARGET_FILE:quorvel::preview>" --stamp "${preview_stamp}"
-        --out "${base}_preview" ${preview_sheet} ${preview_device} ${arg_PREVIEW_OPTIONS} "${path}")
+        --depfile "${base}_preview.d" --out "${base}_preview" ${preview_sheet} ${preview_device} ${arg_PREVIEW_OPTIONS} "${path}")
       set(preview_depends "$<TARGET_FILE:quorvel::preview>")
       if(arg_SHEET)
         list(APPEND preview_depends "${sheet_path}")
-      elseif(path MATCHES "\\.[jJ][sS][oO][nN]$")
-        # A sheet's pictures: the PNG of its name beside it, as editors
-        # export them.
-        cmake_path(REPLACE_EXTENSION path LAST_ONLY .png OUTPUT_VARIABLE png)
-        if(EXISTS "${png}")
-          list(APPEND preview_depends "${png}")
-        endif()
       endif()
+      # The files it read (a JSON's picture is the one its meta.image names
+      # at build time), for the next build to follow.
+      set(preview_depfile DEPFILE "${base}_preview.d")
     endif()
     # The pictures, on request, in a step of their own before the set's:
     # from a sheet's JSON, quorvel-pictures also writes the description
     # whose frames index them (NAME.a beside them), which the set is then
     # compiled from; a description of one's own is checked against its
-    # SHEET. The step runs when the JSON, its PNG (meta.image, as
-    # configure read it) or quorvel-pictures changed, and only then; its
-    # files keep their times when their text is the same.
+    # SHEET. The step runs when the JSON, the PNG its meta.image named at
+    # the last run (quorvel-pictures writes the files it read into a
+    # depfile) or quorvel-pictures changed, and only then; its files keep
+    # their times when their text is the same.
     set(set_dir "${source_dir}")
     set(set_input "${relative}")
     set(set_depends "${path}")
@@ -376,13 +374,6 @@ function(quorvel_add_set target)
       cmake_path(ABSOLUTE_PATH picture_sheet BASE_DIRECTORY "${source_dir}" OUTPUT_VARIABLE picture_sheet_path)
       set(picture_inputs "${picture_sheet_path}")
       if(picture_sheet MATCHES "\\.[jJ][sS][oO][nN]$")
-        file(READ "${picture_sheet_path}" sheet_text)
-        string(JSON image ERROR_VARIABLE no_image GET "${sheet_text}" meta image)
-        if(NOT no_image AND NOT image STREQUAL "")
-          cmake_path(GET picture_sheet_path PARENT_PATH sheet_dir)
-          cmake_path(ABSOLUTE_PATH image BASE_DIRECTORY "${sheet_dir}" NORMALIZE)
-          list(APPEND picture_inputs "${image}")
-        endif()
         if(NOT picture_args)
           set(picture_args --description "${base}.a")
           set(set_dir "${out_dir}")
@@ -411,8 +402,9 @@ function(quorvel_add_set target)
         OUTPUT ${picture_output}
         BYPRODUCTS ${picture_byproducts}
         COMMAND ${run} "$<TARGET_FILE:quorvel::pictures>" ${pictures_depth} ${arg_PICTURE_OPTIONS} ${picture_args}
-                ${picture_stamp} -o "${out_dir}" "${picture_sheet}"
+                ${picture_stamp} --depfile "${base}_pictures.d" -o "${out_dir}" "${picture_sheet}"
         DEPENDS ${picture_inputs} "$<TARGET_FILE:quorvel::pictures>" ${picture_args_depends}
+        DEPFILE "${base}_pictures.d"
         WORKING_DIRECTORY "${source_dir}"
         COMMENT "${picture_comment}"
         VERBATIM)
@@ -431,6 +423,7 @@ function(quorvel_add_set target)
               "${set_input}" "${out_dir}"
       ${preview_command}
       DEPENDS ${set_depends} "$<TARGET_FILE:quorvel::set>" ${preview_depends}
+      ${preview_depfile}
       COMMENT "${comment}"
       VERBATIM)
     if(as_cxx)

@@ -19,7 +19,9 @@
 #            the build, the sprite sheet's from its JSON with its own
 #            pictures, as the import and the preview show it;
 #   pictures where the package has quorvel-pictures (Make and Meson): moth's
-#            pictures made on request, and each frame's picture found.
+#            pictures made on request, and each frame's picture found;
+#            then meta.image names another PNG, and that PNG changes: the
+#            pictures and the preview follow each, without configuring.
 #   build_step_check.sh TOOL PREFIX SOURCE_DIR WORK_DIR
 set -euo pipefail
 tool=$1 prefix=$2 src=$3 work=$4
@@ -131,8 +133,10 @@ if [ -x "$prefix/bin/quorvel-preview" ]; then
     [ -f "$sets/${n}_preview/index.html" ] && [ -f "$sets/${n}_preview/${n}_anim0.gif" ] ||
       fail "preview: no preview of $n in $sets/${n}_preview"
   done
-  quorvel-import -o "$work/moth.a" ../moth.json
-  quorvel-preview "${flags[@]}" --atlas ../moth.json --out "$work/moth_preview" "$work/moth.a"
+  # Not beside the sheet, where Make's rule for a description would take it.
+  mkdir -p "$work/import"
+  quorvel-import -o "$work/import/moth.a" ../moth.json
+  quorvel-preview "${flags[@]}" --atlas ../moth.json --out "$work/moth_preview" "$work/import/moth.a"
   for f in moth_anim0.gif moth_anim1.gif moth_sheet.png; do
     cmp "$work/moth_preview/$f" "$sets/moth_preview/$f" || fail "preview: $f is not the sheet's import previewed"
   done
@@ -150,6 +154,41 @@ if [ -x "$prefix/bin/quorvel-pictures" ] && [ "$tool" != cmake ]; then
   animation 0: 0:00111121 1:00111121 2:00000020 3:00000020 2:00000020 1:00111121
   animation 1: 4:00444434"
   [ "$("$show")" = "$expected" ] || { "$show"; fail "the pictures: the game finds others"; }
+
+  pictures() {
+    case $tool in
+      make) make pictures ${1:+preview} ;;
+      meson) meson compile -C build pictures/show ${1:+preview} ;;
+    esac > "$work/pictures.log" 2>&1 || { cat "$work/pictures.log"; fail "the pictures again"; }
+  }
+  previewed=""
+  [ -x "$prefix/bin/quorvel-preview" ] && previewed=yes
+  seen() {
+    "$show" > "$work/shown.$1"
+    if [ -n "$previewed" ]; then cksum < "$sets/moth_preview/moth_sheet.png"; else echo "$1"; fi > "$work/previewed.$1"
+  }
+  followed() {
+    ! cmp -s "$work/shown.$1" "$work/shown.$2" || fail "$3: the pictures did not follow"
+    ! cmp -s "$work/previewed.$1" "$work/previewed.$2" || fail "$3: the preview did not follow"
+  }
+  recolour() {
+    /usr/bin/python3 -c 'import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGBA")
+im.putpixel((16 + 3, 3), tuple(int(c) for c in sys.argv[2].split(",")))
+im.save(sys.argv[1])' "$@"
+  }
+  if [ -n "$previewed" ]; then pictures yes; fi
+  seen 0
+  cp ../moth.png ../moth_night.png
+  if recolour ../moth_night.png 0,0,255,255 2> /dev/null; then
+    sleep 1 && sed -i 's/"image": "moth.png"/"image": "moth_night.png"/' ../moth.json
+    pictures "$previewed" && seen 1
+    followed 0 1 "meta.image named another PNG"
+    sleep 1 && recolour ../moth_night.png 0,0,0,0
+    pictures "$previewed" && seen 2
+    followed 1 2 "the PNG meta.image names changed"
+  fi
 fi
 
 echo "$tool: the build step builds, rebuilds and fails safely"

@@ -201,6 +201,31 @@ TEST(Paths, MakeFoldersAsMkdirP)
 }
 #endif
 
+#ifndef _WIN32
+// A depfile's rule: what Make reads back must be the files themselves,
+// found from any folder.
+TEST(Paths, DepfileRuleNamesTheFilesFromAnywhere)
+{
+  const std::string here = std::filesystem::current_path().string();
+  struct rule_case {
+    const char *target;
+    std::vector<std::string_view> inputs;
+    std::string rule;
+  };
+  const rule_case cases[] = {
+      {"out/x.stamp", {"art/x.json", "/art/x.png"}, "out/x.stamp: " + here + "/art/x.json /art/x.png\n"},
+      {"out/x.stamp", {"./art/../x.json", "/a//b/./x.png"}, "out/x.stamp: " + here + "/x.json /a/b/x.png\n"},
+      {"/o/a b.stamp", {"/in/a b#1.png", "/in/$x.png"}, "/o/a\\ b.stamp: /in/a\\ b\\#1.png /in/$$x.png\n"},
+      {"x.d", {"", "/y.png", ""}, "x.d: /y.png\n"},
+      {"x.d", {}, "x.d:\n"},
+  };
+  for (const rule_case &c : cases)
+    EXPECT_EQ(path_make_rule(c.target, c.inputs.data(), c.inputs.size()), c.rule) << c.target;
+  EXPECT_EQ(path_absolute("a/../b"), here + "/b");
+  EXPECT_EQ(path_absolute("/a/./b"), "/a/b");
+}
+#endif
+
 TEST(Paths, NamesInMessagesStayOnOneLine)
 {
   struct shown_case {

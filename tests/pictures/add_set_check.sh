@@ -4,8 +4,9 @@
 # and builds tests/pictures/game against it with each generator at hand.
 # The pictures are made in the build, agree with the set (the game finds
 # every frame's picture), are made again when the sheet's PNG or JSON
-# changes and only then, and a broken sheet fails the build with its
-# message, placed in the JSON.
+# changes and only then (also the PNG that meta.image names after the
+# artist changed it, without configuring again; so does the preview), and
+# a broken sheet fails the build with its message, placed in the JSON.
 #   add_set_check.sh SOURCE_DIR QUORVEL_BUILD_DIR WORK_DIR
 set -euo pipefail
 src=$1 build=$2 work=$3
@@ -45,16 +46,51 @@ for gen in "${generators[@]}"; do
   [ "$(ran)" = 0 ] || fail "$gen: the pictures made again with nothing changed"
 
   # The artist changes a colour: the game shows another picture.
-  /usr/bin/python3 - "$w/game/moth.png" <<'PY' || exit 77
+  recolour() {
+    /usr/bin/python3 - "$1" "$2" <<'PY' || exit 77
 import sys
 from PIL import Image
 im = Image.open(sys.argv[1]).convert("RGBA")
-im.putpixel((16 + 3, 3), (255, 255, 0, 255))
+im.putpixel((16 + 3, 3), tuple(int(c) for c in sys.argv[2].split(",")))
 im.save(sys.argv[1])
 PY
+  }
+  preview_sheet=$(ls "$out"/moth_preview/*_sheet.png 2> /dev/null || true)
+  seen() { [ -z "$preview_sheet" ] || cksum < "$preview_sheet"; }
+  seen > "$w/first.preview"
+  recolour "$w/game/moth.png" 255,255,0,255
   step || { cat "$w/build.log"; fail "$gen: after a new colour"; }
   "$w/build/show" > "$w/second.txt"
   ! cmp -s "$w/first.txt" "$w/second.txt" || fail "$gen: the game shows the old pictures"
+
+  # meta.image names another picture, then that one changes: the pictures
+  # and the preview follow it, the old one no longer counts.
+  cp "$w/game/moth.png" "$w/game/moth_night.png"
+  recolour "$w/game/moth_night.png" 0,0,255,255
+  sed -i 's/"image": "moth.png"/"image": "moth_night.png"/' "$w/game/moth.json"
+  step || { cat "$w/build.log"; fail "$gen: after meta.image changed"; }
+  [ "$(ran)" = 1 ] || fail "$gen: the pictures not made again when meta.image changed"
+  "$w/build/show" > "$w/third.txt"
+  ! cmp -s "$w/second.txt" "$w/third.txt" || fail "$gen: the game shows the pictures of the old meta.image"
+  seen > "$w/third.preview"
+  [ -z "$preview_sheet" ] || ! cmp -s "$w/first.preview" "$w/third.preview" ||
+    fail "$gen: the preview shows the pictures of the old meta.image"
+  recolour "$w/game/moth_night.png" 0,255,0,255
+  step || { cat "$w/build.log"; fail "$gen: after the new picture changed"; }
+  [ "$(ran)" = 1 ] || { cat "$w/build.log"; fail "$gen: the pictures not made again when meta.image's new PNG changed"; }
+  "$w/build/show" > "$w/fourth.txt"
+  ! cmp -s "$w/third.txt" "$w/fourth.txt" || fail "$gen: the game shows the new PNG as it was"
+  seen > "$w/fourth.preview"
+  [ -z "$preview_sheet" ] || ! cmp -s "$w/third.preview" "$w/fourth.preview" ||
+    fail "$gen: the preview shows the new PNG as it was"
+  # Ninja keeps only the last run's depfile; CMake's Makefiles add each
+  # run's inputs to the earlier ones (a build too many, never one too few).
+  if [ "$gen" = Ninja ]; then
+    touch "$w/game/moth.png"
+    step || fail "$gen: after the old PNG was touched"
+    [ "$(ran)" = 0 ] || fail "$gen: the pictures made again for the PNG meta.image no longer names"
+    if grep -q 'quorvel-preview"\? ' "$w/build.log"; then fail "$gen: previewed again for the PNG meta.image no longer names"; fi
+  fi
 
   # A frame outside the sheet: the build fails with the message.
   sed -i 's/"x": 64, "y": 0, "w": 16/"x": 72, "y": 0, "w": 16/' "$w/game/moth.json"

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <direct.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
@@ -209,6 +211,55 @@ int path_make_folders(std::string_view dir, std::string *failed)
     }
   }
   return failure(d, err, failed);
+}
+
+std::string path_absolute(std::string_view p)
+{
+  if (path_is_absolute(p))
+    return path_normal(p);
+  std::vector<char> here(256);
+  for (;;) {
+#ifdef _WIN32
+    bool got = _getcwd(here.data(), static_cast<int>(here.size())) != nullptr;
+#else
+    bool got = getcwd(here.data(), here.size()) != nullptr;
+#endif
+    if (got)
+      break;
+    if (errno != ERANGE)
+      return "";
+    here.resize(here.size() * 2);
+  }
+  return path_normal(path_join(here.data(), p));
+}
+
+namespace {
+
+void append_make_escaped(std::string *out, std::string_view p)
+{
+  for (char c : p) {
+    if (c == ' ' || c == '#')
+      *out += '\\';
+    if (c == '$')
+      *out += '$';
+    *out += c;
+  }
+}
+
+}  // namespace
+
+std::string path_make_rule(std::string_view target, const std::string_view *inputs, size_t n)
+{
+  std::string rule;
+  append_make_escaped(&rule, target);
+  rule += ':';
+  for (size_t i = 0; i < n; i++)
+    if (!inputs[i].empty()) {
+      rule += ' ';
+      append_make_escaped(&rule, path_absolute(inputs[i]));
+    }
+  rule += '\n';
+  return rule;
 }
 
 size_t path_shown_char(unsigned char c, char out[5])

@@ -66,6 +66,17 @@ std::string path_normal(std::string_view p);
 // given, gets the folder that could not be made.
 int path_make_folders(std::string_view dir, std::string *failed = nullptr);
 
+// P from the current folder, normalised: absolute as it is, "" when the
+// current folder cannot be read.
+std::string path_absolute(std::string_view p);
+
+// A depfile's rule in Make's syntax (Ninja, Make and Meson read it):
+// "TARGET: INPUT...\n", the target as the build named it (Make tells
+// "build/x" and "/src/build/x" apart), every input absolute, so that the
+// build finds them whatever folder the program ran in; the characters Make
+// takes apart (space, '#', '$') escaped, the empty inputs left out.
+std::string path_make_rule(std::string_view target, const std::string_view *inputs, size_t n);
+
 // The one way a file name stands in a message: line breaks, tabs and other
 // control characters escaped (\n, \r, \t, \xHH), so that the message stays
 // one line and shows what is really there; every other byte as it is.

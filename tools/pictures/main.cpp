@@ -106,19 +106,6 @@ bool write_beside(const std::string &path, const std::string &text, bool only_if
   return output_file_replace(dir.c_str(), name.c_str(), text, only_if_changed, why);
 }
 
-std::string depfile_escaped(const std::string &path)
-{
-  std::string out;
-  for (char c : path) {
-    if (c == ' ' || c == '#' || c == '\\')
-      out += '\\';
-    if (c == '$')
-      out += '$';
-    out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -311,12 +298,10 @@ int main(int argc, char **argv)
   if (ok && !description_out.empty())
     ok = write_beside(description_out, description, true, &why);
   if (ok && !depfile.empty()) {
-    std::string deps = depfile_escaped(c_path) + ":";
-    for (const std::string &d : {sheet_path, image, check})
-      if (!d.empty())
-        deps += " " + depfile_escaped(d);
-    deps += "\n";
-    ok = write_beside(depfile, deps, true, &why);
+    // The rule names the file the build compares times with: the stamp
+    // when there is one.
+    const std::string_view read[] = {sheet_path, image, check};
+    ok = write_beside(depfile, path_make_rule(stamp.empty() ? c_path : stamp, read, 3), true, &why);
   }
   if (ok && !stamp.empty())
     ok = write_beside(stamp, name + "\n", false, &why);

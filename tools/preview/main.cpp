@@ -72,6 +72,10 @@ const option_entry own_options[] = {
     {"stamp", 0, "FILE",
      "write FILE after every successful run and remove it\n"
      "on failure, for build tools that compare times"},
+    {"depfile", 0, "FILE",
+     "write the files the run read, for the build\n"
+     "(Make syntax; its rule names the stamp, else\n"
+     "DIR/index.html)"},
     {"sprite", 0, "NAME",
      "of a sheet that packs several sprites (frames named\n"
      "NAME_TAG:N) or whose layers were exported apart (frames\n"
@@ -96,6 +100,7 @@ enum {
   opt_max_gif_frames,
   opt_max_sheet_frames,
   opt_stamp,
+  opt_depfile,
   opt_sprite,
   opt_device,
   opt_conversion,  // then quorvel-pictures' conversion options, where the build has them
@@ -142,12 +147,15 @@ const option_program program = {
     "the problem, then \"Try 'quorvel-preview --help'.\") or too little memory\n"
     "(\"Out of memory!\").\n"};
 
-const char *stamp_file;  // --stamp: removed when the run fails
+const char *stamp_file;    // --stamp: removed when the run fails
+const char *depfile_file;  // --depfile: likewise
 
 [[noreturn]] void preview_exit(int status)
 {
   if (status != 0 && stamp_file != nullptr)
     std::remove(stamp_file);
+  if (status != 0 && depfile_file != nullptr)
+    std::remove(depfile_file);
   fflush(stdout);
   fflush(stderr);
   exit(status);
@@ -198,6 +206,8 @@ struct options {
   const char *atlas = nullptr;
   const char *sprite = nullptr;  // of a packed sheet
   const char *stamp = nullptr;
+  const char *depfile = nullptr;
+  std::string image;  // the PNG an atlas named, as read
   unsigned long tick_rate = 60;
   unsigned long max_gif_frames = 2000;
   unsigned long max_sheet_frames = 100;
@@ -246,6 +256,9 @@ options parse(int argc, char **argv)
       break;
     case opt_stamp:
       o.stamp = it.value;
+      break;
+    case opt_depfile:
+      o.depfile = it.value;
       break;
     case opt_atlas:
       o.atlas = it.value;
@@ -402,7 +415,7 @@ std::string atlas_image(const char *json, const std::string &image)
 }
 #endif
 
-pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &r, const options &o)
+pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &r, options &o)
 {
 #ifndef QUORVEL_PREVIEW_ATLAS
   (void)png;
@@ -432,6 +445,7 @@ pv_pictures load_atlas(const char *json, const char *png, const quorvel_result &
 #endif
   }
   std::string image = png != nullptr ? std::string(png) : atlas_image(json, s.image);
+  o.image = image;
   quorvel_png sheet;
   if (!quorvel_png_read(image.c_str(), &sheet, &why))
     fail(image, why);
@@ -643,10 +657,13 @@ int main(int argc, char **argv)
   output_file_run.program = "quorvel-preview";
   options o = parse(argc, argv);
   stamp_file = o.stamp;
+  depfile_file = o.depfile;
   // Out of memory, the stamp of an earlier run goes as on any failure
   // (memory.h).
   if (o.stamp != nullptr)
     output_file_run.remove[output_file_run.n_remove++] = o.stamp;
+  if (o.depfile != nullptr)
+    output_file_run.remove[output_file_run.n_remove++] = o.depfile;
 
   quorvel_result r;
   bool imported = false;
@@ -789,6 +806,18 @@ int main(int argc, char **argv)
   for (const out_file &f : files) {
     if (!output_file_replace(o.out, f.name.c_str(), f.bytes, true, &why))
       fail_file("write", path_join(o.out, f.name), errno);
+  }
+  // Before the stamp: a run that fails to write it leaves no stamp.
+  if (o.depfile != nullptr) {
+    std::string target = o.stamp != nullptr ? std::string(o.stamp) : path_join(o.out, "index.html");
+    const std::string_view read[] = {o.description, o.atlas != nullptr ? o.atlas : "",
+                                     o.sheet != nullptr ? o.sheet : "", o.image};
+    path_parts at = path_split(o.depfile);
+    std::string name(at.name), dir(at.folder);
+    if (int err = path_make_folders(dir, &folder))
+      fail_file("make the folder", folder, err);
+    if (!output_file_replace(dir.c_str(), name.c_str(), path_make_rule(target, read, 4), true, &why))
+      fail_file("write", o.depfile, errno);
   }
   if (o.stamp != nullptr) {
     path_parts at = path_split(o.stamp);
