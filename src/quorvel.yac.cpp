@@ -52,20 +52,26 @@ const char *keyword_at;  // the text of the statement's keyword, for messages
 
 size_t offset_of(const char *text) { return static_cast<size_t>(text - yylex_input().data()); }
 
-// A token taken, for the tools that asked (yyparse_taken).
-[[gnu::noinline]] void record_taken()
+// Where the room runs out: the buffer grows (rarely, as it is kept).
+[[gnu::noinline]] void record_grown(const t_taken_token &t)
 {
-  t_taken_token t{la, la == TOK_INT ? yylval.v_int : 0, offset_of(yytext.data()), yytext.size()};
-  // Into the room the buffer has, in place: a tool that compiles again and
-  // again (the language server) keeps the buffer from one run to the next.
+  if (!buffer_append(yyparse_taken, &t, sizeof t))
+    quorvel_out_of_memory();
+}
+
+// A token taken, for the tools that asked (yyparse_taken): in line, a few
+// stores into the room the buffer has. A tool that compiles again and
+// again (the language server) keeps the buffer from one run to the next.
+inline void record_taken()
+{
+  t_taken_token t{la, la == TOK_INT ? yylval.v_int : 0, yytext.data(), yytext.size()};
   t_buffer *b = yyparse_taken;
-  if (b->cap - b->len >= sizeof t) {
-    memcpy(b->data + b->len, &t, sizeof t);
-    b->len += sizeof t;
+  if (b->cap - b->len < sizeof t) [[unlikely]] {
+    record_grown(t);
     return;
   }
-  if (!buffer_append(b, &t, sizeof t))
-    quorvel_out_of_memory();
+  memcpy(b->data + b->len, &t, sizeof t);
+  b->len += sizeof t;
 }
 
 // The next token, scanned if it has not been yet: the one place the parser

@@ -194,7 +194,7 @@ int yyparse(void);
 struct t_taken_token {
   int kind;
   s32 value;  // TOK_INT
-  size_t offset;  // of its text in the input
+  const char *text;  // where it is in yylex_input()
   size_t length;
 };
 extern t_buffer *yyparse_taken;

@@ -113,7 +113,7 @@ void put16(std::vector<unsigned char> *b, uint64_t v)
 }
 
 // The facts of the set the compiler parsed.
-void take_set(const t_anim_set *a, quorvel_result *r)
+[[gnu::noinline]] void take_set(const t_anim_set *a, quorvel_result *r)
 {
   r->symbol = a->symbol_name != nullptr ? quorvel_text_of(a->symbol_name) : "";
   r->picture_width = a->picture_size_pixels_x;
@@ -202,45 +202,84 @@ inline quorvel_place pass_to(line_cursor *c, size_t offset)
   return {c->line, static_cast<int64_t>(offset - c->line_start + 1), offset};
 }
 
-// The statements from the tokens the parser took.
-void take_statements(const t_buffer &taken, std::string_view text, quorvel_result *r)
+inline bool is_keyword(int kind) { return kind >= TOK_GR_SYMBOL && kind <= TOK_GR_END; }
+
+// The statements from the tokens the parser took (their texts in `base`,
+// the input as the scanner holds it), one statement from each keyword to
+// the next. The vector's elements from the last run are written over, not
+// made anew: a caller that compiles again and again has them all already.
+[[gnu::noinline]] void take_statements(const t_buffer &taken, const char *base, std::string_view text, quorvel_result *r)
 {
   const t_taken_token *t = reinterpret_cast<const t_taken_token *>(taken.data);
-  size_t n = taken.len / sizeof *t;
-  size_t keywords = 0;
-  for (size_t i = 0; i < n; i++)
-    keywords += t[i].kind >= TOK_GR_SYMBOL && t[i].kind <= TOK_GR_END;
-  r->statements.reserve(keywords);
+  const t_taken_token *end = t + taken.len / sizeof *t;
+  std::vector<quorvel_statement> &st = r->statements;
+  if (st.empty()) {
+    // A first run: made at their number, with no growing.
+    size_t keywords = 0;
+    for (const t_taken_token *x = t; x < end; x++)
+      keywords += is_keyword(x->kind);
+    st.reserve(keywords);
+  }
+  size_t k = 0;
   line_cursor c{text, break_from(text, 0), 1, 0};
-  quorvel_statement *s = nullptr;
-  for (size_t i = 0; i < n; i++) {
-    quorvel_place at = pass_to(&c, t[i].offset);
-    if (t[i].kind >= TOK_GR_SYMBOL && t[i].kind <= TOK_GR_END) {
-      // Made in place: a statement is some 250 bytes, not copied once more.
-      s = &r->statements.emplace_back();
-      s->keyword = t[i].kind - TOK_GR_SYMBOL;
-      s->place = at;
-    } else if (s == nullptr) {
-      continue;
-    } else if (t[i].kind == TOK_INT) {
-      // The grammar takes no more than the table gives a statement.
-      if (s->n_args < quorvel_max_args)
-        s->args[s->n_args++] = {t[i].value, at};
-    } else {
-      s->name_place = at;
+  while (t < end && !is_keyword(t->kind))  // the parser takes a keyword first
+    t++;
+  while (t < end) {
+    if (k == st.size())
+      st.emplace_back();
+    quorvel_statement &s = st[k++];
+    s.keyword = t->kind - TOK_GR_SYMBOL;
+    s.place = pass_to(&c, static_cast<size_t>(t->text - base));
+    s.name_place = {};
+    // Its arguments in locals, stored once each: the compiler cannot keep
+    // the statement's own fields in registers across the stores.
+    const t_taken_token *last = t;
+    quorvel_place last_at = s.place;
+    size_t n = 0;
+    quorvel_argument *args = s.args;
+    for (t++; t < end && !is_keyword(t->kind); t++) {
+      last = t;
+      last_at = pass_to(&c, static_cast<size_t>(t->text - base));
+      if (t->kind != TOK_INT)
+        s.name_place = last_at;
+      else if (n < quorvel_max_args)  // the grammar takes no more than the table gives
+        args[n++] = {t->value, last_at};
     }
-    // The end is on the token's last line: a string may span lines. The
-    // next token starts after it. Any other token is on one line: a break
-    // inside its bytes starts no line.
-    size_t end = t[i].offset + t[i].length;
-    if (t[i].kind == TOK_STRING || end > text.size()) {
-      s->end = pass_to(&c, end);
+    s.n_args = n;
+    // Those not written are zero, each stored alone: a loop or a memset
+    // becomes a string instruction of twenty steps.
+    static_assert(quorvel_max_args == 5);
+    switch (n) {
+    case 0:
+      args[0] = {};
+      [[fallthrough]];
+    case 1:
+      args[1] = {};
+      [[fallthrough]];
+    case 2:
+      args[2] = {};
+      [[fallthrough]];
+    case 3:
+      args[3] = {};
+      [[fallthrough]];
+    case 4:
+      args[4] = {};
+      break;
+    default:
+      break;
+    }
+    // Any token but a string is on one line: a break inside its bytes
+    // starts no line. A string's end is placed with its lines.
+    size_t e = last_at.offset + last->length;
+    if (last->kind == TOK_STRING || e > text.size()) {
+      s.end = pass_to(&c, e);
     } else {
-      while (c.next_break < end)
+      while (c.next_break < e)
         c.next_break = break_from(text, c.next_break + 1);
-      s->end = {at.line, at.column + static_cast<int64_t>(t[i].length), end};
+      s.end = {last_at.line, last_at.column + static_cast<int64_t>(last->length), e};
     }
   }
+  st.resize(k);
 }
 
 // The animations' names, from the tokens the parser took: each Animation
@@ -249,8 +288,6 @@ void take_statements(const t_buffer &taken, std::string_view text, quorvel_resul
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool is_trimmed(char c) { return is_blank(c) || c == '\r' || c == '\v' || c == '\f'; }
-
-bool is_keyword(int kind) { return kind >= TOK_GR_SYMBOL && kind <= TOK_GR_END; }
 
 // Where the name is of the statement that ends at `end`, when the comment
 // there gives one: the comment's start and the name's bounds.
@@ -285,36 +322,18 @@ void add_name(std::string_view text, const name_span &span, const quorvel_place 
   names->push_back({anim, std::string(name), place, comment, quorvel_anim_name_id(name)});
 }
 
-void take_names(const t_buffer &taken, std::string_view text, quorvel_result *r)
+[[gnu::noinline]] void take_names(std::string_view text, quorvel_result *r)
 {
-  const t_taken_token *t = reinterpret_cast<const t_taken_token *>(taken.data);
-  size_t n = taken.len / sizeof *t;
-  place_cursor c = cursor_on(text);
-  // With the statements taken, each Animation token has its statement, in
-  // order, whose end is placed already: the comment is on that line.
-  const std::vector<quorvel_statement> &st = r->statements;
-  size_t next_statement = 0;
-  for (size_t i = 0; i < n; i++) {
-    if (t[i].kind != TOK_GR_ANIMATION)
+  // Each Animation statement's end is placed already: its comment is on
+  // that line.
+  for (const quorvel_statement &s : r->statements) {
+    if (s.keyword != TOK_GR_ANIMATION - TOK_GR_SYMBOL)
       continue;
-    size_t anim = r->anim_count++, last = i;
-    while (last + 1 < n && !is_keyword(t[last + 1].kind))
-      last++;
-    const quorvel_statement *s = nullptr;
-    while (next_statement < st.size() && st[next_statement].keyword != TOK_GR_ANIMATION - TOK_GR_SYMBOL)
-      next_statement++;
-    if (next_statement < st.size())
-      s = &st[next_statement++];
-    size_t end = t[last].offset + t[last].length;
+    size_t anim = r->anim_count++;
     name_span span;
-    // Only now the place: a set without names pays for no line count.
-    if (!name_after(text, end, &span))
-      continue;
-    if (s != nullptr && s->end.offset == end)
-      add_name(text, span, {s->end.line, s->end.column + static_cast<int64_t>(span.slashes - end), span.slashes}, anim,
-               &r->names);
-    else
-      add_name(text, span, advance_to(&c, span.slashes), anim, &r->names);
+    if (name_after(text, s.end.offset, &span))
+      add_name(text, span, {s.end.line, s.end.column + static_cast<int64_t>(span.slashes - s.end.offset), span.slashes},
+               anim, &r->names);
   }
 }
 
@@ -552,7 +571,6 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   // memory is kept, as the captures' is.
   std::string out = std::move(r->out);
   std::vector<quorvel_statement> statements = std::move(r->statements);
-  statements.clear();
   *r = quorvel_result{};
   r->out = std::move(out);
   r->statements = std::move(statements);
@@ -604,11 +622,13 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
     r->echoes.reserve(n_echoes);
   for (size_t i = 0; i < n_echoes; i++)
     r->echoes.push_back({static_cast<unsigned char>(r->input[e[i]]), advance_to(&echo_at, e[i])});
-  if ((want & quorvel_want_statements) != 0)
-    take_statements(c.taken, r->input, r);
   if ((want & quorvel_want_statements) != 0) {
-    take_names(c.taken, yylex_input(), r);
-  } else if (names_from_text) {
+    take_statements(c.taken, yylex_input().data(), r->input, r);
+    take_names(r->input, r);
+  } else {
+    r->statements.clear();
+  }
+  if (names_from_text) {
     r->names = std::move(scanned);
     r->anim_count = scanned_anims;
   }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <span>
 #include <vector>
 
 
@@ -89,10 +90,12 @@ const keywords &kw() { return kw_indices; }
 constexpr unsigned stop = 255;
 
 // The values each argument keeps unchanged in its field, worked out once:
-// a statement whose values all lie within costs a comparison a value.
+// a value v fits when v - lo, as an unsigned 32-bit number, is at most
+// span (an argument kept whole has span 2^32 - 1, as has one beyond the
+// statement's form). The arguments not written are zero, which every
+// field keeps: a statement costs five comparisons and no loop.
 struct fit_bounds {
-  size_t n_args;
-  long lo[quorvel_max_args], hi[quorvel_max_args];
+  uint32_t lo[quorvel_max_args], span[quorvel_max_args];
 };
 
 struct fit_table {
@@ -108,16 +111,18 @@ fit_table find_fits()
   f.count = std::min(n, sizeof f.of / sizeof f.of[0]);
   for (size_t k = 0; k < f.count; k++) {
     fit_bounds &b = f.of[k];
-    b.n_args = std::min(static_cast<size_t>(std::max(t[k].n_args, 0)), quorvel_max_args);
-    for (size_t i = 0; i < b.n_args; i++) {
+    size_t args = std::min(static_cast<size_t>(std::max(t[k].n_args, 0)), quorvel_max_args);
+    for (size_t i = 0; i < quorvel_max_args; i++) {
+      b.lo[i] = 0;
+      b.span[i] = UINT32_MAX;
+      if (i >= args)
+        continue;
       const quorvel_arg_info &a = t[k].args[i];
-      b.lo[i] = std::numeric_limits<long>::min();
-      b.hi[i] = std::numeric_limits<long>::max();
       if ((a.width != quorvel_arg_u8 && a.width != quorvel_arg_s8 && a.width != quorvel_arg_u16) || a.bits >= 32)
         continue;
-      long mask = (1l << a.bits) - 1;
-      b.lo[i] = a.is_signed ? -((mask + 1) / 2) : 0;
-      b.hi[i] = a.is_signed ? mask / 2 : mask;
+      uint32_t mask = (uint32_t{1} << a.bits) - 1;
+      b.lo[i] = a.is_signed ? static_cast<uint32_t>(-static_cast<int64_t>((mask + uint64_t{1}) / 2)) : 0;
+      b.span[i] = mask;
     }
   }
   return f;
@@ -125,16 +130,19 @@ fit_table find_fits()
 
 const fit_table fits = find_fits();
 
-void check_truncation(const quorvel_statement &s, std::vector<warning> *w)
+inline bool all_fit(const quorvel_statement &s)
 {
-  if (s.keyword >= 0 && static_cast<size_t>(s.keyword) < fits.count) {
-    const fit_bounds &b = fits.of[s.keyword];
-    bool all_fit = true;
-    for (size_t i = 0; i < s.n_args && i < b.n_args; i++)
-      all_fit &= s.args[i].value >= b.lo[i] && s.args[i].value <= b.hi[i];
-    if (all_fit)
-      return;
-  }
+  if (s.keyword < 0 || static_cast<size_t>(s.keyword) >= fits.count || s.n_args > quorvel_max_args)
+    return false;
+  const fit_bounds &b = fits.of[s.keyword];
+  bool bad = false;
+  for (size_t i = 0; i < quorvel_max_args; i++)
+    bad |= static_cast<uint32_t>(s.args[i].value) - b.lo[i] > b.span[i];
+  return !bad;
+}
+
+[[gnu::noinline]] void check_truncation(const quorvel_statement &s, std::vector<warning> *w)
+{
   const quorvel_statement_info &e = entry(s);
   for (size_t i = 0; i < s.n_args && i < static_cast<size_t>(e.n_args); i++) {
     const quorvel_arg_info &a = e.args[i];
@@ -419,8 +427,10 @@ std::vector<warning> check(const quorvel_result &r, echo_runs echoes)
   std::vector<anim_place> places;
   const quorvel_statement *symbol = nullptr;
   size_t positions = 0, boxes = 0, frame = 0;
+  std::span<const quorvel_frame_fact> frames;  // of the animation the statements are in
   for (const quorvel_statement &s : r.statements) {
-    check_truncation(s, &w);
+    if (!all_fit(s))
+      check_truncation(s, &w);
     const keywords &k = kw();
     if (s.keyword == k.position) {
       check_numbering(s, positions++, "position", "frames use", &w);
@@ -429,10 +439,16 @@ std::vector<warning> check(const quorvel_result &r, echo_runs echoes)
     } else if (s.keyword == k.animation) {
       check_numbering(s, places.size(), "animation", "Next uses", &w);
       places.push_back({&s, nullptr});
+      frames = places.size() <= r.anims.size() ? std::span(r.anims[places.size() - 1].frames) : std::span<const quorvel_frame_fact>();
       frame = 0;
     } else if (s.keyword == k.frame) {
-      if (!places.empty() && frame < r.anims[places.size() - 1].frames.size())
-        check_frame(r, places.size() - 1, r.anims[places.size() - 1].frames[frame], s, &w);
+      if (frame < frames.size()) {
+        // The warnings' words are made only for a frame that has one.
+        const quorvel_frame_fact &fr = frames[frame];
+        if ((s.n_args > 1 && fr.delay == 0) || (s.n_args > 2 && fr.position >= r.positions.size()) ||
+            (s.n_args > 3 && fr.box >= r.boxes.size()))
+          check_frame(r, places.size() - 1, fr, s, &w);
+      }
       frame++;
     } else if (s.keyword == k.next) {
       if (!places.empty())

@@ -51,14 +51,15 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 void index_statements(lsp_document *d)
 {
   lsp_analysis &a = d->a;
-  a.info.reserve(a.r.statements.size());
-  for (size_t i = 0; i < a.r.statements.size(); i++) {
-    const quorvel_statement &s = a.r.statements[i];
-    lsp_statement_info in{lsp_role_of_keyword(s.keyword), 0, 0};
-    // Frame or Next before any Animation (the compiler's mistake): it
-    // belongs to nothing.
-    if ((in.role == lsp_role_frame || in.role == lsp_role_next) && a.anims.empty())
-      in.role = lsp_role_other;
+  const std::vector<quorvel_statement> &st = a.r.statements;
+  // Written over the last analysis's entries: no growing and no clearing
+  // when the statements are about as many again.
+  a.info.resize(st.size());
+  lsp_statement_info *info = a.info.data();
+  std::vector<size_t> *frames = nullptr;  // of the last animation
+  unsigned anim = 0;
+  for (size_t i = 0; i < st.size(); i++) {
+    lsp_statement_info in{lsp_role_of_keyword(st[i].keyword), 0, 0};
     switch (in.role) {
     case lsp_role_symbol:
       a.symbol = i;
@@ -81,27 +82,37 @@ void index_statements(lsp_document *d)
       a.boxes.push_back(i);
       break;
     case lsp_role_animation:
-      in.index = static_cast<unsigned>(a.anims.size());
+      in.index = anim = static_cast<unsigned>(a.anims.size());
       a.anims.push_back(i);
-      a.frames.emplace_back();
+      frames = &a.frames.emplace_back();
       // An accepted set gives the number of its frames: no growing.
       if (in.index < a.r.anims.size())
-        a.frames.back().reserve(a.r.anims[in.index].frames.size());
+        frames->reserve(a.r.anims[in.index].frames.size());
       a.nexts.push_back(lsp_none);
       break;
     case lsp_role_frame:
-      in.anim = static_cast<unsigned>(a.anims.size() - 1);
-      in.index = static_cast<unsigned>(a.frames.back().size());
-      a.frames.back().push_back(i);
+      // Frame or Next before any Animation (the compiler's mistake): it
+      // belongs to nothing.
+      if (frames == nullptr) {
+        in.role = lsp_role_other;
+        break;
+      }
+      in.anim = anim;
+      in.index = static_cast<unsigned>(frames->size());
+      frames->push_back(i);
       break;
     case lsp_role_next:
-      in.anim = static_cast<unsigned>(a.anims.size() - 1);
+      if (frames == nullptr) {
+        in.role = lsp_role_other;
+        break;
+      }
+      in.anim = anim;
       a.nexts.back() = i;
       break;
     default:
       break;
     }
-    a.info.push_back(in);
+    info[i] = in;
   }
   a.names.reserve(a.anims.size());
   for (size_t k = 0; k < a.anims.size(); k++)
@@ -124,11 +135,10 @@ void lsp_analyse(lsp_document *d, bool lines_current)
   if (!lines_current)
     lsp_lines_into(d->text, &d->lines);
   // The memory of the last analysis is kept for this one: after an edit
-  // the statements and their index are about as many again.
+  // the statements and their index are about as many again. The API
+  // writes over the statements it has.
   std::vector<quorvel_statement> statements = std::move(d->a.r.statements);
   std::vector<lsp_statement_info> info = std::move(d->a.info);
-  statements.clear();
-  info.clear();
   d->a = lsp_analysis{};
   lsp_analysis &a = d->a;
   a.r.statements = std::move(statements);
