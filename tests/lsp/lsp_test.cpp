@@ -426,13 +426,13 @@ lsp_document document_of(const std::string &text)
 
 // Formats an accepted description; its layout must compile to the same
 // output (the bytes, the echoed characters, the text) and be its own layout.
-void check_format(const std::string &text, const std::string &what)
+void check_format(const std::string &text, const std::string &what, const lsp_format_options &o = {})
 {
   lsp_document d = document_of(text);
   if (d.a.r.status != 0)
     return;
   std::string formatted;
-  ASSERT_TRUE(lsp_format_text(d, &formatted)) << what << ":\n" << text;
+  ASSERT_TRUE(lsp_format_text(d, &formatted, o)) << what << ":\n" << text;
   quorvel_result a, b;
   quorvel_compile_text("d.a", text, &a);
   quorvel_compile_text("d.a", formatted, &b);
@@ -440,7 +440,7 @@ void check_format(const std::string &text, const std::string &what)
   EXPECT_EQ(a.out, b.out) << what;
   EXPECT_EQ(a.bytes, b.bytes) << what;
   std::string again;
-  ASSERT_TRUE(lsp_format_text(document_of(formatted), &again)) << what;
+  ASSERT_TRUE(lsp_format_text(document_of(formatted), &again, o)) << what;
   EXPECT_EQ(formatted, again) << what << ": not its own layout";
 }
 
@@ -502,6 +502,56 @@ TEST(lsp, formatting)
   };
   for (const exchange &e : table)
     run(e);
+
+  // The client's options, each row the text, the options and the layout.
+  const std::string rest = "PictureSizeBytes 32\nPictureBPP 4\nPosition 0 0 0\nBoundingBox 0 0 0\nAnimation 0\nFrame 0 1";
+  const std::string small = "Symbol b PictureSizePixels 8 8 // px\n" + rest + "\n";
+  struct options_case {
+    const char *what;
+    std::string text, options, layout;
+  };
+  const options_case with_options[] = {
+      {"tabs: the same columns, tabs where the blanks reach a stop", small,
+       R"j({"tabSize":4,"insertSpaces":false})j",
+       "Symbol\t\t\t  b\nPictureSizePixels  8 8\t  // px\nPictureSizeBytes  32\nPictureBPP\t\t   4\nPosition\t\t   0 0 0\nBoundingBox\t\t   0 0 0\nAnimation\t\t   0\nFrame\t\t\t   0 1\n"},
+      {"tabs every 8 columns", small, R"j({"tabSize":8,"insertSpaces":false})j",
+       "Symbol\t\t  b\nPictureSizePixels  8 8\t  // px\nPictureSizeBytes  32\nPictureBPP\t   4\nPosition\t   0 0 0\nBoundingBox\t   0 0 0\nAnimation\t   0\nFrame\t\t   0 1\n"},
+      {"spaces asked for: the plain layout", small, R"j({"tabSize":2,"insertSpaces":true})j",
+       "Symbol            b\nPictureSizePixels  8 8    // px\nPictureSizeBytes  32\nPictureBPP         4\nPosition           0 0 0\nBoundingBox        0 0 0\nAnimation          0\nFrame              0 1\n"},
+      {"no line end added where the document has none", "Symbol b\nPictureSizePixels 8 8\n" + rest,
+       R"j({"insertFinalNewline":false})j",
+       "Symbol            b\nPictureSizePixels  8 8\nPictureSizeBytes  32\nPictureBPP         4\nPosition           0 0 0\nBoundingBox        0 0 0\nAnimation          0\nFrame              0 1"},
+      {"a line end added where asked", "Symbol b\nPictureSizePixels 8 8\n" + rest, R"j({"insertFinalNewline":true})j",
+       "Symbol            b\nPictureSizePixels  8 8\nPictureSizeBytes  32\nPictureBPP         4\nPosition           0 0 0\nBoundingBox        0 0 0\nAnimation          0\nFrame              0 1\n"},
+      {"a document's last line end kept", "Symbol b\nPictureSizePixels 8 8\n" + rest + "\n", R"j({"insertFinalNewline":false})j",
+       "Symbol            b\nPictureSizePixels  8 8\nPictureSizeBytes  32\nPictureBPP         4\nPosition           0 0 0\nBoundingBox        0 0 0\nAnimation          0\nFrame              0 1\n"},
+      {"blank lines at the end kept as one", "Symbol b\nPictureSizePixels 8 8\n" + rest + "\n\n\n  \n", R"j({"trimFinalNewlines":false})j",
+       "Symbol            b\nPictureSizePixels  8 8\nPictureSizeBytes  32\nPictureBPP         4\nPosition           0 0 0\nBoundingBox        0 0 0\nAnimation          0\nFrame              0 1\n\n"},
+      {"blank lines at the end trimmed by default", "Symbol b\nPictureSizePixels 8 8\n" + rest + "\n\n\n", R"j({"trimFinalNewlines":true})j",
+       "Symbol            b\nPictureSizePixels  8 8\nPictureSizeBytes  32\nPictureBPP         4\nPosition           0 0 0\nBoundingBox        0 0 0\nAnimation          0\nFrame              0 1\n"},
+      {"a bad tab size: the default", small, R"j({"tabSize":0,"insertSpaces":false})j",
+       "Symbol\t\t\t  b\nPictureSizePixels  8 8\t  // px\nPictureSizeBytes  32\nPictureBPP\t\t   4\nPosition\t\t   0 0 0\nBoundingBox\t\t   0 0 0\nAnimation\t\t   0\nFrame\t\t\t   0 1\n"},
+  };
+  for (const options_case &c : with_options) {
+    lsp_document d = document_of(c.text);
+    const lsp_json options = json::parse(c.options);
+    std::string layout;
+    lsp_format_text(d, &layout, lsp_format_options_of(&options));
+    EXPECT_EQ(layout, c.layout) << c.what;
+  }
+  // Through the server: the request's options reach the layout.
+  run({"the request's options",
+       {initialize(), open(small),
+        on_document(2, "textDocument/formatting", R"j(,"options":{"tabSize":8,"insertSpaces":false})j")},
+       {initialized, R"j({"params":{}})j",
+        json({{"id", 2},
+              {"result", {{{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 7}, {"character", 0}}}}},
+                           {"newText", "Symbol\t\t  b\nPictureSizePixels  8 8\t  // px\nPictureSizeBytes  32\nPictureBPP\t   4\nPosition\t   0 0 0\nBoundingBox\t   0 0 0\nAnimation\t   0\nFrame\t\t   0 1\n"}}}}})
+            .dump()}});
+  // Every option alone, then all of them, over the fixtures and the
+  // random descriptions.
+  const lsp_format_options option_sets[] = {
+      {}, {3, false, true, true}, {4, true, false, true}, {4, true, true, false}, {3, false, false, false}};
   // Stray characters, strings the scanner drops, splices, CR LF, comments
   // inside statements.
   for (const char *text : {
@@ -512,10 +562,13 @@ TEST(lsp, formatting)
            "Symbol a\nPictureSizePixels 8 8\nPictureSizeBytes 32\nPictureBPP 4\nPosition 0 0 0\nBoundingBox 0 0 0\n"
            "Animation 0\nFrame 0 / / 1\n\\",
        })
-    check_format(text, "fixture");
+    for (const lsp_format_options &o : option_sets)
+      check_format(text, "fixture", o);
   check_format(generate_description(2000), "generated, 2000 frames");
   for (uint64_t seed = 1; seed <= 400; seed++)
-    check_format(random_description(seed), "random description " + std::to_string(seed));
+    for (size_t k = 0; k < std::size(option_sets); k++)
+      check_format(random_description(seed),
+                   "random description " + std::to_string(seed) + ", options " + std::to_string(k), option_sets[k]);
 }
 
 // An edit's lines, followed from the lines before it, against the lines of

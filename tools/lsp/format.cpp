@@ -113,9 +113,34 @@ std::vector<row> rows_of(const lsp_document &d)
   return rows;
 }
 
+// The runs of two blanks or more in `line` (it has no tabs) as tabs where
+// they reach a stop, then blanks: the same columns.
+std::string with_tabs(const std::string &line, size_t tab)
+{
+  std::string out;
+  for (size_t i = 0; i < line.size();) {
+    size_t end = line.find_first_not_of(' ', i);
+    if (end == std::string::npos)
+      end = line.size();
+    if (line[i] != ' ' || end - i < 2) {
+      out += line[i++];
+      continue;
+    }
+    size_t col = i;
+    for (size_t stop = (col / tab + 1) * tab; stop <= end; stop += tab) {
+      out += '\t';
+      col = stop;
+    }
+    out.append(end - col, ' ');
+    i = end;
+  }
+  return out;
+}
+
 // A row's text without the trailing part: the fields padded to the
 // group's columns (the keyword left, numbers right).
-void lay_out_group(std::vector<row>::iterator first, std::vector<row>::iterator last, std::string *out)
+void lay_out_group(std::vector<row>::iterator first, std::vector<row>::iterator last, const lsp_format_options &o,
+                   std::string *out)
 {
   std::vector<size_t> widths;
   for (auto r = first; r != last; ++r)
@@ -149,10 +174,14 @@ void lay_out_group(std::vector<row>::iterator first, std::vector<row>::iterator 
     if (!r->trailing.empty()) {
       if (!line.empty())
         line += std::string(longest - line.size() + 2, ' ');
+      if (!o.insert_spaces)
+        line = with_tabs(line, static_cast<size_t>(o.tab_size));
       line += r->trailing;
       // A backslash last on a line would join it to the next.
       if (line.back() == '\\')
         line += ' ';
+    } else if (!o.insert_spaces) {
+      line = with_tabs(line, static_cast<size_t>(o.tab_size));
     }
     *out += line;
     *out += '\n';
@@ -161,7 +190,23 @@ void lay_out_group(std::vector<row>::iterator first, std::vector<row>::iterator 
 
 }  // namespace
 
-bool lsp_format_text(const lsp_document &d, std::string *out)
+lsp_format_options lsp_format_options_of(const lsp_json *options)
+{
+  lsp_format_options o;
+  int64_t tab = 0;
+  if (lsp_integer(options, "tabSize", &tab) && tab >= 1 && tab <= 64)
+    o.tab_size = tab;
+  const lsp_json *m = lsp_member(options, "insertSpaces");
+  o.insert_spaces = m == nullptr || !m->is_boolean() || m->get<bool>();
+  // Only a plain false changes what the layout does by default.
+  m = lsp_member(options, "insertFinalNewline");
+  o.final_newline = m == nullptr || !m->is_boolean() || m->get<bool>();
+  m = lsp_member(options, "trimFinalNewlines");
+  o.trim_final_newlines = m == nullptr || !m->is_boolean() || m->get<bool>();
+  return o;
+}
+
+bool lsp_format_text(const lsp_document &d, std::string *out, const lsp_format_options &o)
 {
   out->clear();
   if (d.a.reduced || d.a.r.status != 0)
@@ -174,12 +219,27 @@ bool lsp_format_text(const lsp_document &d, std::string *out)
       continue;
     }
     auto last = std::find_if(first, rows.end(), [](const row &r) { return r.blank; });
-    lay_out_group(first, last, out);
+    lay_out_group(first, last, o, out);
     first = last;
   }
+  const std::string &t = d.text;
+  // Blank lines at the end of the document: one kept, as anywhere else.
+  size_t end = t.find_last_not_of(" \t\r\n");
+  end = end == std::string::npos ? 0 : end + 1;
+  if (!o.trim_final_newlines && newlines_between(t, end, t.size()) >= 2 && !out->empty() && out->back() == '\n')
+    *out += '\n';
   // Proved by the compiler: the same output, byte for byte.
   quorvel_result before, after;
   quorvel_compile_text_with("description", d.text, quorvel_want_all, &before);
+  // Without the last line end the document lacks, where that changes
+  // nothing (a carriage return last is a stray the compiler echoes).
+  if (!o.final_newline && !t.empty() && t.back() != '\n' && !out->empty() && out->back() == '\n') {
+    out->pop_back();
+    quorvel_compile_text_with("description", *out, quorvel_want_all, &after);
+    if (after.status == 0 && after.out == before.out && after.bytes == before.bytes)
+      return true;
+    *out += '\n';
+  }
   quorvel_compile_text_with("description", *out, quorvel_want_all, &after);
   if (after.status != 0 || after.out != before.out || after.bytes != before.bytes) {
     out->clear();
@@ -188,10 +248,10 @@ bool lsp_format_text(const lsp_document &d, std::string *out)
   return true;
 }
 
-lsp_json lsp_formatting(const lsp_document &d, const lsp_client &c)
+lsp_json lsp_formatting(const lsp_document &d, const lsp_format_options &o, const lsp_client &c)
 {
   std::string text;
-  if (!lsp_format_text(d, &text))
+  if (!lsp_format_text(d, &text, o))
     return nullptr;
   if (text == d.text)
     return lsp_json::array();

@@ -302,7 +302,7 @@ void document_request(lsp_server *s, method_id m, const lsp_json &id, const lsp_
     respond(s, id, lsp_semantic_tokens(*d, c));
     break;
   case m_formatting:
-    respond(s, id, lsp_formatting(*d, c));
+    respond(s, id, lsp_formatting(*d, lsp_format_options_of(lsp_object(params, "options")), c));
     break;
   case m_code_action:
     respond(s, id, lsp_code_actions(*d, from, to, c));
