@@ -12,6 +12,7 @@
 // library, each one work for the loader at every start.
 #include "memory.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -44,18 +45,19 @@ namespace {
 #if TOOL_MEMORY_FIRST_BLOCK
 constexpr size_t first_align = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 alignas(first_align) char first_block[64 * 1024];
-size_t first_used;
+// Taken atomically: quorvel-preview allocates from several threads.
+std::atomic<size_t> first_used;
 #endif
 
 void *allocate(size_t n)
 {
 #if TOOL_MEMORY_FIRST_BLOCK
   // What is left is a whole number of alignments: n rounded up fits.
-  if (n < sizeof first_block - first_used) {
-    void *p = first_block + first_used;
-    first_used += n != 0 ? (n + first_align - 1) / first_align * first_align : first_align;
-    return p;
-  }
+  const size_t step = n != 0 ? (n + first_align - 1) / first_align * first_align : first_align;
+  size_t used = first_used.load(std::memory_order_relaxed);
+  while (n < sizeof first_block - used)
+    if (first_used.compare_exchange_weak(used, used + step, std::memory_order_relaxed))
+      return first_block + used;
 #endif
   void *p = malloc(n != 0 ? n : 1);
   if (p == nullptr)
@@ -118,6 +120,12 @@ void __throw_underflow_error(const char *) { __builtin_trap(); }
 
 void tool_out_of_memory()
 {
+  // One way out for the whole run: a second thread out of memory waits
+  // for the first to end it.
+  static std::atomic_flag ending;
+  if (ending.test_and_set())
+    while (ending.test()) {
+    }
   output_file_out_of_memory();
   quorvel_exit(2);
 }

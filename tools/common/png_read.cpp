@@ -2,6 +2,7 @@
 // The PNG reader shared by the companions (png_read.h).
 #include "png_read.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -75,36 +76,203 @@ bool begin(png_image *im, const void *bytes, size_t size, std::string *why)
 
 }  // namespace
 
-bool quorvel_png_decode(const void *bytes, size_t size, quorvel_png *png, std::string *why)
+namespace {
+
+// The whole file through libpng's simplified reader, which converts any
+// PNG to RGBA.
+bool decode_whole(png_image *im, quorvel_png *png, std::string *why)
 {
-  png_image im;
-  if (!begin(&im, bytes, size, why))
-    return false;
-  png->w = static_cast<int>(im.width);
-  png->h = static_cast<int>(im.height);
-  size_t n = static_cast<size_t>(im.width) * im.height;
+  png->w = static_cast<int>(im->width);
+  png->h = static_cast<int>(im->height);
+  size_t n = static_cast<size_t>(im->width) * im->height;
   // An indexed file read as a colour map keeps its entries as they are:
   // libpng copies the palette in order and hands out the indices.
-  png->indexed = (im.format & PNG_FORMAT_FLAG_COLORMAP) != 0 && im.colormap_entries <= 256;
+  png->indexed = (im->format & PNG_FORMAT_FLAG_COLORMAP) != 0 && im->colormap_entries <= 256;
   png->entries.clear();
   png->palette.clear();
   if (png->indexed) {
-    im.format = PNG_FORMAT_RGBA_COLORMAP;
+    im->format = PNG_FORMAT_RGBA_COLORMAP;
     png->entries.resize(n);
-    png->palette.resize(im.colormap_entries);
-    if (!png_image_finish_read(&im, nullptr, png->entries.data(), 0, png->palette.data()))
-      return unreadable(&im, why);
+    png->palette.resize(im->colormap_entries);
+    if (!png_image_finish_read(im, nullptr, png->entries.data(), 0, png->palette.data()))
+      return unreadable(im, why);
     png->px.resize(n);
     for (size_t i = 0; i < n; i++)
       png->px[i] = png->entries[i] < png->palette.size() ? png->palette[png->entries[i]] : quorvel_png_rgba{0, 0, 0, 0};
     return true;
   }
-  im.format = PNG_FORMAT_RGBA;
+  im->format = PNG_FORMAT_RGBA;
   png->px.resize(n);
-  if (!png_image_finish_read(&im, nullptr, png->px.data(), 0, nullptr))
-    return unreadable(&im, why);
+  if (!png_image_finish_read(im, nullptr, png->px.data(), 0, nullptr))
+    return unreadable(im, why);
   return true;
 }
+
+// libpng's full reader, for the files whose rows are already RGBA, or RGB
+// to which an opaque alpha is added: what the simplified reader gives for
+// them, without its copy of every row. Nothing here has a destructor, so
+// that libpng's longjmp on an error skips none.
+struct plain_read {
+  png_structp png;
+  png_infop info;
+  quorvel_png_reading *rd;
+  char message[200];
+};
+
+void plain_error(png_structp png, png_const_charp text)
+{
+  plain_read *p = static_cast<plain_read *>(png_get_error_ptr(png));
+  snprintf(p->message, sizeof p->message, "%s", text);
+  png_longjmp(png, 1);
+}
+
+void plain_warning(png_structp, png_const_charp) {}
+
+void plain_bytes(png_structp png, png_bytep out, size_t n)
+{
+  quorvel_png_reading *rd = static_cast<quorvel_png_reading *>(png_get_io_ptr(png));
+  if (n > rd->size - rd->at)
+    png_error(png, "Read Error: the file ends early");
+  memcpy(out, rd->bytes + rd->at, n);
+  rd->at += n;
+}
+
+// Whether the file was opened for reading a row at a time; false with the
+// libpng state gone when it is one the simplified reader must convert.
+bool plain_open(plain_read *p)
+{
+  p->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, p, plain_error, plain_warning);
+  p->info = p->png != nullptr ? png_create_info_struct(p->png) : nullptr;
+  if (p->info == nullptr) {
+    png_destroy_read_struct(&p->png, nullptr, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(p->png))) {
+    png_destroy_read_struct(&p->png, &p->info, nullptr);
+    return false;
+  }
+  png_set_read_fn(p->png, p->rd, plain_bytes);
+  png_read_info(p->png, p->info);
+  png_uint_32 w = 0, h = 0;
+  int depth = 0, type = 0, interlace = 0;
+  png_get_IHDR(p->png, p->info, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
+  // Colour chunks and transparency make the simplified reader convert.
+  bool plain = depth == 8 && interlace == PNG_INTERLACE_NONE &&
+               (type == PNG_COLOR_TYPE_RGB_ALPHA || type == PNG_COLOR_TYPE_RGB) &&
+               png_get_valid(p->png, p->info, PNG_INFO_tRNS | PNG_INFO_gAMA | PNG_INFO_cHRM | PNG_INFO_iCCP | PNG_INFO_sRGB) == 0;
+  if (!plain) {
+    png_destroy_read_struct(&p->png, &p->info, nullptr);
+    return false;
+  }
+  if (type == PNG_COLOR_TYPE_RGB)
+    png_set_filler(p->png, 0xff, PNG_FILLER_AFTER);
+  png_read_update_info(p->png, p->info);
+  return true;
+}
+
+// Rows from rd->rows on into `px`, which begins at row rd->first.
+bool plain_rows(plain_read *p, quorvel_png *png, int more)
+{
+  if (setjmp(png_jmpbuf(p->png)))
+    return false;
+  int last = png->h - p->rd->rows > more ? p->rd->rows + more : png->h;
+  for (int y = p->rd->rows; y < last; y++) {
+    png_read_row(p->png,
+                 reinterpret_cast<png_bytep>(png->px.data() +
+                                             static_cast<size_t>(y - p->rd->first) * static_cast<size_t>(png->w)),
+                 nullptr);
+    p->rd->rows = y + 1;
+  }
+  // With the last row libpng reads the compressed data to its end and
+  // checks its sum, as the simplified reader does; the chunks after it
+  // are read by neither.
+  return true;
+}
+
+}  // namespace
+
+bool quorvel_png_begin(const void *bytes, size_t size, quorvel_png_reading *rd, quorvel_png *png, std::string *why)
+{
+  *rd = quorvel_png_reading();
+  png_image im;
+  if (!begin(&im, bytes, size, why))
+    return false;
+  rd->bytes = static_cast<const unsigned char *>(bytes);
+  rd->size = size;
+  plain_read p{nullptr, nullptr, rd, {}};
+  if (!plain_open(&p)) {
+    bool ok = decode_whole(&im, png, why);  // which frees `im` either way
+    rd->rows = png->h;
+    return ok;
+  }
+  png_image_free(&im);
+  rd->png = p.png;
+  rd->info = p.info;
+  png->w = static_cast<int>(png_get_image_width(p.png, p.info));
+  png->h = static_cast<int>(png_get_image_height(p.png, p.info));
+  png->indexed = false;
+  png->entries.clear();
+  png->palette.clear();
+  png->px.clear();
+  return true;
+}
+
+namespace {
+
+bool next_rows(quorvel_png_reading *rd, quorvel_png *png, int more, std::string *why)
+{
+  plain_read p{static_cast<png_structp>(rd->png), static_cast<png_infop>(rd->info), rd, {}};
+  png_set_error_fn(p.png, &p, plain_error, plain_warning);
+  bool ok = plain_rows(&p, png, more);
+  if (!ok)
+    *why = std::string("not a readable PNG file (") + p.message + ")";
+  if (!ok || rd->rows == png->h)
+    quorvel_png_finish(rd);
+  return ok;
+}
+
+}  // namespace
+
+bool quorvel_png_next_rows(quorvel_png_reading *rd, quorvel_png *png, int more, std::string *why)
+{
+  if (rd->png == nullptr)
+    return true;
+  png->px.resize(static_cast<size_t>(png->w) * static_cast<size_t>(png->h));
+  return next_rows(rd, png, more, why);
+}
+
+bool quorvel_png_next_band(quorvel_png_reading *rd, quorvel_png *png, int more, std::string *why)
+{
+  if (rd->png == nullptr)
+    return true;
+  // The same memory for every band, which stays in the cache.
+  rd->first = rd->rows;
+  more = std::min(more, png->h - rd->rows);
+  if (png->px.size() < static_cast<size_t>(png->w) * static_cast<size_t>(more))
+    png->px.resize(static_cast<size_t>(png->w) * static_cast<size_t>(more));
+  return next_rows(rd, png, more, why);
+}
+
+void quorvel_png_finish(quorvel_png_reading *rd)
+{
+  png_structp png = static_cast<png_structp>(rd->png);
+  png_infop info = static_cast<png_infop>(rd->info);
+  if (png != nullptr)
+    png_destroy_read_struct(&png, &info, nullptr);
+  rd->png = rd->info = nullptr;
+}
+
+bool quorvel_png_decode(const void *bytes, size_t size, quorvel_png *png, std::string *why)
+{
+  quorvel_png_reading rd;
+  bool ok = quorvel_png_begin(bytes, size, &rd, png, why);
+  while (ok && rd.rows < png->h)
+    ok = quorvel_png_next_rows(&rd, png, png->h, why);
+  quorvel_png_finish(&rd);
+  return ok;
+}
+
+bool quorvel_png_load(const char *path, std::string *bytes, std::string *why) { return read_all(path, bytes, why); }
 
 bool quorvel_png_read(const char *path, quorvel_png *png, std::string *why)
 {

@@ -38,3 +38,34 @@ constexpr unsigned long quorvel_png_max_pixels = 1ul << 26;
 bool quorvel_png_read(const char *path, quorvel_png *png, std::string *why);
 // The same for a file already in memory.
 bool quorvel_png_decode(const void *bytes, size_t size, quorvel_png *png, std::string *why);
+
+// The same a band of rows at a time, so that the first rows can be used
+// while the rest are read:
+//
+//   quorvel_png_reading rd;
+//   if (!quorvel_png_begin(bytes, size, &rd, &png, &why)) ...   png.w, png.h set, png.px sized
+//   while (rd.rows < png.h)
+//     if (!quorvel_png_next_rows(&rd, &png, 128, &why)) ...     rows 0 to rd.rows - 1 are in
+//   quorvel_png_finish(&rd);
+//
+// The bytes must stay until then. Only a plain 8-bit RGB or RGBA file is
+// read that way; any other is read whole by quorvel_png_begin.
+// quorvel_png_finish must be called whatever happened, once.
+struct quorvel_png_reading {
+  void *png = nullptr, *info = nullptr;  // libpng's, while rows are left
+  const unsigned char *bytes = nullptr;
+  size_t size = 0, at = 0;
+  int rows = 0;  // read so far
+  int first = 0;  // the row `px` begins at
+};
+bool quorvel_png_begin(const void *bytes, size_t size, quorvel_png_reading *rd, quorvel_png *png, std::string *why);
+// Reads up to `more` rows; with the last, the rest of the compressed data
+// is checked.
+bool quorvel_png_next_rows(quorvel_png_reading *rd, quorvel_png *png, int more, std::string *why);
+// The same, but `px` then holds only the rows just read, from row
+// rd->first (a file read whole keeps them all, from row 0): a large sheet
+// cut as it is read needs no room for the whole of it.
+bool quorvel_png_next_band(quorvel_png_reading *rd, quorvel_png *png, int more, std::string *why);
+void quorvel_png_finish(quorvel_png_reading *rd);
+// Reads the whole file at `path` into `bytes`.
+bool quorvel_png_load(const char *path, std::string *bytes, std::string *why);

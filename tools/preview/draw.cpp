@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "preview.h"
+#include "workers.h"
 
 namespace {
 
@@ -475,14 +476,41 @@ std::string pv_anim_name(const quorvel_result &r, size_t anim)
   return "";
 }
 
+namespace {
+
+// The placeholders n, n + step, n + 2 step... of those to make.
+struct placeholder_job {
+  const std::vector<unsigned> *todo;
+  size_t first, step;
+  int w, h;
+  pv_pictures *pics;
+};
+
+void make_placeholders(placeholder_job *j)
+{
+  for (size_t i = j->first; i < j->todo->size(); i += j->step) {
+    unsigned n = (*j->todo)[i];
+    j->pics->placeholders[n] = placeholder(j->w, j->h, n, j->pics->have_sheet);
+  }
+}
+
+}  // namespace
+
 void pv_make_placeholders(const quorvel_result &r, pv_pictures *pics)
 {
   std::vector<bool> named = pv_named_pictures(r);
   int w = static_cast<int>(r.picture_width), h = static_cast<int>(r.picture_height);
   pics->placeholders.assign(named.size(), pv_image());
+  std::vector<unsigned> todo;
   for (size_t n = 0; n < named.size(); n++)
     if (named[n] && !(pics->have_sheet && n < pics->cells.size()))
-      pics->placeholders[n] = placeholder(w, h, static_cast<unsigned>(n), pics->have_sheet);
+      todo.push_back(static_cast<unsigned>(n));
+  // Each in memory of its own: the threads write different entries.
+  size_t threads = pv_threads_for(todo.size() / 16);
+  std::vector<placeholder_job> jobs;
+  for (size_t t = 0; t < threads; t++)
+    jobs.push_back({&todo, t, threads, w, h, pics});
+  pv_run_jobs<placeholder_job, make_placeholders>(&jobs);
 }
 
 void pv_count_colours(const quorvel_result &r, const pv_pictures &pics, const pv_options &o, pv_palette *p)

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include "preview.h"
 #include "quorvel_api.h"
 #include "quorvel_version.h"
+#include "workers.h"
 
 #ifdef QUORVEL_PREVIEW_ATLAS
 #include "sheet.h"
@@ -161,7 +163,22 @@ const char *depfile_file;  // --depfile: likewise
   exit(status);
 }
 
-void say(const std::string &s) { fwrite(s.data(), 1, s.size(), stderr); }
+// A grid sheet is read on a thread of its own while the steps that need
+// its pictures wait for theirs, a band of cells at a time (grid_read);
+// until it is read to its end, what the run says is held, so that a sheet
+// found unreadable late says only that, as it would have read first.
+struct grid_read;
+grid_read *reading;
+std::string held;
+void settle();
+
+void say(const std::string &s)
+{
+  if (reading != nullptr)
+    held += s;
+  else
+    fwrite(s.data(), 1, s.size(), stderr);
+}
 
 [[noreturn]] void usage_error(const option_reader &r, const std::string &why)
 {
@@ -175,6 +192,7 @@ void say(const std::string &s) { fwrite(s.data(), 1, s.size(), stderr); }
 [[noreturn]] void fail(const std::string &file, const std::string &why)
 {
   tool_out_of_memory_if_enomem();
+  settle();
   say(message_at(file, 0, 0, message_error, why));
   preview_exit(1);
 }
@@ -390,6 +408,105 @@ pv_pictures load_grid(const char *path, const quorvel_result &r, const options &
   (void)o;
 #endif
   return pv_cut_grid(sheet, pw, ph, pv_named_pictures(r));
+}
+
+struct grid_read {
+  std::string path, bytes;
+  quorvel_png_reading rd;
+  quorvel_png sheet;
+  int pw, ph;
+  std::vector<bool> named;
+  pv_pictures *pics;
+  // The bands cut so far; -1 once the sheet is found unreadable.
+  std::atomic<int> bands{0};
+  bool ok = true, out_of_memory = false;  // errno is each thread's own
+  std::string why;
+  bool started = false;  // set before any other thread looks
+  pv_thread thread;
+};
+
+void read_grid(grid_read *g)
+{
+  int bands = g->sheet.h / g->ph;
+  for (int b = 0; b < bands; b++) {
+    if (!quorvel_png_next_band(&g->rd, &g->sheet, (b + 1) * g->ph - g->rd.rows, &g->why)) {
+      g->ok = false;
+      g->out_of_memory = errno == ENOMEM;
+      g->bands.store(-1, std::memory_order_release);
+      g->bands.notify_all();
+      break;
+    }
+    pv_cut_grid_band(g->sheet, g->rd.first, g->pw, g->ph, g->named, b, g->pics);
+    g->bands.store(b + 1, std::memory_order_release);
+    g->bands.notify_all();
+  }
+  quorvel_png_finish(&g->rd);
+}
+
+// The sheet read to its end: its failure, else what was held.
+void settle()
+{
+  grid_read *g = reading;
+  if (g == nullptr)
+    return;
+  pv_join(&g->thread);
+  reading = nullptr;
+  if (!g->ok) {
+    held.clear();
+    if (g->out_of_memory)
+      tool_out_of_memory();
+    fail(g->path, g->why);
+  }
+  say(held);
+  held.clear();
+}
+
+// Returns once the pictures up to `picture` are cut (those the sheet has:
+// the others are placeholders); at once for a sheet read first. False when
+// the sheet turns out unreadable, for settle to tell.
+bool wait_for_picture(const grid_read *g, size_t picture)
+{
+  if (!g->started || g->pics->cells.empty())
+    return true;
+  int band = pv_grid_band_of(g->sheet.w, g->pw, std::min(picture, g->pics->cells.size() - 1));
+  for (int now; (now = g->bands.load(std::memory_order_acquire)) <= band;) {
+    if (now < 0)
+      return false;
+    g->bands.wait(now, std::memory_order_acquire);
+  }
+  return true;
+}
+
+// The sheet's size checked, then its rows read on a thread while the run
+// goes on: `*pics` gets the named cells band by band.
+void start_grid(const char *path, const quorvel_result &r, grid_read *g, pv_pictures *pics)
+{
+  std::string why;
+  g->path = path;
+  if (!quorvel_png_load(path, &g->bytes, &why) || !quorvel_png_begin(g->bytes.data(), g->bytes.size(), &g->rd, &g->sheet, &why))
+    fail(path, why);
+  const quorvel_png &sheet = g->sheet;
+  int pw = static_cast<int>(r.picture_width), ph = static_cast<int>(r.picture_height);
+  std::string bad;
+  if (pw == 0 || ph == 0)
+    bad = "the pictures are " + size_text(pw, ph) + " pixels: no cell to cut";
+  else if (sheet.w < pw || sheet.h < ph)
+    bad = "the sheet is " + size_text(sheet.w, sheet.h) + " pixels, smaller than one " + size_text(pw, ph) + " picture";
+  else if (sheet.w % pw != 0 || sheet.h % ph != 0)
+    bad = "the sheet is " + size_text(sheet.w, sheet.h) + " pixels, not a whole number of " + size_text(pw, ph) +
+          " pictures";
+  if (!bad.empty()) {
+    quorvel_png_finish(&g->rd);
+    fail(path, bad);
+  }
+  g->pw = pw;
+  g->ph = ph;
+  g->named = pv_named_pictures(r);
+  *pics = pv_grid_pictures(sheet.w, sheet.h, pw, ph);
+  g->pics = pics;
+  g->started = true;
+  reading = g;
+  pv_start<grid_read, read_grid>(&g->thread, g);
 }
 
 #ifdef QUORVEL_PREVIEW_ATLAS
@@ -646,6 +763,85 @@ struct out_file {
   std::string name, bytes;
 };
 
+// The contact sheet, drawn and encoded as a PNG, with its rows for the
+// page; `drawn` false when it would be too large.
+struct sheet_job {
+  const quorvel_result *r;
+  const pv_pictures *pics;
+  const pv_canvas *canvas;
+  const pv_options *draw;
+  unsigned long max_frames;
+  const grid_read *grid;
+  size_t needs;  // the most picture it shows
+  std::vector<pv_sheet_row> rows;
+  out_file file;
+  bool drawn, encoded;
+  std::string why;
+  bool out_of_memory;
+};
+
+void make_sheet(sheet_job *j)
+{
+  pv_image sheet;
+  if (!wait_for_picture(j->grid, j->needs))
+    return;  // the sheet's failure is told
+  j->drawn = pv_contact_sheet(*j->r, *j->pics, *j->canvas, *j->draw, j->max_frames, max_sheet_pixels, &sheet, &j->rows,
+                              &j->why);
+  j->encoded = j->drawn && pv_png_encode(sheet, &j->file.bytes, &j->why);
+  j->out_of_memory = !j->encoded && errno == ENOMEM;
+}
+
+// One image of the GIFs: the frame it is drawn from, the first GIF that
+// shows it, and its bytes as a GIF holds them (all but the delay).
+struct gif_image {
+  unsigned anim, frame, first_gif;
+  std::string bytes;
+  bool ok;
+  std::string why;
+  bool out_of_memory;
+};
+
+// The threads take the images in turn from `next`, each encoding into a
+// GIF of its own with the palette of them all.
+struct image_job {
+  const quorvel_result *r;
+  const pv_pictures *pics;
+  const pv_canvas *canvas;
+  const pv_options *draw;
+  const pv_palette *palette;
+  int w, h;
+  std::vector<gif_image> *images;
+  std::atomic<size_t> *next;
+};
+
+void encode_images(image_job *j)
+{
+  pv_gif g;
+  std::string why;
+  bool begun = false;
+  for (size_t i; (i = j->next->fetch_add(1)) < j->images->size();) {
+    gif_image &im = (*j->images)[i];
+    if (!begun && !pv_gif_begin(&g, *j->palette, j->w, j->h, false, &why)) {
+      im.ok = false;
+      im.out_of_memory = errno == ENOMEM;
+      im.why = why;
+      continue;
+    }
+    begun = true;
+    g.bytes.clear();
+    im.ok = pv_gif_frame(&g, pv_draw_frame(*j->r, *j->pics, *j->canvas, *j->draw, im.anim, im.frame), j->draw->scale,
+                         0, &im.bytes, &im.why);
+    if (!im.ok) {
+      im.out_of_memory = errno == ENOMEM;
+      // giflib is left mid-image: the next image starts a GIF afresh.
+      pv_gif_end(&g, &why);
+      begun = false;
+    }
+  }
+  if (begun)
+    pv_gif_end(&g, &why);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -708,10 +904,21 @@ int main(int argc, char **argv)
       fail(o.description, bad);
   }
 #endif
+  grid_read grid;
   if (o.atlas != nullptr)
     pics = load_atlas(o.atlas, o.sheet, r, o);
+  else if (o.sheet != nullptr && !o.device)
+    start_grid(o.sheet, r, &grid, &pics);
   else if (o.sheet != nullptr)
     pics = load_grid(o.sheet, r, o);
+  // The most pictures the contact sheet, and the GIFs, wait for.
+  size_t sheet_needs = 0, gifs_need = 0;
+  for (const quorvel_anim_fact &a : r.anims)
+    for (size_t n = 0; n < a.frames.size(); n++) {
+      gifs_need = std::max<size_t>(gifs_need, a.frames[n].picture);
+      if (n < o.max_sheet_frames)
+        sheet_needs = std::max<size_t>(sheet_needs, a.frames[n].picture);
+    }
   warn_missing(o, r, pics, !imported);
   pv_make_placeholders(r, &pics);
 
@@ -722,25 +929,32 @@ int main(int argc, char **argv)
     fail(o.description, "the frames' canvas would be " + std::to_string(gif_w) + "x" + std::to_string(gif_h) +
                             " pixels, too large to draw; try a smaller --scale");
 
-  // The contact sheet first: it is the one that may turn out too large.
+  // The contact sheet is drawn and encoded on a thread of its own while
+  // the GIFs are made; it is the one that may turn out too large, so its
+  // failure is told first, and the GIFs' notes only after it.
   std::string why;
-  auto note = [&o](const std::string &text) { say(message_at(o.description, 0, 0, message_note, text)); };
+  std::string notes;
+  auto note = [&o](std::string *to, const std::string &text) {
+    *to += message_at(o.description, 0, 0, message_note, text);
+  };
   for (unsigned k = 0; k < r.anims.size(); k++)
     if (r.anims[k].frames.size() > o.max_sheet_frames)
-      note("animation " + std::to_string(k) + " has " + std::to_string(r.anims[k].frames.size()) +
-          " frames; the contact sheet shows the first " + std::to_string(o.max_sheet_frames) +
-          " (--max-sheet-frames)");
-  std::vector<pv_sheet_row> rows;
-  pv_image sheet;
-  out_file s{r.symbol + "_sheet.png", {}};
-  if (!pv_contact_sheet(r, pics, canvas, o.draw, o.max_sheet_frames, max_sheet_pixels, &sheet, &rows, &why))
-    fail(o.description, why);
-  if (!pv_png_encode(sheet, &s.bytes, &why))
-    fail(s.name, why);
-  sheet = pv_image();
+      note(&notes, "animation " + std::to_string(k) + " has " + std::to_string(r.anims[k].frames.size()) +
+                       " frames; the contact sheet shows the first " + std::to_string(o.max_sheet_frames) +
+                       " (--max-sheet-frames)");
+  say(notes);
+  notes.clear();
+  sheet_job sj{&r, &pics, &canvas, &o.draw, o.max_sheet_frames, &grid, sheet_needs, {}, {r.symbol + "_sheet.png", {}},
+               false, false, {}, false};
+  pv_thread sheet_thread;
+  pv_start<sheet_job, make_sheet>(&sheet_thread, &sj);
 
   // One palette for every GIF.
   pv_palette palette;
+  if (!wait_for_picture(&grid, gifs_need)) {
+    pv_join(&sheet_thread);
+    settle();
+  }
   pv_count_colours(r, pics, o.draw, &palette);
   pv_palette_make(&palette);
 
@@ -753,8 +967,11 @@ int main(int argc, char **argv)
   const char *gif_cap = gif_frames < o.max_gif_frames ? " (--max-gif-frames, fewer for frames this large)"
                                                       : " (--max-gif-frames)";
   // A frame is drawn from its picture, position and box alone: each such
-  // image is drawn and encoded once for every GIF, then written again.
-  std::unordered_map<uint32_t, std::string> encoded;
+  // image is drawn and encoded once for every GIF (spread over the cores),
+  // then written again wherever it is shown.
+  std::unordered_map<uint32_t, size_t> image_of;
+  std::vector<gif_image> images;
+  std::vector<std::vector<size_t>> shown_images(r.anims.size());
   for (unsigned k = 0; k < r.anims.size(); k++) {
     anim_out a;
     a.walk = pv_walk_anim(r.bytes, k, gif_frames);
@@ -764,28 +981,50 @@ int main(int argc, char **argv)
     a.ticks = 0;
     for (const pv_shown &s : a.walk.shown)
       a.ticks += s.ticks;
-    std::vector<unsigned> delays = pv_gif_delays(a.walk.shown, static_cast<unsigned>(o.tick_rate));
     if (a.walk.shown.empty())
-      note("animation " + std::to_string(k) + " shows no frame (no frame with a delay before the player stops)");
+      note(&notes, "animation " + std::to_string(k) + " shows no frame (no frame with a delay before the player stops)");
     if (a.walk.shown.size() < a.walk.total)
-      note("animation " + std::to_string(k) + ": one cycle shows " + std::to_string(a.walk.total) +
-          " frames; " + a.gif_name + " has the first " + std::to_string(a.walk.shown.size()) + gif_cap);
-    pv_gif g;
-    bool ok = pv_gif_begin(&g, palette, a.gif_w, a.gif_h, a.walk.loops, &why);
-    for (size_t i = 0; ok && i < a.walk.shown.size(); i++) {
-      const pv_shown &s = a.walk.shown[i];
+      note(&notes, "animation " + std::to_string(k) + ": one cycle shows " + std::to_string(a.walk.total) +
+                       " frames; " + a.gif_name + " has the first " + std::to_string(a.walk.shown.size()) + gif_cap);
+    for (const pv_shown &s : a.walk.shown) {
       const quorvel_frame_fact &f = r.anims[s.anim].frames[s.frame];
       uint32_t key = (f.picture & 0xffu) | (f.position & 0xffu) << 8 | (f.box & 0xffu) << 16;
-      auto done = encoded.find(key);
-      if (done != encoded.end()) {
-        ok = pv_gif_repeat(&g, done->second, delays[i], &why);
-      } else {
-        std::string image;
-        ok = pv_gif_frame(&g, pv_draw_frame(r, pics, canvas, o.draw, s.anim, s.frame), o.draw.scale, delays[i],
-                          &image, &why);
-        encoded.emplace(key, std::move(image));
-      }
+      auto at = image_of.emplace(key, images.size());
+      if (at.second)
+        images.push_back({s.anim, s.frame, k, {}, true, {}, false});
+      shown_images[k].push_back(at.first->second);
     }
+    anims.push_back(std::move(a));
+  }
+  std::atomic<size_t> next_image{0};
+  std::vector<image_job> image_jobs(pv_threads_for(images.size() / 8),
+                                    image_job{&r, &pics, &canvas, &o.draw, &palette, static_cast<int>(gif_w),
+                                              static_cast<int>(gif_h), &images, &next_image});
+  pv_run_jobs<image_job, encode_images>(&image_jobs);
+
+  pv_join(&sheet_thread);
+  settle();
+  if (!sj.drawn)
+    fail(o.description, sj.why);
+  if (!sj.encoded && sj.out_of_memory)
+    tool_out_of_memory();
+  if (!sj.encoded)
+    fail(sj.file.name, sj.why);
+  say(notes);
+  for (const gif_image &im : images) {
+    if (!im.ok && im.out_of_memory)
+      tool_out_of_memory();
+    if (!im.ok)
+      fail(anims[im.first_gif].gif_name, im.why);
+  }
+
+  for (unsigned k = 0; k < anims.size(); k++) {
+    const anim_out &a = anims[k];
+    std::vector<unsigned> delays = pv_gif_delays(a.walk.shown, static_cast<unsigned>(o.tick_rate));
+    pv_gif g;
+    bool ok = pv_gif_begin(&g, palette, a.gif_w, a.gif_h, a.walk.loops, &why);
+    for (size_t i = 0; ok && i < a.walk.shown.size(); i++)
+      ok = pv_gif_repeat(&g, images[shown_images[k][i]].bytes, delays[i], &why);
     // Nothing is ever shown: one empty frame for a second.
     if (ok && a.walk.shown.empty())
       ok = pv_gif_frame(&g, pv_blank(canvas.w, canvas.h), o.draw.scale, 100, nullptr, &why);
@@ -794,11 +1033,10 @@ int main(int argc, char **argv)
     if (!ok)
       fail(a.gif_name, why);
     files.push_back({a.gif_name, std::move(g.bytes)});
-    anims.push_back(std::move(a));
   }
 
-  files.push_back({"index.html", page(o, r, anims, s.name, rows)});
-  files.push_back(std::move(s));
+  files.push_back({"index.html", page(o, r, anims, sj.file.name, sj.rows)});
+  files.push_back(std::move(sj.file));
 
   std::string folder;
   if (int err = path_make_folders(o.out, &folder))

@@ -68,15 +68,31 @@ bool pv_rect_inside(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sheet_w,
   return x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= sheet_w && y + h <= sheet_h;
 }
 
+pv_pictures pv_grid_pictures(int sheet_w, int sheet_h, int pw, int ph)
+{
+  return empty_pictures(static_cast<size_t>(sheet_w / pw) * static_cast<size_t>(sheet_h / ph));
+}
+
+void pv_cut_grid_band(const quorvel_png &sheet, int first_row, int pw, int ph, const std::vector<bool> &named, int band,
+                      pv_pictures *pics)
+{
+  size_t cols = static_cast<size_t>(sheet.w / pw), first = static_cast<size_t>(band) * cols;
+  for (size_t n = first; n < first + cols && n < pics->cells.size(); n++)
+    if (n < named.size() && named[n])
+      pics->cells[n] = cut(sheet, static_cast<int>(n - first) * pw, band * ph - first_row, pw, ph, pw, ph, 0, 0);
+}
+
+int pv_grid_band_of(int sheet_w, int pw, size_t picture)
+{
+  return static_cast<int>(picture / static_cast<size_t>(sheet_w / pw));
+}
+
 pv_pictures pv_cut_grid(const quorvel_png &sheet, int pw, int ph, const std::vector<bool> &named)
 {
-  int cols = sheet.w / pw, rows = sheet.h / ph;
-  pv_pictures pics = empty_pictures(static_cast<size_t>(cols) * static_cast<size_t>(rows));
-  for (size_t n = 0; n < pics.cells.size(); n++)
-    if (n < named.size() && named[n]) {
-      int x = static_cast<int>(n % static_cast<size_t>(cols)) * pw, y = static_cast<int>(n / static_cast<size_t>(cols)) * ph;
-      pics.cells[n] = cut(sheet, x, y, pw, ph, pw, ph, 0, 0);
-    }
+  pv_pictures pics = pv_grid_pictures(sheet.w, sheet.h, pw, ph);
+  for (int band = 0; band < sheet.h / ph && static_cast<size_t>(band) * static_cast<size_t>(sheet.w / pw) < pics.cells.size();
+       band++)
+    pv_cut_grid_band(sheet, 0, pw, ph, named, band, &pics);
   return pics;
 }
 

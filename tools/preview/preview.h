@@ -72,6 +72,14 @@ bool pv_rect_inside(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sheet_w,
 // The cells of a grid of `pw` by `ph`, numbered row by row; `sheet` holds a
 // whole number of them.
 pv_pictures pv_cut_grid(const quorvel_png &sheet, int pw, int ph, const std::vector<bool> &named);
+// The same a band at a time (a row of cells, counted from 0), for a sheet
+// still being read: the pictures with none cut yet, then each band's
+// named cells once `sheet` has its rows (its pixels beginning at row
+// `first_row`), and the band a picture is in.
+pv_pictures pv_grid_pictures(int sheet_w, int sheet_h, int pw, int ph);
+void pv_cut_grid_band(const quorvel_png &sheet, int first_row, int pw, int ph, const std::vector<bool> &named, int band,
+                      pv_pictures *pics);
+int pv_grid_band_of(int sheet_w, int pw, size_t picture);
 
 // A picture of an editor's sheet: its rectangle in the sheet, inside it,
 // and where that rectangle's top-left corner goes in the picture.
