@@ -353,6 +353,109 @@ std::string tag_json(const char *name, int from, int to)
          std::to_string(to) + " }";
 }
 
+// A sheet whose tags were exported apart (and its layers too): each frame
+// named "TITLE #TAG N.EXT" or "TITLE (LAYER) #TAG N.EXT", N counted from
+// the tag's first frame, a frame in two tags there twice. The tags count
+// the frames there are; the slices' keys, which count the editor's frames,
+// land on them.
+TEST(steps, tags_apart)
+{
+  const std::string key =
+      "{ \"frame\": %d, \"bounds\": { \"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16 }, \"pivot\": { \"x\": 8, \"y\": 15 } }";
+  auto keys_json = [&](const std::vector<int> &frames) {
+    std::string k;
+    for (int f : frames) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf, key.c_str(), f);
+      k += (k.empty() ? "" : ", ") + std::string(buf);
+    }
+    return ", \"slices\": [ { \"name\": \"origin\", \"keys\": [ " + k + " ] } ]";
+  };
+  struct {
+    const char *name;
+    std::vector<std::string> frames;
+    std::string meta;
+    const char *sprite, *want_sprites, *want_frames, *want_tags, *want_keys;
+  } cases[] = {
+      {"tags apart, as exported",
+       {"hero #idle 0.aseprite", "hero #run 0.aseprite", "hero #run 1.aseprite"},
+       "\"frameTags\": [ " + tag_json("idle", 0, 0) + ", " + tag_json("run", 1, 2) + " ]" + keys_json({0, 2}), "", "",
+       "hero #idle 0.aseprite hero #run 0.aseprite hero #run 1.aseprite ", "idle 0-0; run 1-2; ", "0 2 "},
+      {"tags that overlap: the shared frame twice",
+       {"s #a 0.png", "s #a 1.png", "s #b 0.png", "s #b 1.png"},
+       "\"frameTags\": [ " + tag_json("a", 0, 1) + ", " + tag_json("b", 1, 2) + " ]" + keys_json({0, 2}), "", "",
+       "s #a 0.png s #a 1.png s #b 0.png s #b 1.png ", "a 0-1; b 2-3; ", "0 3 "},
+      {"a lone frame without N, frames out of order",
+       {"s #run 1.png", "s #idle.png", "s #run 0.png"},
+       "\"frameTags\": [ " + tag_json("idle", 0, 0) + ", " + tag_json("run", 1, 2) + " ]", "", "",
+       "s #idle.png s #run 0.png s #run 1.png ", "idle 0-0; run 1-2; ", ""},
+      {"the longest tag that fits, a '#' in the title",
+       {"my #1 #walk left 0.png", "my #1 #walk 0.png"},
+       "\"frameTags\": [ " + tag_json("walk", 0, 0) + ", " + tag_json("walk left", 1, 1) + " ]", "", "",
+       "my #1 #walk 0.png my #1 #walk left 0.png ", "walk 0-0; walk left 1-1; ", ""},
+      {"a frame without a tag: the sheet as it is",
+       {"s #run 0.png", "s 1.png"}, "\"frameTags\": [ " + tag_json("run", 0, 0) + " ]", "", "",
+       "s #run 0.png s 1.png ", "run 0-0; ", ""},
+      {"a tag the sheet does not list: the sheet as it is",
+       {"s #jump 0.png", "s #jump 1.png"}, "\"frameTags\": [ " + tag_json("run", 0, 1) + " ]", "", "",
+       "s #jump 0.png s #jump 1.png ", "run 0-1; ", ""},
+      {"layers and tags apart: one layer",
+       {"hero (Body) #run 0.png", "hero (Shadow) #run 0.png", "hero (Body) #run 1.png", "hero (Shadow) #run 1.png",
+        "hero (Body) #hit 0.png"},
+       "\"layers\": [ { \"name\": \"Body\" }, { \"name\": \"Shadow\" } ], \"frameTags\": [ " +
+           tag_json("run", 0, 1) + ", " + tag_json("hit", 2, 2) + " ]" + keys_json({1, 2}),
+       "Body", "Body: 0 2 4; Shadow: 1 3; ", "hero (Body) #run 0.png hero (Body) #run 1.png hero (Body) #hit 0.png ",
+       "run 0-1; hit 2-2; ", "1 2 "},
+      {"layers and tags apart: the other, without the empty tag",
+       {"hero (Body) #run 0.png", "hero (Shadow) #run 0.png", "hero (Body) #run 1.png", "hero (Shadow) #run 1.png",
+        "hero (Body) #hit 0.png"},
+       "\"layers\": [ { \"name\": \"Body\" }, { \"name\": \"Shadow\" } ], \"frameTags\": [ " +
+           tag_json("run", 0, 1) + ", " + tag_json("hit", 2, 2) + " ]" + keys_json({1, 2}),
+       "Shadow", "Body: 0 2 4; Shadow: 1 3; ", "hero (Shadow) #run 0.png hero (Shadow) #run 1.png ", "run 0-1; ", "1 "},
+      {"one layer listed, its tags apart",
+       {"Sprite-0001 (Layer 1) #fly 0", "Sprite-0001 (Layer 1) #fly 1"},
+       "\"layers\": [ { \"name\": \"Layer 1\" } ], \"frameTags\": [ " + tag_json("fly", 0, 1) + " ]", "", "",
+       "Sprite-0001 (Layer 1) #fly 0 Sprite-0001 (Layer 1) #fly 1 ", "fly 0-1; ", ""},
+  };
+  for (const auto &c : cases) {
+    std::vector<frame_row> frames;
+    for (size_t i = 0; i < c.frames.size(); i++)
+      frames.push_back(named(c.frames[i], (int)i));
+    quorvel_sheet s = read(sheet_of(frames, c.meta));
+    std::string sprites;
+    for (const quorvel_import_sprite &p : quorvel_import_sprites(s)) {
+      sprites += p.name + ":";
+      for (int f : p.frames)
+        sprites += " " + std::to_string(f);
+      sprites += "; ";
+    }
+    EXPECT_EQ(sprites, c.want_sprites) << c.name;
+    quorvel_sheet one;
+    std::string why;
+    ASSERT_TRUE(quorvel_import_choose(s, c.sprite, &one, &why)) << c.name << ": " << why;
+    EXPECT_EQ(frames_text(one), c.want_frames) << c.name;
+    EXPECT_EQ(tags_text(one), c.want_tags) << c.name;
+    std::string keys;
+    for (const quorvel_sheet_slice &sl : one.slices)
+      for (const quorvel_sheet_slice_key &k : sl.keys)
+        keys += std::to_string(k.frame) + " ";
+    EXPECT_EQ(keys, c.want_keys) << c.name;
+
+    // The whole import: each tag an animation of the frames there are.
+    quorvel_import_options o;
+    o.file = "t.json";
+    o.symbol = "hero";
+    o.sprite = c.sprite;
+    std::string text;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(quorvel_import_sheet(one, o, &text, &why, &warnings)) << c.name << ": " << why;
+    EXPECT_TRUE(warnings.empty()) << c.name << ": " << warnings[0];
+    quorvel_result r;
+    ASSERT_EQ(quorvel_compile_text_with("t.a", text, quorvel_want_all, &r), 0) << r.err << text;
+    EXPECT_EQ(r.anims.size(), one.tags.size()) << c.name;
+  }
+}
+
 TEST(steps, tags_as_animations)
 {
   std::vector<frame_row> three = {named("a", 0), named("b", 1), named("c", 2)};

@@ -53,43 +53,127 @@ bool packed_name(const std::string &name, std::string *sprite, std::string *tag,
   return !sprite->empty();
 }
 
+// The end of a frame's name after its title (and its layer), from `i`:
+// " #TAG" with TAG one of `tags` when the export split the tags apart,
+// " N" (none for a lone frame), ".EXT" (none for an unsaved sprite), then
+// nothing. *tag gets TAG's index (-1 for none), *n N (-1 for none).
+bool name_tail(const std::string &name, size_t i, const std::vector<quorvel_sheet_tag> &tags, int *tag, int *n)
+{
+  *tag = -1;
+  *n = -1;
+  if (name.compare(i, 2, " #") == 0) {
+    // The longest tag that the rest of the name then fits.
+    size_t best = 0;
+    for (size_t k = 0; k < tags.size(); k++) {
+      const std::string &t = tags[k].name;
+      if (t.empty() || name.compare(i + 2, t.size(), t) != 0 || (*tag >= 0 && t.size() <= best))
+        continue;
+      int m = -1, none = -1;
+      if (name_tail(name, i + 2 + t.size(), {}, &none, &m)) {
+        *tag = (int)k;
+        *n = m;
+        best = t.size();
+      }
+    }
+    return *tag >= 0;
+  }
+  if (i < name.size() && name[i] == ' ') {
+    size_t d = i + 1;
+    long long v = 0;
+    while (d < name.size() && name[d] >= '0' && name[d] <= '9' && d - i < 8)
+      v = v * 10 + (name[d++] - '0');
+    if (d == i + 1)
+      return false;
+    *n = (int)v;
+    i = d;
+  }
+  return i == name.size() || (name[i] == '.' && name.find_first_of(" ()#", i) == std::string::npos);
+}
+
 // A frame of a sheet whose layers were exported apart, named
-// "TITLE (LAYER) N.EXT" (or without " N" for one frame, without ".EXT" for
-// an unsaved sprite), LAYER one of `layers`: its layer's index and N (-1
-// when absent); false for any other name. The layer closest to the end
-// wins, so that a title with parentheses of its own is no layer.
-bool layer_name(const std::string &name, const std::vector<std::string> &layers, size_t *layer, int *n)
+// "TITLE (LAYER) N.EXT" (or "TITLE (LAYER) #TAG N.EXT" with the tags split
+// too; name_tail), LAYER one of `layers`: its layer's index, its tag and N;
+// false for any other name. The layer closest to the end wins, so that a
+// title with parentheses of its own is no layer.
+bool layer_name(const quorvel_sheet &s, const std::string &name, size_t *layer, int *tag, int *n)
 {
   size_t best_end = 0;
   bool found = false;
-  for (size_t k = 0; k < layers.size(); k++) {
-    std::string mark = "(" + layers[k] + ")";
+  for (size_t k = 0; k < s.layers.size(); k++) {
+    std::string mark = "(" + s.layers[k] + ")";
     size_t at = name.rfind(mark);
     if (at == std::string::npos)
       continue;
-    // After it: " N", ".EXT", " N.EXT" or nothing.
-    size_t i = at + mark.size(), end = i;
-    int number = -1;
-    if (i < name.size() && name[i] == ' ') {
-      size_t d = i + 1;
-      long long v = 0;
-      while (d < name.size() && name[d] >= '0' && name[d] <= '9' && d - i < 8)
-        v = v * 10 + (name[d++] - '0');
-      if (d == i + 1)
-        continue;
-      number = (int)v;
-      i = d;
-    }
-    if (i < name.size() && (name[i] != '.' || name.find_first_of(" ()", i) != std::string::npos))
+    size_t end = at + mark.size();
+    int t, number;
+    if (!name_tail(name, end, s.tags, &t, &number))
       continue;
-    if (!found || end > best_end || (end == best_end && mark.size() > layers[*layer].size() + 2)) {
+    if (!found || end > best_end || (end == best_end && mark.size() > s.layers[*layer].size() + 2)) {
       found = true;
       best_end = end;
       *layer = k;
+      *tag = t;
       *n = number;
     }
   }
   return found;
+}
+
+// A frame of a sheet whose tags were exported apart, named
+// "TITLE #TAG N.EXT" (name_tail), TAG one of the sheet's tags: its tag and
+// N, counted from the tag's first frame; false for any other name.
+bool tag_name(const quorvel_sheet &s, const std::string &name, int *tag, int *n)
+{
+  for (size_t at = name.rfind(" #"); at != std::string::npos && at > 0; at = name.rfind(" #", at - 1))
+    if (name_tail(name, at, s.tags, tag, n))
+      return true;
+  return false;
+}
+
+// The frames of a sprite whose tags were exported apart (`frames`, each
+// with its tag and N): each tag's frames in the order of N, one tag after
+// another as the sheet lists them (a frame in two tags is there twice),
+// the tags counted on them, and the slices' keys, which count the
+// editor's frames, on the frames there are.
+void tags_apart(const quorvel_sheet &s, const std::vector<int> &frames, const std::vector<std::pair<int, int>> &tag_n,
+                quorvel_sheet *out)
+{
+  out->frames.clear();
+  out->tags.clear();
+  std::map<int, int> at;  // the editor's frame number -> the sprite's
+  for (size_t k = 0; k < s.tags.size(); k++) {
+    std::vector<std::pair<int, int>> of;  // (N, sheet frame)
+    for (size_t i = 0; i < frames.size(); i++)
+      if (tag_n[i].first == (int)k)
+        of.push_back({std::max(0, tag_n[i].second), frames[i]});
+    if (of.empty())
+      continue;
+    std::stable_sort(of.begin(), of.end(),
+                     [](const std::pair<int, int> &a, const std::pair<int, int> &b) { return a.first < b.first; });
+    quorvel_sheet_tag t = s.tags[k];
+    t.from = (int)out->frames.size();
+    for (const std::pair<int, int> &f : of) {
+      at.emplace(s.tags[k].from + f.first, (int)out->frames.size());
+      out->frames.push_back(s.frames[(size_t)f.second]);
+    }
+    t.to = (int)out->frames.size() - 1;
+    out->tags.push_back(t);
+  }
+  for (quorvel_sheet_slice &sl : out->slices) {
+    std::vector<quorvel_sheet_slice_key> keys;
+    for (const quorvel_sheet_slice_key &key : sl.keys) {
+      auto from = at.lower_bound(key.frame);
+      if (from == at.end())
+        continue;
+      if (!keys.empty() && keys.back().frame == from->second)
+        keys.pop_back();
+      keys.push_back(key);
+      keys.back().frame = from->second;
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const quorvel_sheet_slice_key &a, const quorvel_sheet_slice_key &b) { return a.frame < b.frame; });
+    sl.keys = keys;
+  }
 }
 
 // The layers of a split sheet, each with its frames in the order of N (of
@@ -102,10 +186,12 @@ std::vector<quorvel_import_sprite> layer_sprites(const quorvel_sheet &s)
   std::vector<std::vector<std::pair<int, int>>> of(s.layers.size());  // (N, sheet frame)
   for (size_t i = 0; i < s.frames.size(); i++) {
     size_t layer = 0;
-    int n = -1;
-    if (!layer_name(s.frames[i].name, s.layers, &layer, &n))
+    int tag = -1, n = -1;
+    if (!layer_name(s, s.frames[i].name, &layer, &tag, &n))
       return {};
-    of[layer].push_back({n < 0 ? (int)of[layer].size() : n, (int)i});
+    // With the tags apart, N counts a tag's frames: the sheet's order
+    // stands (quorvel_import_choose puts each tag's frames together).
+    of[layer].push_back({n < 0 || tag >= 0 ? (int)of[layer].size() : n, (int)i});
   }
   std::vector<quorvel_import_sprite> out;
   for (size_t k = 0; k < s.layers.size(); k++) {
@@ -250,6 +336,18 @@ bool quorvel_import_choose(const quorvel_sheet &s, const std::string &name, quor
                   "no sprite named " + quoted(name) +
                       ": the sheet is one sprite (its frames name no sprites or layers)");
     *out = s;
+    // Its tags exported apart: every frame's name gives its tag.
+    std::vector<int> frames;
+    std::vector<std::pair<int, int>> tag_n;
+    for (size_t i = 0; i < s.frames.size(); i++) {
+      int tag, n;
+      if (!tag_name(s, s.frames[i].name, &tag, &n))
+        return true;
+      frames.push_back((int)i);
+      tag_n.push_back({tag, n});
+    }
+    if (!frames.empty())
+      tags_apart(s, frames, tag_n, out);
     return true;
   }
   auto it = std::find_if(sprites.begin(), sprites.end(), [&](const quorvel_import_sprite &p) { return p.name == name; });
@@ -268,11 +366,23 @@ bool quorvel_import_choose(const quorvel_sheet &s, const std::string &name, quor
   // frames is left out with a warning later; where empty frames were left
   // out of the export, they are counted on the frames that are.
   if (it->layer) {
+    // Its tags exported apart too: the frames' names give the tags.
+    std::vector<std::pair<int, int>> tag_n;
+    for (int f : it->frames) {
+      size_t layer = 0;
+      int tag = -1, n = -1;
+      layer_name(s, s.frames[(size_t)f].name, &layer, &tag, &n);
+      tag_n.push_back({tag, n});
+    }
+    if (std::all_of(tag_n.begin(), tag_n.end(), [](const std::pair<int, int> &t) { return t.first >= 0; })) {
+      tags_apart(s, it->frames, tag_n, out);
+      return true;
+    }
     std::map<int, int> at;  // the editor's frame number -> the layer's
     for (int f : it->frames) {
       size_t layer = 0;
-      int n = -1;
-      layer_name(s.frames[(size_t)f].name, s.layers, &layer, &n);
+      int tag = -1, n = -1;
+      layer_name(s, s.frames[(size_t)f].name, &layer, &tag, &n);
       at[n < 0 ? (int)out->frames.size() : n] = (int)out->frames.size();
       out->frames.push_back(s.frames[(size_t)f]);
     }
