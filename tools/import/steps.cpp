@@ -151,9 +151,12 @@ void tags_apart(const quorvel_sheet &s, const std::vector<int> &frames, const st
     std::stable_sort(of.begin(), of.end(),
                      [](const std::pair<int, int> &a, const std::pair<int, int> &b) { return a.first < b.first; });
     quorvel_sheet_tag t = s.tags[k];
+    // N counts the tag's frames; where it starts at the tag's first frame
+    // number instead, it counts the editor's.
+    int first = of.front().first == s.tags[k].from ? 0 : s.tags[k].from;
     t.from = (int)out->frames.size();
     for (const std::pair<int, int> &f : of) {
-      at.emplace(s.tags[k].from + f.first, (int)out->frames.size());
+      at.emplace(first + f.first, (int)out->frames.size());
       out->frames.push_back(s.frames[(size_t)f.second]);
     }
     t.to = (int)out->frames.size() - 1;
