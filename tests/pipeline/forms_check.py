@@ -360,6 +360,7 @@ def main():
 
     packed()
     layers()
+    layers(tags_apart=True)
     print("%d passed, %d failed" % (passed, len(failures)))
     sys.exit(1 if failures else 0)
 
@@ -501,11 +502,14 @@ target_link_libraries(show PRIVATE quorvel::reader)
     print("packed: one description per sprite, its pictures in a game and in its preview")
 
 
-def layers():
+def layers(tags_apart=False):
     """A sheet whose layers were exported apart (frames named "TITLE (LAYER)
     N.png", the layers in meta.layers, the tags counting one layer's
-    frames): one description per layer, its pictures its own."""
-    d = os.path.join(WORK, "layers")
+    frames), with tags_apart its tags too ("TITLE (LAYER) #TAG N.png", N
+    counted from the tag's first frame): one description per layer, its
+    pictures its own."""
+    form = "layers and tags" if tags_apart else "layers"
+    d = os.path.join(WORK, form.replace(" ", "_"))
     os.makedirs(os.path.join(d, "out"))
     names = ["Shadow", "Body"]
     tags = [("walk", 0, 1), ("hit", 2, 2)]
@@ -519,7 +523,9 @@ def layers():
             k = n * len(names) + li
             for j, c in enumerate(picture(li * count + n)):
                 img.putpixel((k * W + j % W, j // W), c)
-            frames["hero (%s) %d.png" % (layer, n)] = {
+            tag = next((t, a) for t, a, b in tags if a <= n <= b)
+            name = "hero (%s) #%s %d.png" % (layer, tag[0], n - tag[1]) if tags_apart else "hero (%s) %d.png" % (layer, n)
+            frames[name] = {
                 "frame": {"x": k * W, "y": 0, "w": W, "h": H}, "rotated": False, "trimmed": False,
                 "spriteSourceSize": {"x": 0, "y": 0, "w": W, "h": H}, "sourceSize": {"w": W, "h": H},
                 "duration": 100 + 50 * n}
@@ -532,53 +538,53 @@ def layers():
         json.dump({"frames": frames, "meta": meta}, out, indent=1)
     bindir = os.path.join(WORK, "prefix", "bin")
     st, _, err = run([os.path.join(bindir, "quorvel-import"), "--bpp", str(BPP), "--each-sprite", "out", "hero.json"], d)
-    if not check(st == 0, "layers: quorvel-import --each-sprite: %d %s" % (st, err)):
+    if not check(st == 0, form + ": quorvel-import --each-sprite: %d %s" % (st, err)):
         return
     for li, name in enumerate(names):
         path = os.path.join(d, "out", name + ".a")
-        if not check(os.path.exists(path), "layers: %s.a written, not %s" % (name, os.listdir(os.path.join(d, "out")))):
+        if not check(os.path.exists(path), form + ": %s.a written, not %s" % (name, os.listdir(os.path.join(d, "out")))):
             continue
         text = open(path).read()
         check(re.findall(r"^Animation \d+ +// (\S+)$", text, re.M) == [t for t, _, _ in tags],
-              "layers: %s's animations" % name)
+              form + ": %s's animations" % name)
         st, _, err = run([os.path.join(bindir, "quorvel-lint"), name + ".a"], os.path.join(d, "out"))
-        check(st == 0, "layers: %s compiles and lints clean: %s" % (name, err))
+        check(st == 0, form + ": %s compiles and lints clean: %s" % (name, err))
         game = os.path.join(d, "game_" + name)
         os.makedirs(game)
         st, _, err = run([os.path.join(bindir, "quorvel-pictures"), "--sprite", name, "--bpp", str(BPP)] +
                          PICTURE_OPTIONS.split() + ["--check", "out/%s.a" % name, "-o", game, "hero.json"], d)
-        if not check(st == 0 and err == "", "layers: quorvel-pictures --sprite %s: %d %s" % (name, st, err)):
+        if not check(st == 0 and err == "", form + ": quorvel-pictures --sprite %s: %d %s" % (name, st, err)):
             continue
         palette = arrays.array_of(open(os.path.join(game, name + "_pictures.c")).read(), name + "_palette")
         st, _, err = run([os.path.join(bindir, "quorvel-set"), "out/%s.a" % name, game], d)
-        check(st == 0, "layers: quorvel-set %s: %s" % (name, err))
+        check(st == 0, form + ": quorvel-set %s: %s" % (name, err))
         with open(os.path.join(game, "main.c"), "w") as out:
             out.write(GAME_C.replace("NAME", name))
         exe = os.path.join(game, "show")
         st, _, err = run(["cc", "-std=c99", "-Wall", "-Wextra", "-Werror", "-I", game,
                           "-I", os.path.join(WORK, "prefix", "include"), "-o", exe, os.path.join(game, "main.c"),
                           os.path.join(game, name + "_set_u8.c"), os.path.join(game, name + "_pictures.c")], d)
-        if check(st == 0, "layers: the game of %s compiles: %s" % (name, err)):
+        if check(st == 0, form + ": the game of %s compiles: %s" % (name, err)):
             st, out, err = run([exe], d)
-            if check(st == 0, "layers: the game of %s finds every picture: %d" % (name, st)):
-                game_reads(name, out, palette, [picture(li * count + n) for n in range(count)], "layers: " + name,
+            if check(st == 0, form + ": the game of %s finds every picture: %d" % (name, st)):
+                game_reads(name, out, palette, [picture(li * count + n) for n in range(count)], form + ": " + name,
                            tags)
         # Its preview: the layer's description with the sheet's pictures
         # chosen by --sprite, each animation showing the layer's own.
         pv = os.path.join(d, "pv_" + name)
         st, _, err = run([os.path.join(bindir, "quorvel-preview"), "--sprite", name, "--no-boxes", "--no-origin",
                           "--out", pv, "--atlas", "hero.json", "out/%s.a" % name], d)
-        if check(st == 0 and err == "", "layers: quorvel-preview --sprite %s: %d %s" % (name, st, err)):
+        if check(st == 0 and err == "", form + ": quorvel-preview --sprite %s: %d %s" % (name, st, err)):
             for a, (_, first, last) in enumerate(tags):
                 want = [[c[:3] if c[3] else None for c in picture(li * count + n)] for n in range(first, last + 1)]
                 gifs = gif_frames(os.path.join(pv, "%s_anim%d.gif" % (name, a)))
                 spot = find(gifs[0], want[0]) if len(gifs) == len(want) else None
                 check(spot is not None and all(shows(g, spot[0], spot[1], w) for g, w in zip(gifs, want)),
-                      "layers: the preview of %s, animation %d, shows the layer's pictures" % (name, a))
+                      form + ": the preview of %s, animation %d, shows the layer's pictures" % (name, a))
     st, _, err = run([os.path.join(bindir, "quorvel-pictures"), "--check", "out/Body.a", "-o", "nothing", "hero.json"], d)
     check(st == 1 and '"Shadow", "Body"' in err and not os.path.exists(os.path.join(d, "nothing")),
-          "layers: quorvel-pictures without --sprite: %d %s" % (st, err))
-    print("layers: one description per layer, its pictures in a game and in its preview")
+          form + ": quorvel-pictures without --sprite: %d %s" % (st, err))
+    print(form + ": one description per layer, its pictures in a game and in its preview")
 
 
 main()
