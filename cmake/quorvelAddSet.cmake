@@ -153,6 +153,12 @@ if(CMAKE_SCRIPT_MODE_FILE AND DEFINED QUORVEL_CHECK_SYMBOLS)
   return()
 endif()
 
+# The steps' depfiles name their outputs as the programs were given them
+# (absolute paths): CMake must match them to its own names under Ninja,
+# whatever CMake the game asks for. The function keeps the policy it was
+# defined under.
+cmake_policy(SET CMP0116 NEW)
+
 function(quorvel_add_set target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "LINT;LINT_WERROR;PREVIEW;PICTURES" "SHEET;BPP" "PREVIEW_OPTIONS;PICTURE_OPTIONS")
   if(NOT arg_UNPARSED_ARGUMENTS)
