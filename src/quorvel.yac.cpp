@@ -15,8 +15,10 @@
 
 #include "list.h"
 #include "quorvel.yac.h"
+#include "quorvel_api.h"
 
 t_buffer *yyparse_taken;
+t_buffer *yyparse_statements;
 
 namespace {
 
@@ -74,6 +76,82 @@ inline void record_taken()
   b->len += sizeof t;
 }
 
+// The statements written as they are taken (yyparse_statements). The
+// scanner gives the line; the column is the offset from the line's start,
+// looked for back from the first token taken on each line.
+struct statement_writer {
+  const char *base;  // the input, once it is loaded
+  int64_t first_line;  // the scanner's count of the input's first line
+  int64_t line;  // of the last token placed
+  size_t line_start;
+  quorvel_statement *current;  // the last one begun
+};
+
+statement_writer writer;
+
+// Only keywords, integers and Symbol's identifier are taken: none of them
+// holds a line break.
+inline quorvel_place place_of_token()
+{
+  const char *at = yytext.data();
+  int64_t line = yylex_line();
+  if (line != writer.line) {
+    const char *p = at;
+    while (p > writer.base && p[-1] != '\n')
+      p--;
+    writer.line = line;
+    writer.line_start = static_cast<size_t>(p - writer.base);
+  }
+  size_t offset = static_cast<size_t>(at - writer.base);
+  return {line - writer.first_line + 1, static_cast<int64_t>(offset - writer.line_start + 1), offset};
+}
+
+[[gnu::noinline]] void statement_grown()
+{
+  quorvel_statement blank{};
+  if (!buffer_append(yyparse_statements, &blank, sizeof blank))
+    quorvel_out_of_memory();
+}
+
+inline void write_keyword()
+{
+  if (writer.base == nullptr) [[unlikely]]
+    writer.base = yylex_input().data();
+  t_buffer *b = yyparse_statements;
+  if (b->cap - b->len < sizeof(quorvel_statement)) [[unlikely]]
+    statement_grown();
+  else
+    b->len += sizeof(quorvel_statement);
+  quorvel_statement *s = writer.current = reinterpret_cast<quorvel_statement *>(b->data + b->len) - 1;
+  quorvel_place at = place_of_token();
+  s->keyword = la - TOK_GR_SYMBOL;
+  s->place = at;
+  s->n_args = 0;
+  // Each argument alone: one memset of them all is a string instruction
+  // of twenty steps.
+  for (quorvel_argument &a : s->args) {
+    a.value = 0;
+    a.place = {};
+  }
+  s->name_place = {};
+  s->end = {at.line, at.column + static_cast<int64_t>(yytext.size()), at.offset + yytext.size()};
+}
+
+// An argument or the name of the statement begun last.
+inline void write_argument()
+{
+  quorvel_statement *s = writer.current;
+  quorvel_place at = place_of_token();
+  size_t n = s->n_args;
+  if (la != TOK_INT) {
+    s->name_place = at;
+  } else if (n < quorvel_max_args) {
+    s->args[n] = {yylval.v_int, at};
+    s->n_args = n + 1;
+  }
+  s->end = {at.line, at.column + static_cast<int64_t>(yytext.size()), at.offset + yytext.size()};
+}
+
 // The next token, scanned if it has not been yet: the one place the parser
 // calls yylex.
 int peek()
@@ -83,13 +161,18 @@ int peek()
   return la;
 }
 
-// The parser comes in two copies: `record` keeps every token taken for
-// the tools (yyparse_taken), and the compiler's own copy pays nothing for it.
+// The parser comes in two copies: `record` keeps what it takes for the
+// tools (the tokens in yyparse_taken, or the statements in
+// yyparse_statements), and the compiler's own copy pays nothing for it.
 template <bool record>
 void take()
 {
-  if (record)
-    record_taken();
+  if (record) {
+    if (yyparse_statements != nullptr)
+      write_argument();
+    else
+      record_taken();
+  }
   la = no_token;
 }
 
@@ -97,7 +180,8 @@ void take()
 void failed_at_keyword(t_failure_kind kind)
 {
   quorvel_failure.kind = kind;
-  quorvel_failure.placed = yyparse_taken != nullptr;  // keyword_at is kept for the tools only
+  // keyword_at is kept for the tools only
+  quorvel_failure.placed = yyparse_taken != nullptr || yyparse_statements != nullptr;
   if (quorvel_failure.placed)
     quorvel_failure.offset = offset_of(keyword_at);
 }
@@ -291,9 +375,14 @@ template <bool record>
       return 0;
     if (keyword < TOK_GR_SYMBOL || keyword > TOK_GR_END)
       unexpected(no_token);
-    if (record)
+    if (record) {
       keyword_at = yytext.data();
-    take<record>();
+      if (yyparse_statements != nullptr)
+        write_keyword();
+      else
+        record_taken();
+    }
+    la = no_token;
     switch (keyword) {
     case TOK_GR_SYMBOL:
       parse_symbol<record>();
@@ -330,4 +419,9 @@ template <bool record>
 
 }  // namespace
 
-int yyparse(void) { return yyparse_taken != nullptr ? parse<true>() : parse<false>(); }
+int yyparse(void)
+{
+  if (yyparse_statements != nullptr)
+    writer = {nullptr, yylex_line(), -1, 0, nullptr};
+  return yyparse_taken != nullptr || yyparse_statements != nullptr ? parse<true>() : parse<false>();
+}

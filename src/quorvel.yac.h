@@ -198,4 +198,9 @@ struct t_taken_token {
   size_t length;
 };
 extern t_buffer *yyparse_taken;
+// When set instead, the parser writes the statements themselves into it,
+// as quorvel_statement records (quorvel_api.h) placed in the text, with the
+// arguments not written zero: a tool that compiles the same text again and
+// again lends it the records of the last compile to write over.
+extern t_buffer *yyparse_statements;
 [[noreturn]] void yyerror(const char *s);

@@ -113,7 +113,7 @@ void put16(std::vector<unsigned char> *b, uint64_t v)
 }
 
 // The facts of the set the compiler parsed.
-[[gnu::noinline]] void take_set(const t_anim_set *a, quorvel_result *r)
+void take_set(const t_anim_set *a, quorvel_result *r)
 {
   r->symbol = a->symbol_name != nullptr ? quorvel_text_of(a->symbol_name) : "";
   r->picture_width = a->picture_size_pixels_x;
@@ -204,6 +204,10 @@ inline quorvel_place pass_to(line_cursor *c, size_t offset)
 
 inline bool is_keyword(int kind) { return kind >= TOK_GR_SYMBOL && kind <= TOK_GR_END; }
 
+// The statements a compile writes beyond those of the one before, in the
+// room that one left: an edit adds a few.
+size_t room_after(size_t statements) { return statements / 16 + 64; }
+
 // The statements from the tokens the parser took (their texts in `base`,
 // the input as the scanner holds it), one statement from each keyword to
 // the next. The vector's elements from the last run are written over, not
@@ -214,11 +218,12 @@ inline bool is_keyword(int kind) { return kind >= TOK_GR_SYMBOL && kind <= TOK_G
   const t_taken_token *end = t + taken.len / sizeof *t;
   std::vector<quorvel_statement> &st = r->statements;
   if (st.empty()) {
-    // A first run: made at their number, with no growing.
+    // A first run: made at their number, with no growing, and room for
+    // the next run to write over them with some more (run_captured).
     size_t keywords = 0;
     for (const t_taken_token *x = t; x < end; x++)
       keywords += is_keyword(x->kind);
-    st.reserve(keywords);
+    st.reserve(keywords + room_after(keywords));
   }
   size_t k = 0;
   line_cursor c{text, break_from(text, 0), 1, 0};
@@ -282,6 +287,21 @@ inline bool is_keyword(int kind) { return kind >= TOK_GR_SYMBOL && kind <= TOK_G
   st.resize(k);
 }
 
+// The statements the parser wrote over those lent to it: the vector ends
+// at the last, or takes them all from the larger memory they outgrew it
+// into.
+void keep_written(t_buffer *written, quorvel_result *r)
+{
+  size_t n = written->len / sizeof(quorvel_statement);
+  if (written->data == reinterpret_cast<char *>(r->statements.data())) {
+    r->statements.resize(n);
+    return;
+  }
+  const quorvel_statement *w = reinterpret_cast<const quorvel_statement *>(written->data);
+  r->statements.assign(w, w + n);
+  free(written->data);
+}
+
 // The animations' names, from the tokens the parser took: each Animation
 // statement's tokens run to the next keyword, and the comment after the
 // last of them is read from the text.
@@ -322,7 +342,7 @@ void add_name(std::string_view text, const name_span &span, const quorvel_place 
   names->push_back({anim, std::string(name), place, comment, quorvel_anim_name_id(name)});
 }
 
-[[gnu::noinline]] void take_names(std::string_view text, quorvel_result *r)
+void take_names(std::string_view text, quorvel_result *r)
 {
   // Each Animation statement's end is placed already: its comment is on
   // that line.
@@ -558,15 +578,28 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
   // same text, with them, for the error lines.
   // The names alone are read from the text of an accepted description.
   bool record = (want & quorvel_want_statements) != 0 || (run.stage != stage_compile && run.stage != stage_check);
+  // A result that holds the statements of a compile before (a language
+  // server's, after an edit) lends them to the parser, which writes the
+  // statements over them as it takes them, with room for some more: no
+  // record of the tokens and no pass over them after.
+  bool in_place = record && p == nullptr && (want & quorvel_want_statements) != 0 && !r->statements.empty();
+  t_buffer written{};
+  if (in_place) {
+    std::vector<quorvel_statement> &lent = r->statements;
+    lent.resize(lent.size() + room_after(lent.size()));
+    written = {reinterpret_cast<char *>(lent.data()), 0, lent.size() * sizeof(quorvel_statement), true};
+  }
   quorvel_capture_out = &c.out;
   quorvel_capture_err = &c.err;
   yylex_echoes = &c.echoes;
-  yyparse_taken = record ? &c.taken : nullptr;
+  yyparse_taken = record && !in_place ? &c.taken : nullptr;
+  yyparse_statements = in_place ? &written : nullptr;
   int status = quorvel_run(&run);
   quorvel_capture_out = nullptr;
   quorvel_capture_err = nullptr;
   yylex_echoes = nullptr;
   yyparse_taken = nullptr;
+  yyparse_statements = nullptr;
   // Only now: the text may have been the caller's r->input. The output's
   // memory is kept, as the captures' is.
   std::string out = std::move(r->out);
@@ -622,7 +655,10 @@ int run_captured(const t_run &run, quorvel_result *r, quorvel_probe *p, unsigned
     r->echoes.reserve(n_echoes);
   for (size_t i = 0; i < n_echoes; i++)
     r->echoes.push_back({static_cast<unsigned char>(r->input[e[i]]), advance_to(&echo_at, e[i])});
-  if ((want & quorvel_want_statements) != 0) {
+  if (in_place) {
+    keep_written(&written, r);
+    take_names(r->input, r);
+  } else if ((want & quorvel_want_statements) != 0) {
     take_statements(c.taken, yylex_input().data(), r->input, r);
     take_names(r->input, r);
   } else {

@@ -384,6 +384,53 @@ TEST(AnimNames, FromTheTextAsFromTheTokens)
   EXPECT_GT(named, 1000u);
 }
 
+// A result compiled into again (a language server's, after an edit) has
+// the parser write the statements over those it holds. They, the names
+// and the error lines are those of a compile afresh, whether the text has
+// fewer statements than the last, a few more, or more than the room the
+// last one left; accepted or rejected, with all asked for or the lint's.
+TEST(Places, WrittenOverTheLastCompileAsAfresh)
+{
+  auto shown = [](const quorvel_result &r) {
+    auto place = [](const quorvel_place &p) {
+      return std::to_string(p.line) + ":" + std::to_string(p.column) + "+" + std::to_string(p.offset);
+    };
+    std::string s = "status " + std::to_string(r.status) + " " + parsed(r) + " input " +
+                    std::to_string(r.input.size()) + " anims " + std::to_string(r.anim_count) + "\n";
+    for (const quorvel_statement &x : r.statements) {
+      s += std::to_string(x.n_args) + ":";
+      for (const quorvel_argument &a : x.args)  // those not written too
+        s += " " + std::to_string(a.value) + "@" + place(a.place);
+      s += "\n";
+    }
+    for (const quorvel_anim_name &n : r.names)
+      s += std::to_string(n.anim) + " '" + n.text + "'@" + place(n.place) + " //@" + place(n.comment) + " " + n.id +
+           "\n";
+    return s + r.out + r.err + quorvel_error_lines(r, "t.a");
+  };
+  std::vector<std::string> texts = {"End End", "Symbol\n hero\tPosition 0 -1 2\r\nAnimation 0 // run\nFrame 1 2 Next\n\n 3 End",
+                                    generate_description(300), GOOD_HEAD GOOD_TAIL "Frame 0 1\n"};
+  for (const error_case &c : errors)
+    texts.push_back(c.text);
+  for (const name_case &c : name_cases)
+    texts.push_back(c.text);
+  for (uint64_t seed = 0; seed < 1500; seed++)
+    texts.push_back(random_description(seed));
+  texts.push_back(generate_description(3000));  // far beyond the room of the one before
+  texts.push_back("\n\n  End");
+  constexpr unsigned lint = quorvel_want_statements | quorvel_want_facts | quorvel_want_no_text;
+  for (unsigned want : {unsigned{quorvel_want_all}, lint}) {
+    quorvel_result again;
+    for (const std::string &text : texts) {
+      SCOPED_TRACE(text.substr(0, 80));
+      quorvel_result fresh;
+      quorvel_compile_text_with("t.a", text, want, &fresh);
+      quorvel_compile_text_with("t.a", text, want, &again);
+      ASSERT_EQ(shown(again), shown(fresh));
+    }
+  }
+}
+
 TEST(AnimNames, ClashesPairEachLaterNameWithTheFirstOfItsIdentifier)
 {
   std::vector<quorvel_anim_name> names;
