@@ -19,7 +19,10 @@
 //   r.names, r.anim_count                        the animations' names (`Animation 2 // run`)
 //
 // Every call starts from a clean compiler and leaves it clean; calls may
-// follow each other in one process. CMake target: quorvel_api.
+// follow each other in one process. A result compiled into again keeps the
+// memory of its statements: the parser writes the new ones over them as it
+// takes them (a language server that checks after each edit), which gives
+// the statements a compile afresh gives. CMake target: quorvel_api.
 #pragma once
 
 #include <cstddef>
