@@ -419,11 +419,26 @@ struct grid_read {
   pv_pictures *pics;
   // The bands cut so far; -1 once the sheet is found unreadable.
   std::atomic<int> bands{0};
+  // The bands whose named cells have their memory, taken on a thread of
+  // its own ahead of the reading: what the system does to hand out fresh
+  // memory costs as much as copying the pictures in.
+  std::atomic<int> allocated{0};
+  pv_thread allocator;
   bool ok = true, out_of_memory = false;  // errno is each thread's own
   std::string why;
   bool started = false;  // set before any other thread looks
   pv_thread thread;
 };
+
+void allocate_grid(grid_read *g)
+{
+  int bands = g->sheet.h / g->ph;
+  for (int b = 0; b < bands; b++) {
+    pv_make_grid_band(g->sheet.w, g->pw, g->ph, g->named, b, g->pics);
+    g->allocated.store(b + 1, std::memory_order_release);
+    g->allocated.notify_all();
+  }
+}
 
 void read_grid(grid_read *g)
 {
@@ -436,6 +451,8 @@ void read_grid(grid_read *g)
       g->bands.notify_all();
       break;
     }
+    for (int now; (now = g->allocated.load(std::memory_order_acquire)) <= b;)
+      g->allocated.wait(now, std::memory_order_acquire);
     pv_cut_grid_band(g->sheet, g->rd.first, g->pw, g->ph, g->named, b, g->pics);
     g->bands.store(b + 1, std::memory_order_release);
     g->bands.notify_all();
@@ -450,6 +467,7 @@ void settle()
   if (g == nullptr)
     return;
   pv_join(&g->thread);
+  pv_join(&g->allocator);
   reading = nullptr;
   if (!g->ok) {
     held.clear();
@@ -506,6 +524,7 @@ void start_grid(const char *path, const quorvel_result &r, grid_read *g, pv_pict
   g->pics = pics;
   g->started = true;
   reading = g;
+  pv_start<grid_read, allocate_grid>(&g->allocator, g);
   pv_start<grid_read, read_grid>(&g->thread, g);
 }
 

@@ -73,13 +73,33 @@ pv_pictures pv_grid_pictures(int sheet_w, int sheet_h, int pw, int ph)
   return empty_pictures(static_cast<size_t>(sheet_w / pw) * static_cast<size_t>(sheet_h / ph));
 }
 
+void pv_make_grid_band(int sheet_w, int pw, int ph, const std::vector<bool> &named, int band, pv_pictures *pics)
+{
+  size_t cols = static_cast<size_t>(sheet_w / pw), first = static_cast<size_t>(band) * cols;
+  for (size_t n = first; n < first + cols && n < pics->cells.size(); n++)
+    if (n < named.size() && named[n])
+      pics->cells[n] = pv_blank(pw, ph);
+}
+
 void pv_cut_grid_band(const quorvel_png &sheet, int first_row, int pw, int ph, const std::vector<bool> &named, int band,
                       pv_pictures *pics)
 {
   size_t cols = static_cast<size_t>(sheet.w / pw), first = static_cast<size_t>(band) * cols;
-  for (size_t n = first; n < first + cols && n < pics->cells.size(); n++)
-    if (n < named.size() && named[n])
-      pics->cells[n] = cut(sheet, static_cast<int>(n - first) * pw, band * ph - first_row, pw, ph, pw, ph, 0, 0);
+  for (size_t n = first; n < first + cols && n < pics->cells.size(); n++) {
+    if (n >= named.size() || !named[n])
+      continue;
+    int x = static_cast<int>(n - first) * pw, y = band * ph - first_row;
+    pv_image &cell = pics->cells[n];
+    if (cell.w != pw || cell.h != ph) {
+      cell = cut(sheet, x, y, pw, ph, pw, ph, 0, 0);
+      continue;
+    }
+    // Made beforehand: the whole cell lies in the sheet, row by row.
+    for (int j = 0; j < ph; j++)
+      memcpy(cell.px.data() + static_cast<size_t>(j) * static_cast<size_t>(pw),
+             sheet.px.data() + static_cast<size_t>(y + j) * static_cast<size_t>(sheet.w) + static_cast<size_t>(x),
+             static_cast<size_t>(pw) * sizeof(pv_rgba));
+  }
 }
 
 int pv_grid_band_of(int sheet_w, int pw, size_t picture)

@@ -79,6 +79,9 @@ pv_pictures pv_cut_grid(const quorvel_png &sheet, int pw, int ph, const std::vec
 pv_pictures pv_grid_pictures(int sheet_w, int sheet_h, int pw, int ph);
 void pv_cut_grid_band(const quorvel_png &sheet, int first_row, int pw, int ph, const std::vector<bool> &named, int band,
                       pv_pictures *pics);
+// The band's named cells made blank beforehand (on another thread), for
+// pv_cut_grid_band to copy into.
+void pv_make_grid_band(int sheet_w, int pw, int ph, const std::vector<bool> &named, int band, pv_pictures *pics);
 int pv_grid_band_of(int sheet_w, int pw, size_t picture);
 
 // A picture of an editor's sheet: its rectangle in the sheet, inside it,
