@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <png.h>
+#include <zlib.h>
 
 namespace {
 
@@ -260,6 +261,76 @@ void quorvel_png_finish(quorvel_png_reading *rd)
   if (png != nullptr)
     png_destroy_read_struct(&png, &info, nullptr);
   rd->png = rd->info = nullptr;
+}
+
+bool quorvel_png_rows_sound(const void *bytes, size_t size)
+{
+  const unsigned char *p = static_cast<const unsigned char *>(bytes);
+  auto be32 = [p](size_t at) {
+    return uint32_t{p[at]} << 24 | uint32_t{p[at + 1]} << 16 | uint32_t{p[at + 2]} << 8 | uint32_t{p[at + 3]};
+  };
+  static const unsigned char signature[8] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
+  // IHDR first, always: 13 bytes.
+  if (size < 33 || memcmp(p, signature, 8) != 0 || be32(8) != 13 || memcmp(p + 12, "IHDR", 4) != 0)
+    return false;
+  uint64_t w = be32(16), h = be32(20);
+  int depth = p[24], type = p[25], interlace = p[28];
+  if (depth != 8 || interlace != 0 || (type != 2 && type != 6) || w == 0 || h == 0)
+    return false;
+  const uint64_t row = 1 + w * (type == 6 ? 4 : 3);  // the filter byte, then the pixels
+  const uint64_t need = row * h;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK)
+    return false;
+  unsigned char out[65536];
+  uint64_t produced = 0;
+  bool sound = true, ended = false, seen_idat = false;
+  size_t at = 8;
+  while (sound && !ended) {
+    if (size - at < 12) {
+      sound = false;
+      break;
+    }
+    uint64_t length = be32(at);
+    if (length > size - at - 12) {
+      sound = false;
+      break;
+    }
+    const unsigned char *type_at = p + at + 4, *data = p + at + 8;
+    bool idat = memcmp(type_at, "IDAT", 4) == 0;
+    if (!idat && seen_idat) {  // the rows' data ends before the stream does
+      sound = false;
+      break;
+    }
+    if (idat) {
+      seen_idat = true;
+      uLong crc = crc32(crc32(0, nullptr, 0), type_at, 4);
+      crc = crc32(crc, data, static_cast<uInt>(length));
+      if (crc != be32(at + 8 + static_cast<size_t>(length))) {
+        sound = false;
+        break;
+      }
+      z.next_in = const_cast<Bytef *>(data);
+      z.avail_in = static_cast<uInt>(length);
+      while (sound && !ended && z.avail_in > 0) {
+        z.next_out = out;
+        z.avail_out = sizeof out;
+        int ret = inflate(&z, Z_NO_FLUSH);
+        if (ret != Z_OK && ret != Z_STREAM_END)
+          sound = false;
+        // Every row's filter byte among what came out: one of the five.
+        uint64_t got = sizeof out - z.avail_out;
+        for (uint64_t f = (produced + row - 1) / row * row; f < produced + got && f < need; f += row)
+          if (out[f - produced] > 4)
+            sound = false;
+        produced += got;
+        ended = ret == Z_STREAM_END;  // its checksum found right
+      }
+    }
+    at += 12 + static_cast<size_t>(length);
+  }
+  inflateEnd(&z);
+  return sound && ended && produced >= need;
 }
 
 bool quorvel_png_decode(const void *bytes, size_t size, quorvel_png *png, std::string *why)

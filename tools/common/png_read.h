@@ -67,5 +67,12 @@ bool quorvel_png_next_rows(quorvel_png_reading *rd, quorvel_png *png, int more, 
 // cut as it is read needs no room for the whole of it.
 bool quorvel_png_next_band(quorvel_png_reading *rd, quorvel_png *png, int more, std::string *why);
 void quorvel_png_finish(quorvel_png_reading *rd);
+// Whether a plain 8-bit RGB or RGBA file's compressed rows are whole and
+// sound, as libpng would find them reading every row: each chunk of them
+// with its right CRC, the compressed data with its right sum, room for
+// every row and a valid filter for each. For a caller that needs only the
+// first rows: this costs less than reading the others. False only says
+// that the reading must go on, for libpng to judge the file.
+bool quorvel_png_rows_sound(const void *bytes, size_t size);
 // Reads the whole file at `path` into `bytes`.
 bool quorvel_png_load(const char *path, std::string *bytes, std::string *why);

@@ -513,12 +513,13 @@ void pv_make_placeholders(const quorvel_result &r, pv_pictures *pics)
   pv_run_jobs<placeholder_job, make_placeholders>(&jobs);
 }
 
-void pv_count_colours(const quorvel_result &r, const pv_pictures &pics, const pv_options &o, pv_palette *p)
+void pv_count_colours(const quorvel_result &r, const pv_pictures &pics, const pv_options &o, pv_palette *p,
+                      std::vector<bool> counted)
 {
   // Positions move pictures, they add no colour: each picture once, and
   // the marks drawn over them.
   int w = static_cast<int>(r.picture_width), h = static_cast<int>(r.picture_height);
-  std::vector<bool> counted(256, false);
+  counted.resize(256, false);
   for (const quorvel_anim_fact &a : r.anims)
     for (const quorvel_frame_fact &f : a.frames) {
       if (f.picture >= counted.size() || counted[f.picture])

@@ -424,6 +424,11 @@ struct grid_read {
   // memory costs as much as copying the pictures in.
   std::atomic<int> allocated{0};
   pv_thread allocator;
+  // The bands that hold named pictures: the rows below them need only be
+  // found sound, which a thread of its own does while they are read.
+  int needed;
+  std::atomic<int> rest{0};  // 1 once the rows are found sound, -1 if not
+  pv_thread checker;
   bool ok = true, out_of_memory = false;  // errno is each thread's own
   std::string why;
   bool started = false;  // set before any other thread looks
@@ -440,10 +445,26 @@ void allocate_grid(grid_read *g)
   }
 }
 
+void check_grid(grid_read *g)
+{
+  g->rest.store(quorvel_png_rows_sound(g->bytes.data(), g->bytes.size()) ? 1 : -1, std::memory_order_release);
+  g->rest.notify_all();
+}
+
 void read_grid(grid_read *g)
 {
   int bands = g->sheet.h / g->ph;
   for (int b = 0; b < bands; b++) {
+    // The named pictures are in: the rest is read only when the check
+    // finds it wanting, for libpng to tell why.
+    if (b == g->needed && g->rd.png != nullptr) {
+      g->rest.wait(0, std::memory_order_acquire);
+      if (g->rest.load(std::memory_order_acquire) > 0) {
+        g->bands.store(bands, std::memory_order_release);  // no named picture is left to cut
+        g->bands.notify_all();
+        break;
+      }
+    }
     if (!quorvel_png_next_band(&g->rd, &g->sheet, (b + 1) * g->ph - g->rd.rows, &g->why)) {
       g->ok = false;
       g->out_of_memory = errno == ENOMEM;
@@ -468,6 +489,7 @@ void settle()
     return;
   pv_join(&g->thread);
   pv_join(&g->allocator);
+  pv_join(&g->checker);
   reading = nullptr;
   if (!g->ok) {
     held.clear();
@@ -524,6 +546,14 @@ void start_grid(const char *path, const quorvel_result &r, grid_read *g, pv_pict
   g->pics = pics;
   g->started = true;
   reading = g;
+  g->needed = 0;
+  for (size_t n = 0; n < pics->cells.size(); n++)
+    if (g->named[n])
+      g->needed = pv_grid_band_of(sheet.w, pw, n) + 1;
+  if (g->needed < sheet.h / ph && g->rd.png != nullptr)
+    pv_start<grid_read, check_grid>(&g->checker, g);
+  else
+    g->rest.store(-1);
   pv_start<grid_read, allocate_grid>(&g->allocator, g);
   pv_start<grid_read, read_grid>(&g->thread, g);
 }
@@ -930,11 +960,10 @@ int main(int argc, char **argv)
     start_grid(o.sheet, r, &grid, &pics);
   else if (o.sheet != nullptr)
     pics = load_grid(o.sheet, r, o);
-  // The most pictures the contact sheet, and the GIFs, wait for.
-  size_t sheet_needs = 0, gifs_need = 0;
+  // The most picture the contact sheet waits for.
+  size_t sheet_needs = 0;
   for (const quorvel_anim_fact &a : r.anims)
     for (size_t n = 0; n < a.frames.size(); n++) {
-      gifs_need = std::max<size_t>(gifs_need, a.frames[n].picture);
       if (n < o.max_sheet_frames)
         sheet_needs = std::max<size_t>(sheet_needs, a.frames[n].picture);
     }
@@ -969,12 +998,21 @@ int main(int argc, char **argv)
   pv_start<sheet_job, make_sheet>(&sheet_thread, &sj);
 
   // One palette for every GIF.
+  // The sheet's pictures counted as they come in, the rest once all are.
   pv_palette palette;
-  if (!wait_for_picture(&grid, gifs_need)) {
-    pv_join(&sheet_thread);
-    settle();
+  std::vector<bool> counted(pv_max_pictures, false);
+  std::vector<bool> named = pv_named_pictures(r);
+  for (size_t n = 0; grid.started && n < pics.cells.size(); n++) {
+    if (!named[n])
+      continue;
+    if (!wait_for_picture(&grid, n)) {
+      pv_join(&sheet_thread);
+      settle();
+    }
+    pv_palette_count(&palette, pics.cells[n]);
+    counted[n] = true;
   }
-  pv_count_colours(r, pics, o.draw, &palette);
+  pv_count_colours(r, pics, o.draw, &palette, std::move(counted));
   pv_palette_make(&palette);
 
   std::vector<out_file> files;

@@ -147,7 +147,9 @@ std::string pv_anim_name(const quorvel_result &r, size_t anim);
 void pv_make_placeholders(const quorvel_result &r, pv_pictures *pics);
 
 // Counts the colours of every frame of the set into `p`.
-void pv_count_colours(const quorvel_result &r, const pv_pictures &pics, const pv_options &o, pv_palette *p);
+// `counted`: the pictures already counted into `p`, which are passed over.
+void pv_count_colours(const quorvel_result &r, const pv_pictures &pics, const pv_options &o, pv_palette *p,
+                      std::vector<bool> counted = {});
 
 // A GIF written a frame at a time, so that a long one never holds its
 // frames in memory. `loop` plays it forever, else once.
