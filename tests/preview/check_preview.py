@@ -474,10 +474,54 @@ def group_colours(opts):
 # ---------------------------------------------------------------------------
 # Bad input: each case one line naming the file, status 1, no file left
 # under an output name (nor a temporary).
+def png_bytes(img, fault=None, indexed=False):
+    """The RGBA image as a PNG of 8 bits a channel written here, each row
+    unfiltered in its own IDAT chunk, with a fault in its last rows, or as
+    an indexed PNG of the same pixels (read whole by the preview)."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+    w, h = img.size
+    px = list(img.getdata())
+    colours = sorted(set(px))
+    raw = b''
+    for y in range(h):
+        row = px[y * w:(y + 1) * w]
+        data = bytes(colours.index(c) for c in row) if indexed else b''.join(bytes(c) for c in row)
+        raw += bytes([5 if fault == 'filter' and y == h - 1 else 0]) + data
+    if fault == 'short':
+        raw = raw[:len(raw) * 2 // 3]
+    z = zlib.compress(raw)
+    if fault == 'sum':
+        z = z[:-1] + bytes([z[-1] ^ 1])
+    out = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 3 if indexed else 6, 0, 0, 0))
+    if indexed:
+        out += chunk(b'PLTE', b''.join(bytes(c[:3]) for c in colours))
+        out += chunk(b'tRNS', bytes(c[3] for c in colours))
+    parts = [z[i:i + 64] for i in range(0, len(z), 64)]
+    for i, part in enumerate(parts):
+        c = chunk(b'IDAT', part)
+        if fault == 'crc' and i == len(parts) - 1:
+            c = c[:-1] + bytes([c[-1] ^ 1])
+        out += c
+    return out + chunk(b'IEND', b'')
+
+
 def group_bad(opts):
     work = opts.work
     good = os.path.join(work, 'good.png')
     draw_sheet(good)  # 8 x 6: four 4 x 3 pictures
+    # A set of picture 0 alone, so that the sheet's lower band is only
+    # checked, never drawn: a fault there fails the run all the same.
+    first = write(os.path.join(work, 'first.a'), header(W, H) + 'Animation 0\nFrame 0 5\nNext 0 0\n')
+    # Its warning for a picture past the sheet's is held until the sheet is
+    # found sound: a run that fails on it says only why.
+    beyond = write(os.path.join(work, 'beyond.a'), header(W, H) + 'Animation 0\nFrame 0 5\nFrame 7 5\nNext 0 0\n')
+    for fault in ('filter', 'sum', 'crc', 'short'):
+        with open(os.path.join(work, f'late_{fault}.png'), 'wb') as f:
+            f.write(png_bytes(Image.open(good).convert('RGBA'), fault))
     d = write(os.path.join(work, 't.a'), PIXEL_SET)
     write(os.path.join(work, 'text.png'), 'not a picture\n')
     with open(good, 'rb') as f:
@@ -537,6 +581,16 @@ def group_bad(opts):
          r'far\.json:\d+:\d+: error: frames\[0\]\.frame: .*not inside'),
         ('meta.image found nowhere', ['--atlas', os.path.join(work, 'lost.json'), d], 1,
          r'lost\.json: error: meta\.image: .*lost\.png.*--sheet'),
+        ('a bad filter below the pictures named', ['--sheet', os.path.join(work, 'late_filter.png'), first], 1,
+         r'late_filter\.png: error: not a readable PNG file \(bad adaptive filter value\)'),
+        ('a wrong sum below the pictures named', ['--sheet', os.path.join(work, 'late_sum.png'), first], 1,
+         r'late_sum\.png: error: not a readable PNG file \(IDAT: incorrect data check\)'),
+        ('a wrong CRC below the pictures named', ['--sheet', os.path.join(work, 'late_crc.png'), first], 1,
+         r'late_crc\.png: error: not a readable PNG file \(IDAT: CRC error\)'),
+        ('rows missing below the pictures named', ['--sheet', os.path.join(work, 'late_short.png'), first], 1,
+         r'late_short\.png: error: not a readable PNG file'),
+        ('a late fault, a warning held', ['--sheet', os.path.join(work, 'late_sum.png'), beyond], 1,
+         r'late_sum\.png: error: not a readable PNG file \(IDAT: incorrect data check\)'),
         ('the description is rejected', [os.path.join(work, 'bad.a')], 1, r'bad\.a:.*error: '),
         ('no such description', [os.path.join(work, 'none.a')], 1, r'none\.a: No such file'),
         ('a canvas too wide for a GIF', ['--scale', '2', os.path.join(work, 'wide.a')], 1,
@@ -552,6 +606,19 @@ def group_bad(opts):
         check(rc == status and lines and one and re.search(line, lines[0]), f'{name}: status {rc}, {err!r}')
         left = os.listdir(out) if os.path.exists(out) else []
         check(left == [], f'{name}: files left: {left}')
+
+    # Sound, the same sheet read a band at a time and its lower band only
+    # checked, or read whole (indexed), makes the same files.
+    made = []
+    for name, data in (('plain.png', png_bytes(Image.open(good).convert('RGBA'))),
+                       ('indexed.png', png_bytes(Image.open(good).convert('RGBA'), indexed=True))):
+        with open(os.path.join(work, name), 'wb') as f:
+            f.write(data)
+        o = os.path.join(work, 'sound_' + name)
+        rc, _, err = run([opts.preview, '--out', o, '--sheet', os.path.join(work, name), first])
+        check(rc == 0 and err == '', f'{name}: status {rc}, {err!r}')
+        made.append({n: open(os.path.join(o, n), 'rb').read() for n in sorted(os.listdir(o))})
+    check(made[0] == made[1] and len(made[0]) == 3, f'a sheet read in bands or whole: {sorted(made[0])}')
 
     # Folders that cannot be written.
     # Each names the file or folder and the system's reason.
