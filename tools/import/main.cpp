@@ -56,7 +56,7 @@ const option_entry option_table[] = {
      "picture (default): box columns counted from the\n"
      "picture's left edge; origin: from the sprite's origin"},
     {"tag", 0, "NAME", "import this tag; repeat for more (default: every\ntag)"},
-    {"sprite", 0, "NAME", "the sprite to import from a sheet that packs several\n(frames named NAME_TAG:N), or the layer of one whose\nlayers were exported apart (frames named T (NAME) N.png)"},
+    {"sprite", 0, "NAME", "the sprite to import from a sheet that packs several\n(frames named NAME_TAG:N), or the layer of one whose\nlayers were exported apart (frames named T (NAME) N.png,\nor T (NAME) #TAG N.png with the tags apart too)"},
     {"each-sprite", 0, "DIR", "every sprite or layer of such a sheet, one description\neach: DIR/NAME.a, with the Symbol NAME"},
 };
 enum { opt_output, opt_tick_rate, opt_tick_ms, opt_symbol, opt_bpp, opt_origin_slice, opt_box_slice, opt_boxes_from,

@@ -30,7 +30,7 @@ const option_entry own_options[] = {
     {"grid", 0, "WxH", "SHEET.png is a grid of W x H pictures, row by row"},
     {"image", 0, "FILE", "the sheet's PNG (default: the JSON's meta.image)"},
     {"symbol", 0, "NAME", "the arrays' prefix (default: from the file name)"},
-    {"sprite", 0, "NAME", "of a sheet that packs several sprites (frames named\nNAME_TAG:N) or whose layers were exported apart (frames\nnamed T (NAME) N.png), the one to convert: its frames\ncounted from 0, as quorvel-import --sprite counts them"},
+    {"sprite", 0, "NAME", "of a sheet that packs several sprites (frames named\nNAME_TAG:N) or whose layers were exported apart (frames\nnamed T (NAME) N.png or T (NAME) #TAG N.png), the one to\nconvert: its frames counted from 0, as quorvel-import\n--sprite counts them"},
     {"depfile", 0, "FILE", "write the files read, for the build (Make syntax)"},
     {"stamp", 0, "FILE", "write FILE after every successful run, for build\ntools that compare times (the files keep theirs\nwhen unchanged)"},
 };

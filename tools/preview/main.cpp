@@ -81,8 +81,9 @@ const option_entry own_options[] = {
     {"sprite", 0, "NAME",
      "of a sheet that packs several sprites (frames named\n"
      "NAME_TAG:N) or whose layers were exported apart (frames\n"
-     "named T (NAME) N.png), the one to draw: its frames\n"
-     "counted from 0, as quorvel-import --sprite counts them"},
+     "named T (NAME) N.png or T (NAME) #TAG N.png), the one to\n"
+     "draw: its frames counted from 0, as quorvel-import\n"
+     "--sprite counts them"},
     {"device", 0, nullptr,
      "draw the sheet's pictures as the device shows them:\n"
      "converted as quorvel-pictures converts them, then\n"
