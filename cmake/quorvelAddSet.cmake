@@ -24,6 +24,8 @@
 # message naming both descriptions, before the linker would find the
 # duplicate (under Ninja the sets compile meanwhile; the check is the
 # object library <target>_quorvel_checked, whose object the target takes).
+# The check is one quorvel-set --check-symbols for all the target's sets
+# of a directory, reading each header (or stamp) once.
 #
 # The description's path is passed relative to the current source
 # directory, so the generated text is the same in every build folder.
@@ -86,72 +88,6 @@
 # CMakeLists.txt ends) are compiled again when a header they may include
 # changed, through one file per target and directory that changes with
 # the arrays' names.
-
-# Run as a script, this file is the symbol check of one target: every
-# stamp quorvel-set wrote holds the set's array name, and so does the
-# guard of every header.
-#   cmake -DQUORVEL_CHECK_SYMBOLS=<list> -DQUORVEL_CHECK_OUTPUT=<file> [-DQUORVEL_CHECK_NAMES=<file>] -P quorvelAddSet.cmake
-# <list> holds two lines per set: its stamp (its header under Ninja) and
-# its description.
-if(CMAKE_SCRIPT_MODE_FILE AND DEFINED QUORVEL_CHECK_SYMBOLS)
-  file(STRINGS "${QUORVEL_CHECK_SYMBOLS}" lines)
-  set(clashes 0)
-  set(names "")
-  # One pass, a stamp then its description; each name looked up once (a
-  # variable per name): the cost grows with the sets, not their square.
-  set(stamp "")
-  foreach(line IN LISTS lines)
-    if(stamp STREQUAL "")
-      set(stamp "${line}")
-      continue()
-    endif()
-    set(description "${line}")
-    if(stamp MATCHES "\\.h$")
-      file(STRINGS "${stamp}" array REGEX "^#define QUORVEL_SET_H_" LIMIT_COUNT 1)
-      string(REPLACE "#define QUORVEL_SET_H_" "" array "${array}")
-    else()
-      file(STRINGS "${stamp}" array LIMIT_COUNT 1)
-    endif()
-    set(stamp "")
-    string(APPEND names "${array}\n")
-    if(DEFINED "_seen_${array}")
-      # The place of the Symbol line, for an editor to jump to.
-      file(STRINGS "${description}" text)
-      set(line 1)
-      foreach(l IN LISTS text)
-        if(l MATCHES "^[ \t]*Symbol[ \t]+([^ \t]+)")
-          set(symbol "${CMAKE_MATCH_1}")
-          break()
-        endif()
-        math(EXPR line "${line} + 1")
-      endforeach()
-      message(NOTICE "${description}:${line}:1: error: Symbol ${symbol} is also the Symbol of ${_seen_${array}}: "
-        "both sets would define ${array}; give one of them another Symbol")
-      set(clashes 1)
-    else()
-      set("_seen_${array}" "${description}")
-    endif()
-  endforeach()
-  if(clashes)
-    file(REMOVE "${QUORVEL_CHECK_OUTPUT}")
-    message(FATAL_ERROR "quorvel_add_set: two sets of one target share a Symbol")
-  endif()
-  # The arrays' names, replaced only when one changed: the headers change
-  # with them, and the target's own sources, which include the headers,
-  # depend on this file (under Ninja, where the headers are not outputs of
-  # the rules).
-  if(DEFINED QUORVEL_CHECK_NAMES)
-    set(old "")
-    if(EXISTS "${QUORVEL_CHECK_NAMES}")
-      file(READ "${QUORVEL_CHECK_NAMES}" old)
-    endif()
-    if(NOT old STREQUAL names)
-      file(WRITE "${QUORVEL_CHECK_NAMES}" "${names}")
-    endif()
-  endif()
-  file(TOUCH "${QUORVEL_CHECK_OUTPUT}")
-  return()
-endif()
 
 # The steps' depfiles name their outputs as the programs were given them
 # (absolute paths): CMake must match them to its own names under Ninja,
@@ -465,7 +401,14 @@ function(_quorvel_symbol_check target out_root outputs checked as_cxx)
   if(CMAKE_GENERATOR MATCHES "Ninja")
     set(ninja ON)
     set(names "${out_root}/symbols.names")
-    set(names_option "-DQUORVEL_CHECK_NAMES=${names}")
+    set(names_option --names "${names}")
+  endif()
+  # quorvel-set as the sets' steps run it (through the build's emulator
+  # when it is built here for another system).
+  set(run "")
+  get_target_property(imported quorvel::set IMPORTED)
+  if(CMAKE_CROSSCOMPILING AND NOT imported)
+    set(run ${CMAKE_CROSSCOMPILING_EMULATOR})
   endif()
   get_property(started DIRECTORY PROPERTY "QUORVEL_CHECK ${target}" SET)
   set_property(DIRECTORY APPEND_STRING PROPERTY "QUORVEL_CHECK ${target}" "${checked}")
@@ -476,9 +419,8 @@ function(_quorvel_symbol_check target out_root outputs checked as_cxx)
   add_custom_command(
     OUTPUT "${check}"
     BYPRODUCTS ${names}
-    COMMAND "${CMAKE_COMMAND}" "-DQUORVEL_CHECK_SYMBOLS=${out_root}/symbols.list"
-            "-DQUORVEL_CHECK_OUTPUT=${check}" ${names_option} -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
-    DEPENDS ${outputs} "${out_root}/symbols.list"
+    COMMAND ${run} "$<TARGET_FILE:quorvel::set>" --check-symbols "${out_root}/symbols.list" ${names_option} "${check}"
+    DEPENDS ${outputs} "${out_root}/symbols.list" "$<TARGET_FILE:quorvel::set>"
     COMMENT "Quorvel: the Symbols of ${target}'s sets"
     VERBATIM)
   get_target_property(type "${target}" TYPE)

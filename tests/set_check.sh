@@ -192,7 +192,44 @@ one_operand|w.a
 three_operands|w.a o p
 unknown_option|--bogus w.a o
 stamp_without_value|w.a o --stamp
+check_without_stamp|--check-symbols list
+check_two_stamps|--check-symbols list a b
+check_with_lint|--check-symbols list --lint a
+names_without_check|--names n w.a o
 EOF
+
+# --check-symbols: the sets of one target, from their headers and stamps.
+# Two of one array fail with a line naming both descriptions at the later
+# one's Symbol line and leave no stamp; mended, the stamp is touched and
+# the names file is replaced only when a name changed.
+case=check_symbols
+mkdir -p sym && cd sym || exit 1
+printf '%s\n' "$walker" > a.a && printf '// b\n%s\n' "$walker" > b.a && printf '%s\n' "${walker/Symbol walker/Symbol other}" > c.a
+line=$(grep -n '^Symbol' b.a | cut -d: -f1)
+"$qs" a.a o > /dev/null 2>&1 && "$qs" --stamp o/b.stamp b.a o > /dev/null 2>&1 && "$qs" c.a o > /dev/null 2>&1 ||
+  bad "the sets were not written"
+printf '%s\n' o/a_set.h "$PWD/a.a" o/b.stamp "$PWD/b.a" o/c_set.h "$PWD/c.a" > list
+touch check
+run --check-symbols list --names names check
+[ $status = 1 ] || bad "status $status with two sets of one Symbol"
+[ "$(head -n 1 err.txt)" = "$PWD/b.a:$line:1: error: Symbol walker is also the Symbol of $PWD/a.a: both sets would define walker_set; give one of them another Symbol" ] ||
+  bad "$(cat err.txt)"
+[ ! -e check ] || bad "the stamp is left after a clash"
+[ ! -e names ] || bad "names written after a clash"
+printf '%s\n' "${walker/Symbol walker/Symbol third}" > b.a && "$qs" --stamp o/b.stamp b.a o > /dev/null 2>&1
+run --check-symbols list --names names check
+[ $status = 0 ] && [ ! -s err.txt ] && [ -f check ] || bad "mended: status $status, $(cat err.txt)"
+[ "$(cat names)" = "$(printf 'walker_set\nthird_set\nother_set')" ] || bad "names: $(cat names)"
+touch -d '2000-01-01' names check
+run --check-symbols list --names names check
+[ "$(stat -c %Y names)" = "$(date -d 2000-01-01 +%s)" ] || bad "the names were replaced unchanged"
+[ "$(stat -c %Y check)" != "$(date -d 2000-01-01 +%s)" ] || bad "the stamp was not touched"
+rm o/c_set.h
+run --check-symbols list check
+[ $status = 2 ] && [ "$(cat err.txt)" = "quorvel-set: cannot read 'o/c_set.h': No such file or directory" ] ||
+  bad "a missing header: status $status, $(cat err.txt)"
+[ ! -e check ] || bad "the stamp is left when a header is missing"
+cd .. || exit 1
 case=help
 "$qs" --help > out.txt 2> err.txt
 [ $? = 0 ] && grep -q "^Usage: quorvel-set" out.txt && [ ! -s err.txt ] || bad "--help"

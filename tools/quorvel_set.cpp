@@ -2,6 +2,7 @@
 // quorvel-set: one safe step for a build to turn a description into a set.
 //
 //   quorvel-set [-C DIR] [--stamp FILE] [--lint | --lint-werror] DESCRIPTION OUTDIR
+//   quorvel-set --check-symbols LIST [--names FILE] STAMP
 //   quorvel-set --version
 //
 // Runs the compiler in this process on DESCRIPTION, exactly as
@@ -24,7 +25,13 @@
 // --lint the accepted set also goes through quorvel-lint's checks, without
 // a second compile, and its warnings join the build log; --lint-werror
 // makes them fail the step.
+//
+// --check-symbols is the step after all the sets of one target: no two of
+// them may define one array (tools/set_symbols.h). It reads each set's
+// header or stamp once, in this one process, and touches STAMP when they
+// all differ.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -48,6 +55,7 @@
 #include "quorvel_api.h"
 #include "quorvel_version.h"
 #include "memory.h"
+#include "set_symbols.h"
 
 namespace {
 
@@ -71,11 +79,22 @@ const option_entry option_table[] = {
      "does: the warnings are shown, no files are left,\n"
      "and the exit status is 3 (it wins over --lint when\n"
      "both are given)"},
+    {"check-symbols", 0, "LIST",
+     "instead of a set, check the sets of one target: LIST\n"
+     "holds two lines per set, its header or its stamp\n"
+     "and its description; when no two sets define one\n"
+     "array, touch the operand STAMP, else name both\n"
+     "descriptions, remove STAMP and exit with status 1"},
+    {"names", 0, "FILE",
+     "with --check-symbols, also write the arrays' names\n"
+     "into FILE, one a line, replacing it only when they\n"
+     "changed"},
 };
-enum { opt_directory, opt_stamp, opt_lint, opt_lint_werror };
+enum { opt_directory, opt_stamp, opt_lint, opt_lint_werror, opt_check_symbols, opt_names };
 
 const option_program program = {
-    "quorvel-set", QUORVEL_VERSION_STRING, "[-C DIR] [--stamp FILE] [--lint | --lint-werror] DESCRIPTION OUTDIR",
+    "quorvel-set", QUORVEL_VERSION_STRING,
+    "[-C DIR] [--stamp FILE] [--lint | --lint-werror] DESCRIPTION OUTDIR\n--check-symbols LIST [--names FILE] STAMP",
     "Compiles DESCRIPTION as `quorvel DESCRIPTION` does and, when that succeeds,\n"
     "writes into OUTDIR (created if needed), for NAME.a:\n"
     "  NAME_set.c     the compiler's text, byte for byte (not compiled by itself)\n"
@@ -111,6 +130,8 @@ struct set_options {
   lint_mode lint;
   const char *description;  // as given: the text's banner repeats it
   const char *out_dir;
+  const char *symbols;      // --check-symbols, or null
+  const char *names;        // --names, or null
 };
 
 // The three files of one set, in the order they are written.
@@ -412,6 +433,84 @@ int make_set(const option_reader &r, const set_options &o)
   return 0;
 }
 
+// The whole of a small file; false with errno set when it cannot be read.
+bool read_text(const char *path, std::string *text)
+{
+  std::FILE *f = std::fopen(path, "rb");
+  if (f == nullptr)
+    return false;
+  text->clear();
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    text->append(buf, n);
+  bool ok = std::ferror(f) == 0;
+  int err = errno;
+  std::fclose(f);
+  errno = ok ? 0 : err != 0 ? err : EIO;
+  return ok;
+}
+
+// --check-symbols: the sets of one target, each array defined once.
+int check_symbols(const set_options &o, const char *stamp)
+{
+  output_file_run.n_remove = 0;
+  output_file_run.remove[output_file_run.n_remove++] = stamp;
+  std::string text;
+  if (!read_text(o.symbols, &text)) {
+    output_file_remove_listed();
+    message_say(message_cannot("quorvel-set", "read", o.symbols, errno));
+    return 2;
+  }
+  std::vector<set_symbols_entry> sets = set_symbols_list(text);
+  std::vector<std::string> arrays;
+  arrays.reserve(sets.size());
+  for (const set_symbols_entry &e : sets) {
+    if (!read_text(e.marker.c_str(), &text)) {
+      output_file_remove_listed();
+      message_say(message_cannot("quorvel-set", "read", e.marker, errno));
+      return 2;
+    }
+    arrays.push_back(set_symbols_array(e.marker, text));
+  }
+  std::vector<set_symbols_clash> clashes = set_symbols_clashes(arrays);
+  if (!clashes.empty()) {
+    std::string lines;
+    for (const set_symbols_clash &c : clashes) {
+      const std::string &description = sets[c.set].description;
+      // The place of the Symbol line, for an editor to jump to.
+      set_symbols_place at{1, std::string()};
+      if (read_text(description.c_str(), &text))
+        at = set_symbols_find(text);
+      lines += set_symbols_message(description, at, sets[c.first].description, arrays[c.set]);
+    }
+    say(lines);
+    output_file_remove_listed();
+    say("quorvel-set: two sets of one target share a Symbol; none of them is linked\n");
+    return 1;
+  }
+  std::string why;
+  // Replaced only when one of them changed: the target's own sources,
+  // which include the headers, depend on this file.
+  if (o.names != nullptr) {
+    path_parts at = path_split(o.names);
+    std::string dir(at.folder), name(at.name);
+    if (!output_file_replace(dir.c_str(), name.c_str(), set_symbols_names(arrays), true, &why)) {
+      int err = errno;
+      output_file_remove_listed();
+      message_say(message_cannot("quorvel-set", "write", o.names, err));
+      return 2;
+    }
+  }
+  if (!write_file(stamp, std::string())) {
+    int err = errno;
+    output_file_remove_listed();
+    message_say(message_cannot("quorvel-set", "write", stamp, err));
+    return 2;
+  }
+  return 0;
+}
+
 int set_main(int argc, char **argv)
 {
   set_options o{};
@@ -441,12 +540,30 @@ int set_main(int argc, char **argv)
     case opt_lint:  // with --lint-werror too, the stricter stays
       o.lint = o.lint == lint_error ? lint_error : lint_warn;
       break;
+    case opt_check_symbols:
+      o.symbols = it.value;
+      break;
+    case opt_names:
+      o.names = it.value;
+      break;
     default:
       if (n_operands == 2)
         return usage(r, option_extra_operand(it.value));
       operands[n_operands++] = it.value;
     }
   }
+  if (o.symbols != nullptr) {
+    if (n_operands == 0)
+      return usage(r, option_missing_operand("STAMP"));
+    if (n_operands > 1)
+      return usage(r, option_extra_operand(operands[1]));
+    if (o.directory != nullptr || o.stamp != nullptr || o.lint != lint_off)
+      return usage(r, "--check-symbols takes no -C, --stamp, --lint or --lint-werror");
+    output_file_run.subject = o.symbols;
+    return check_symbols(o, operands[0]);
+  }
+  if (o.names != nullptr)
+    return usage(r, "--names goes with --check-symbols");
   if (n_operands != 2)
     return usage(r, option_missing_operand(n_operands == 0 ? "DESCRIPTION OUTDIR" : "OUTDIR"));
   o.description = operands[0];
