@@ -1077,7 +1077,17 @@ std::string quorvel_anim_name_id(std::string_view name)
 
 std::string quorvel_anim_constant(std::string_view symbol, std::string_view id)
 {
-  return quorvel_cat({symbol, "_anim_", id});
+  std::string s;
+  s.reserve(symbol.size() + 6 + id.size());
+  quorvel_anim_constant_to(&s, symbol, id);
+  return s;
+}
+
+void quorvel_anim_constant_to(std::string *out, std::string_view symbol, std::string_view id)
+{
+  *out += symbol;
+  *out += "_anim_";
+  *out += id;
 }
 
 std::vector<quorvel_anim_name_clash> quorvel_anim_name_clashes(const std::vector<quorvel_anim_name> &names)

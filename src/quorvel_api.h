@@ -248,8 +248,10 @@ const std::vector<quorvel_anim_name> &quorvel_anim_names(const quorvel_result &r
 // The identifier of a name, as above ("" when it has none).
 std::string quorvel_anim_name_id(std::string_view name);
 
-// The constant of a name in the game, SYMBOL_anim_ID: hero_anim_run.
+// The constant of a name in the game, SYMBOL_anim_ID: hero_anim_run; the
+// second form appends it to *out.
 std::string quorvel_anim_constant(std::string_view symbol, std::string_view id);
+void quorvel_anim_constant_to(std::string *out, std::string_view symbol, std::string_view id);
 
 // The identifier that the number of animations takes: SYMBOL_anim_count.
 constexpr std::string_view quorvel_anim_count_id = "count";

@@ -246,6 +246,18 @@ bool write_file(const std::string &p, const std::string &text)
   return output_file_replace(dir.c_str(), name.c_str(), text, false, &why);
 }
 
+// Whether a path's folder part ("out/", as path_split gives it) is the
+// folder DIR ("out" or "out/"), as written: a stamp beside the files.
+bool same_folder(std::string_view folder, std::string_view dir)
+{
+  auto trimmed = [](std::string_view p) {
+    while (p.size() > 1 && path_is_separator(p.back()))
+      p.remove_suffix(1);
+    return p;
+  };
+  return !folder.empty() && !dir.empty() && trimmed(folder) == trimmed(dir);
+}
+
 // What an earlier run of the same description left.
 void remove_outputs(const set_options &, const std::string &) { output_file_remove_listed(); }
 
@@ -421,14 +433,28 @@ int make_set(const option_reader &r, const set_options &o)
   std::string folder;
   if (int err = path_make_folders(o.out_dir, &folder))
     return fail_file(o, f.name, "make the folder", folder, err);
-  output_file_text files[3];
+  output_file_text files[4];
   for (int i = 0; i < 3; i++)
     files[i] = {f.file[i].c_str(), f.text[i]};
+  size_t n = 3;
+  // A stamp in OUTDIR (as quorvel_add_set puts it) goes last, under the
+  // same lock: one lock a run.
+  std::string stamp_text, stamp_name;
+  bool stamp_apart = o.stamp != nullptr;
+  if (o.stamp != nullptr) {
+    stamp_text = f.array + "\n";
+    path_parts at = path_split(o.stamp);
+    if (same_folder(at.folder, o.out_dir)) {
+      stamp_name = at.name;
+      files[n++] = {stamp_name.c_str(), stamp_text, true};
+      stamp_apart = false;
+    }
+  }
   size_t failed = 0;
   std::string why;
-  if (!output_file_replace_all(o.out_dir, files, 3, true, &failed, &why))
-    return fail_file(o, f.name, "write", f.path[failed], errno);
-  if (o.stamp != nullptr && !write_file(o.stamp, f.array + "\n"))
+  if (!output_file_replace_all(o.out_dir, files, n, true, &failed, &why))
+    return fail_file(o, f.name, "write", failed < 3 ? f.path[failed] : std::string(o.stamp), errno);
+  if (stamp_apart && !write_file(o.stamp, stamp_text))
     return fail_file(o, f.name, "write", o.stamp, errno);
   return 0;
 }

@@ -60,23 +60,49 @@ void add(std::vector<anim_names_problem> *p, const quorvel_anim_name &n, std::st
 
 }  // namespace
 
-std::string anim_names_shown(std::string_view name, char quote, bool in_comment)
+namespace {
+
+// A byte shown as it is: printable ASCII but for the quote, a backslash
+// and, in a comment, a star.
+bool shown_as_is(unsigned char c, char quote, bool in_comment)
 {
-  std::string s;
+  return c >= 0x20 && c < 0x7f && c != '\\' && c != static_cast<unsigned char>(quote) && !(c == '*' && in_comment);
+}
+
+// anim_names_shown onto the end of *s: runs of bytes shown as they are
+// go in at once.
+void show_name(std::string *s, std::string_view name, char quote, bool in_comment)
+{
   for (size_t i = 0; i < name.size();) {
+    size_t run = i;
+    while (run < name.size() && shown_as_is(static_cast<unsigned char>(name[run]), quote, in_comment))
+      run++;
+    if (run > i) {
+      s->append(name.data() + i, run - i);
+      i = run;
+      continue;
+    }
     size_t n = utf8_length(name, i);
     unsigned char c = static_cast<unsigned char>(name[i]);
     if (n > 1) {
-      s.append(name.data() + i, n);
+      s->append(name.data() + i, n);
       i += n;
       continue;
     }
     if (n == 1 && c == '*' && in_comment)
-      s += std::string_view("\\x2a");
+      *s += std::string_view("\\x2a");
     else
-      quorvel_show_byte(c, quote, &s);
+      quorvel_show_byte(c, quote, s);
     i++;
   }
+}
+
+}  // namespace
+
+std::string anim_names_shown(std::string_view name, char quote, bool in_comment)
+{
+  std::string s;
+  show_name(&s, name, quote, in_comment);
   return s;
 }
 
@@ -129,14 +155,34 @@ std::vector<anim_names_problem> anim_names_problems(std::string_view symbol,
 std::string anim_names_declarations(std::string_view symbol, const std::vector<quorvel_anim_name> &names,
                                     size_t anims, std::string_view from)
 {
-  std::string s = quorvel_cat({"/* The animations of ", from, ", by the numbers the reader plays them by:\n"
-                                "   one for each named one (named by a comment after the number on its\n"
-                                "   Animation line), and how many there are. */\n"
-                                "enum {\n"});
+  static constexpr std::string_view head = "   one for each named one (named by a comment after the number on its\n"
+                                           "   Animation line), and how many there are. */\n"
+                                           "enum {\n";
+  // Written into one string, made about the right size once: a header per
+  // set, in every build step.
+  size_t size = 128 + from.size() + head.size() + symbol.size();
   for (const quorvel_anim_name &n : names)
-    if (!n.id.empty())
-      s += quorvel_cat({"  ", quorvel_anim_constant(symbol, n.id), " = ", number(n.anim), ", /* \"",
-                        anim_names_shown(n.text, '"', true), "\" */\n"});
-  s += quorvel_cat({"  ", quorvel_anim_constant(symbol, quorvel_anim_count_id), " = ", number(anims), "\n};\n"});
+    size += 40 + symbol.size() + n.id.size() + n.text.size();
+  std::string s;
+  s.reserve(size);
+  s += "/* The animations of ";
+  s += from;
+  s += ", by the numbers the reader plays them by:\n";
+  s += head;
+  auto constant = [&s, symbol](std::string_view id, size_t number) {
+    s += "  ";
+    quorvel_anim_constant_to(&s, symbol, id);
+    s += " = ";
+    s += quorvel_decimal(number);
+  };
+  for (const quorvel_anim_name &n : names)
+    if (!n.id.empty()) {
+      constant(n.id, n.anim);
+      s += ", /* \"";
+      show_name(&s, n.text, '"', true);
+      s += "\" */\n";
+    }
+  constant(quorvel_anim_count_id, anims);
+  s += "\n};\n";
   return s;
 }

@@ -528,7 +528,7 @@ bool output_file_replace_all(const char *dir, const output_file_text *files, siz
   bool locked = n > 0 && lock(dir, files[0].name);
   bool ok = true;
   for (size_t i = 0; i < n && ok; i++) {
-    if (!replace_one(dir, files[i].name, files[i].text, only_if_changed, why)) {
+    if (!replace_one(dir, files[i].name, files[i].text, only_if_changed && !files[i].always, why)) {
       if (failed != nullptr)
         *failed = i;
       ok = false;

@@ -71,11 +71,12 @@ bool output_file_replace(const char *dir, const char *name, std::string_view tex
 
 // The files of one step that go into one folder, DIR/NAME each: written
 // in turn as output_file_replace writes one, all under the lock of the
-// first. Stops at the first that cannot be written (*failed is its index),
+// first (only_if_changed applies to those not marked always). Stops at the first that cannot be written (*failed is its index),
 // leaving the ones before it written.
 struct output_file_text {
   const char *name;
   std::string_view text;
+  bool always = false;  // written even when unchanged: a stamp, for build tools that compare times
 };
 bool output_file_replace_all(const char *dir, const output_file_text *files, size_t n, bool only_if_changed,
                              size_t *failed, std::string *why);

@@ -10,6 +10,7 @@
 #include "anim_names.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <limits>
 #include <span>
@@ -81,10 +82,36 @@ keywords find_keywords()
   return k;
 }
 
-// Set before main, so that no first call has to guard it against threads.
-const keywords kw_indices = find_keywords();
+// Tables worked out at the first check, not at every start of a program
+// that links the checks (quorvel-set runs them only on request); a check
+// takes them once, before its loop. The first caller fills the table,
+// others at the same moment wait for it: no guard of the C++ runtime,
+// which would bring its exceptions in.
+template <class T>
+struct lazy_table {
+  std::atomic<int> state;  // 0 empty, 1 being filled, 2 filled
+  T value;
+};
 
-const keywords &kw() { return kw_indices; }
+template <class T>
+const T &filled(lazy_table<T> *t, T (*fill)())
+{
+  if (t->state.load(std::memory_order_acquire) != 2) {
+    int empty = 0;
+    if (t->state.compare_exchange_strong(empty, 1, std::memory_order_acq_rel)) {
+      t->value = fill();
+      t->state.store(2, std::memory_order_release);
+    } else {
+      while (t->state.load(std::memory_order_acquire) != 2) {
+      }
+    }
+  }
+  return t->value;
+}
+
+lazy_table<keywords> keyword_table{};
+
+const keywords &kw() { return filled(&keyword_table, find_keywords); }
 
 // The Next pair that stops the player on the last frame: the one-shot idiom.
 constexpr unsigned stop = 255;
@@ -128,9 +155,11 @@ fit_table find_fits()
   return f;
 }
 
-const fit_table fits = find_fits();
+lazy_table<fit_table> fit_tables{};
 
-inline bool all_fit(const quorvel_statement &s)
+const fit_table &fit_bounds_of_statements() { return filled(&fit_tables, find_fits); }
+
+inline bool all_fit(const fit_table &fits, const quorvel_statement &s)
 {
   if (s.keyword < 0 || static_cast<size_t>(s.keyword) >= fits.count || s.n_args > quorvel_max_args)
     return false;
@@ -428,10 +457,11 @@ std::vector<warning> check(const quorvel_result &r, echo_runs echoes)
   const quorvel_statement *symbol = nullptr;
   size_t positions = 0, boxes = 0, frame = 0;
   std::span<const quorvel_frame_fact> frames;  // of the animation the statements are in
+  const fit_table &fits = fit_bounds_of_statements();
+  const keywords &k = kw();
   for (const quorvel_statement &s : r.statements) {
-    if (!all_fit(s))
+    if (!all_fit(fits, s))
       check_truncation(s, &w);
-    const keywords &k = kw();
     if (s.keyword == k.position) {
       check_numbering(s, positions++, "position", "frames use", &w);
     } else if (s.keyword == k.box) {
