@@ -170,8 +170,14 @@ s_noop_base=$(stats "$work/b-base")
 # A full build (ninja -j4 after ninja -t clean: every set generated and
 # compiled, the library archived) of 300 and of the 3,000 sets, against
 # the same baseline: wall-clock seconds, the median of interleaved runs
-# (QUORVEL_BUILD_RUNS, 3).
-build_runs=${QUORVEL_BUILD_RUNS:-3}
+# (QUORVEL_BUILD_RUNS, 9, for 300 sets; QUORVEL_LARGE_BUILD_RUNS, 5, for
+# 3,000), after one full build of each that is not timed (the first after
+# configuring makes Ninja's logs and the folders). The pair of a run is
+# built in turn one way and the other, so that neither always comes
+# second, after the other warmed the caches or while a neighbour's load
+# rose.
+build_runs=${QUORVEL_BUILD_RUNS:-9}
+large_runs=${QUORVEL_LARGE_BUILD_RUNS:-5}
 small=300
 for p in many base; do
   mkdir -p "$work/$p$small/sprites"
@@ -182,19 +188,27 @@ for p in many base; do
 done
 for k in "$small" ""; do
   : > "$work/full-many$k" && : > "$work/full-base$k"
-  for r in $(seq 1 "$build_runs"); do
-    for p in many base; do
+  n_runs=$build_runs
+  [ -n "$k" ] || n_runs=$large_runs
+  for p in many base; do
+    ninja -C "$work/b-$p$k" -t clean > /dev/null
+    ninja -C "$work/b-$p$k" -j 4 > /dev/null
+  done
+  for r in $(seq 1 "$n_runs"); do
+    order="many base"
+    [ $((r % 2)) = 1 ] || order="base many"
+    for p in $order; do
       ninja -C "$work/b-$p$k" -t clean > /dev/null
       elapsed ninja -C "$work/b-$p$k" -j 4 >> "$work/full-$p$k"
     done
   done
 done
-awk -v m="$m" -v s="$small" -v runs="$build_runs" \
+awk -v m="$m" -v s="$small" -v runs="$build_runs" -v lruns="$large_runs" \
     -v sm="$(median < "$work/full-many$small")" -v sb="$(median < "$work/full-base$small")" \
     -v lm="$(median < "$work/full-many")" -v lb="$(median < "$work/full-base")" 'BEGIN {
   printf "full build (ninja -j4), against a plain add_custom_command per set that runs the compiler:\n"
   printf "  %d sets, seconds (median of %d):   quorvel_add_set %.3f, baseline %.3f  (%.2f times)\n", s, runs, sm, sb, sm / sb
-  printf "  %d sets, seconds (median of %d):  quorvel_add_set %.3f, baseline %.3f  (%.2f times)\n", m, runs, lm, lb, lm / lb
+  printf "  %d sets, seconds (median of %d):  quorvel_add_set %.3f, baseline %.3f  (%.2f times)\n", m, lruns, lm, lb, lm / lb
   printf "  growth, %d to %d sets:             quorvel_add_set %.2f times, baseline %.2f times\n", s, m, lm / sm, lb / sb
 }'
 awk -v m="$m" -v runs="$runs" -v cm="$(median < "$work/c-many")" -v cb="$(median < "$work/c-base")" \
