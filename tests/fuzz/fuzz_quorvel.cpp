@@ -8,7 +8,9 @@
 //   1  diagnostics, and no part of the array on the standard output;
 //   2  exactly one line on the error stream;
 // and after 1 or 2 the error lines for tools are FILE:LINE:COLUMN: error:
-// lines (notes after them), in words without token names.
+// lines (notes after them), in words without token names. A result
+// compiled into again, whose statements the parser writes over, holds the
+// statements, the names and the error lines of the fresh one.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +131,30 @@ void check_error_lines(const quorvel_result &r)
   }
 }
 
+bool same_place(const quorvel_place &a, const quorvel_place &b)
+{
+  return a.line == b.line && a.column == b.column && a.offset == b.offset;
+}
+
+void check_again(const quorvel_result &fresh, const quorvel_result &again)
+{
+  bool same = again.status == fresh.status && again.statements.size() == fresh.statements.size() &&
+              again.names.size() == fresh.names.size() && again.anim_count == fresh.anim_count;
+  for (size_t i = 0; same && i < fresh.statements.size(); i++) {
+    const quorvel_statement &a = fresh.statements[i], &b = again.statements[i];
+    same = a.keyword == b.keyword && a.n_args == b.n_args && same_place(a.place, b.place) &&
+           same_place(a.name_place, b.name_place) && same_place(a.end, b.end);
+    for (size_t k = 0; same && k < quorvel_max_args; k++)
+      same = a.args[k].value == b.args[k].value && same_place(a.args[k].place, b.args[k].place);
+  }
+  for (size_t i = 0; same && i < fresh.names.size(); i++)
+    same = again.names[i].anim == fresh.names[i].anim && again.names[i].text == fresh.names[i].text &&
+           same_place(again.names[i].place, fresh.names[i].place) &&
+           same_place(again.names[i].comment, fresh.names[i].comment);
+  if (!same || quorvel_error_lines(again, "fuzz.a") != quorvel_error_lines(fresh, "fuzz.a"))
+    violated("a result compiled into again differs from a fresh one", fresh.out, again.out);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -136,6 +162,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   quorvel_result r;
   int status = quorvel_compile_text("fuzz.a", std::string_view(reinterpret_cast<const char *>(data), size), &r);
   const std::string &out = r.out, &err = r.err;
+  // The last input's result, compiled into again.
+  static quorvel_result again;
+  quorvel_compile_text("fuzz.a", std::string_view(reinterpret_cast<const char *>(data), size), &again);
+  check_again(r, again);
 
   switch (status) {
   case 0:
