@@ -620,6 +620,39 @@ def group_bad(opts):
         made.append({n: open(os.path.join(o, n), 'rb').read() for n in sorted(os.listdir(o))})
     check(made[0] == made[1] and len(made[0]) == 3, f'a sheet read in bands or whole: {sorted(made[0])}')
 
+    # The GIFs' images are encoded ahead, while the grid is read, with the
+    # colours of its first band: kept when the other bands bring none, made
+    # again when one does. Either way the files are those of the same cells
+    # given as an atlas, which is read whole first.
+    six = write(os.path.join(work, 'six.a'), header(W, H) + 'Animation 0\n' +
+                ''.join(f'Frame {n} 5\n' for n in range(6)) + 'Next 0 0\n')
+    cells = ', '.join('{{"frame": {{"x": {}, "y": {}, "w": {}, "h": {}}}, "rotated": false, "trimmed": false, '
+                      '"spriteSourceSize": {{"x": 0, "y": 0, "w": {}, "h": {}}}, "sourceSize": {{"w": {}, "h": {}}}, '
+                      '"duration": 100}}'.format((n % 2) * W, (n // 2) * H, W, H, W, H, W, H) for n in range(6))
+    for case, late in (('no colour after the first band', (0, 200, 0, 255)),
+                       ('a colour in the last band only', (0, 0, 250, 255))):
+        img = Image.new('RGBA', (2 * W, 3 * H), (0, 0, 0, 0))
+        for n in range(6):
+            x, y = (n % 2) * W, (n // 2) * H
+            img.putpixel((x + n % W, y), (200, 0, 0, 255))
+            img.putpixel((x, y + 1), (0, 200, 0, 255) if n < 4 else late)
+        tag = case.split()[1]
+        grid = os.path.join(work, f'three_bands_{tag}.png')
+        img.save(grid)
+        write(os.path.join(work, f'three_bands_{tag}.json'), '{"frames": [' + cells + '], "meta": {"image": ' +
+              json.dumps(os.path.basename(grid)) + '}}')
+        files = []
+        for how in ('--sheet', '--atlas'):
+            o = os.path.join(work, f'ahead_{tag}{how}')
+            given = grid if how == '--sheet' else grid[:-4] + '.json'
+            rc, _, err = run([opts.preview, '--out', o, '--no-boxes', '--no-origin', how, given, six])
+            check(rc == 0 and err == '', f'{case}, {how}: status {rc}, {err!r}')
+            files.append({n: open(os.path.join(o, n), 'rb').read() for n in sorted(os.listdir(o))})
+        check(files[0] == files[1] and len(files[0]) == 3, f'{case}: the grid and the atlas give other files')
+        frames, _, _ = gif_frames(os.path.join(work, f'ahead_{tag}--sheet', 't_anim0.gif'))
+        colours = {c for f in frames for c in f.convert('RGBA').getdata() if c[3] == 255}
+        check(late in colours, f'{case}: {late} not in the GIF')
+
     # Folders that cannot be written.
     # Each names the file or folder and the system's reason.
     in_way = f"quorvel-preview: cannot make the folder '{os.path.join(work, 'file')}': Not a directory\n"

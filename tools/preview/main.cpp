@@ -862,6 +862,7 @@ struct image_job {
   int w, h;
   std::vector<gif_image> *images;
   std::atomic<size_t> *next;
+  const grid_read *grid;  // the sheet still being read, each image waiting for its picture; or none
 };
 
 void encode_images(image_job *j)
@@ -871,6 +872,11 @@ void encode_images(image_job *j)
   bool begun = false;
   for (size_t i; (i = j->next->fetch_add(1)) < j->images->size();) {
     gif_image &im = (*j->images)[i];
+    size_t picture = j->r->anims[im.anim].frames[im.frame].picture;
+    if (j->grid != nullptr && picture < j->pics->cells.size() && !wait_for_picture(j->grid, picture)) {
+      im.ok = false;  // the sheet's failure is told
+      continue;
+    }
     if (!begun && !pv_gif_begin(&g, *j->palette, j->w, j->h, false, &why)) {
       im.ok = false;
       im.out_of_memory = errno == ENOMEM;
@@ -998,24 +1004,6 @@ int main(int argc, char **argv)
   pv_thread sheet_thread;
   pv_start<sheet_job, make_sheet>(&sheet_thread, &sj);
 
-  // One palette for every GIF.
-  // The sheet's pictures counted as they come in, the rest once all are.
-  pv_palette palette;
-  std::vector<bool> counted(pv_max_pictures, false);
-  std::vector<bool> named = pv_named_pictures(r);
-  for (size_t n = 0; grid.started && n < pics.cells.size(); n++) {
-    if (!named[n])
-      continue;
-    if (!wait_for_picture(&grid, n)) {
-      pv_join(&sheet_thread);
-      settle();
-    }
-    pv_palette_count(&palette, pics.cells[n]);
-    counted[n] = true;
-  }
-  pv_count_colours(r, pics, o.draw, &palette, std::move(counted));
-  pv_palette_make(&palette);
-
   std::vector<out_file> files;
   std::vector<anim_out> anims;
   // Large frames make fewer of them fit in a GIF drawn in a few seconds.
@@ -1054,11 +1042,66 @@ int main(int argc, char **argv)
     }
     anims.push_back(std::move(a));
   }
-  std::atomic<size_t> next_image{0};
-  std::vector<image_job> image_jobs(pv_threads_for(images.size() / 8),
-                                    image_job{&r, &pics, &canvas, &o.draw, &palette, static_cast<int>(gif_w),
-                                              static_cast<int>(gif_h), &images, &next_image});
-  pv_run_jobs<image_job, encode_images>(&image_jobs);
+
+  // One palette for every GIF, from the sheet's pictures counted as they
+  // come in, then the rest. While the sheet is read, the images are
+  // encoded ahead with the palette of its first band of pictures and the
+  // rest: pixel art keeps to a few colours, and when the whole sheet adds
+  // none, those images are the ones the palette of all would give.
+  pv_palette palette, early;
+  std::vector<gif_image> ahead;
+  std::atomic<size_t> next_ahead{0};
+  std::vector<image_job> ahead_jobs;
+  std::vector<pv_thread> ahead_threads;
+  std::vector<bool> counted(pv_max_pictures, false);
+  std::vector<bool> named = pv_named_pictures(r);
+  auto stop_ahead = [&]() {
+    for (pv_thread &t : ahead_threads)
+      pv_join(&t);
+    ahead_threads.clear();
+  };
+  int last_band = -1;
+  for (size_t n = 0; grid.started && n < pics.cells.size(); n++) {
+    if (!named[n])
+      continue;
+    int band = pv_grid_band_of(grid.sheet.w, grid.pw, n);
+    if (last_band >= 0 && band != last_band && ahead_threads.empty() && !images.empty()) {
+      early = palette;
+      std::vector<bool> sheet_cells(pv_max_pictures, false);
+      std::fill_n(sheet_cells.begin(), pics.cells.size(), true);
+      pv_count_colours(r, pics, o.draw, &early, std::move(sheet_cells));
+      if (early.counts.size() <= 255) {
+        pv_palette_make(&early);
+        ahead = images;
+        ahead_jobs.assign(pv_threads_for(images.size() / 8),
+                          image_job{&r, &pics, &canvas, &o.draw, &early, static_cast<int>(gif_w),
+                                    static_cast<int>(gif_h), &ahead, &next_ahead, &grid});
+        ahead_threads.resize(ahead_jobs.size());
+        for (size_t t = 0; t < ahead_jobs.size(); t++)
+          pv_start<image_job, encode_images>(&ahead_threads[t], &ahead_jobs[t]);
+      }
+    }
+    last_band = band;
+    if (!wait_for_picture(&grid, n)) {
+      pv_join(&sheet_thread);
+      stop_ahead();
+      settle();
+    }
+    pv_palette_count(&palette, pics.cells[n]);
+    counted[n] = true;
+  }
+  pv_count_colours(r, pics, o.draw, &palette, std::move(counted));
+  pv_palette_make(&palette);
+  stop_ahead();
+  if (!ahead.empty() && palette.counts.size() <= 255 && early.colours == palette.colours) {
+    images = std::move(ahead);
+  } else {
+    std::atomic<size_t> next_image{0};
+    std::vector<image_job> image_jobs(pv_threads_for(images.size() / 8),
+                                      image_job{&r, &pics, &canvas, &o.draw, &palette, static_cast<int>(gif_w),
+                                                static_cast<int>(gif_h), &images, &next_image, nullptr});
+    pv_run_jobs<image_job, encode_images>(&image_jobs);
+  }
 
   pv_join(&sheet_thread);
   settle();
