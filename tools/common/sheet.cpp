@@ -31,30 +31,22 @@ namespace {
 
 // ---- Where the lexer is ----------------------------------------------------
 
-// The SAX events carry no place: this iterator notes how far the lexer has
-// read, and a value's first byte is found back from there (see value_start).
-struct counting_iterator {
-  using iterator_category = std::input_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char *;
-  using reference = const char &;
-  const char *p;
-  const char **reach;
-  const char &operator*() const { return *p; }
-  counting_iterator &operator++()
+// The lexer's input: the file's bytes, read through a cursor that the
+// recorder sees too. The SAX events carry no place: the cursor tells how
+// far the lexer has read, and a value's first byte is found back from
+// there (see string_start).
+struct sheet_input {
+  using char_type = char;
+  const char **cursor;
+  const char *end;
+  std::char_traits<char>::int_type get_character()
   {
-    *reach = ++p;
-    return *this;
+    const char *p = *cursor;
+    if (p == end)
+      return std::char_traits<char>::eof();
+    *cursor = p + 1;
+    return (unsigned char)*p;
   }
-  counting_iterator operator++(int)
-  {
-    counting_iterator old = *this;
-    ++*this;
-    return old;
-  }
-  bool operator==(const counting_iterator &o) const { return p == o.p; }
-  bool operator!=(const counting_iterator &o) const { return p != o.p; }
 };
 
 // The lexer's buffer for the bytes of a string or a number. std::string's
@@ -100,8 +92,7 @@ struct token_text {
 // the binary formats' readers, which need a whole std::string: the JSON
 // parser is made here as sax_parse makes it.
 using sax_json = nlohmann::basic_json<std::map, std::vector, token_text>;
-using json_input = nlohmann::detail::iterator_input_adapter<counting_iterator>;
-using json_parser = nlohmann::detail::parser<sax_json, json_input>;
+using json_parser = nlohmann::detail::parser<sax_json, sheet_input>;
 
 bool number_byte(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
 
@@ -119,11 +110,6 @@ struct member_name {
   member m;
 };
 
-constexpr member_name rect_members[] = {{"x", m_x}, {"y", m_y}, {"w", m_w}, {"h", m_h}};
-constexpr member_name frame_members[] = {{"filename", m_filename},       {"frame", m_rect},
-                                         {"rotated", m_rotated},         {"trimmed", m_trimmed},
-                                         {"spriteSourceSize", m_sprite_source}, {"sourceSize", m_source_size},
-                                         {"duration", m_duration}};
 constexpr member_name root_members[] = {{"frames", m_frames}, {"meta", m_meta}};
 constexpr member_name meta_members[] = {
     {"image", m_image}, {"frameTags", m_tags}, {"slices", m_slices}, {"layers", m_layers}};
@@ -142,6 +128,51 @@ member find_member(const member_name (&names)[n], std::string_view key)
   return m_skip;
 }
 
+// Whether `key` is `name`: a compare of known length, which the compiler
+// does in line.
+template <size_t n>
+bool named(std::string_view key, const char (&name)[n])
+{
+  return key.size() == n - 1 && std::memcmp(key.data(), name, n - 1) == 0;
+}
+
+// A frame's members, every frame of the sheet: by length first.
+member frame_member(std::string_view key)
+{
+  switch (key.size()) {
+  case 5:
+    return named(key, "frame") ? m_rect : m_skip;
+  case 7:
+    return named(key, "rotated") ? m_rotated : named(key, "trimmed") ? m_trimmed : m_skip;
+  case 8:
+    return named(key, "filename") ? m_filename : named(key, "duration") ? m_duration : m_skip;
+  case 10:
+    return named(key, "sourceSize") ? m_source_size : m_skip;
+  case 16:
+    return named(key, "spriteSourceSize") ? m_sprite_source : m_skip;
+  default:
+    return m_skip;
+  }
+}
+
+member rect_member(std::string_view key)
+{
+  if (key.size() != 1)
+    return m_skip;
+  switch (key[0]) {
+  case 'x':
+    return m_x;
+  case 'y':
+    return m_y;
+  case 'w':
+    return m_w;
+  case 'h':
+    return m_h;
+  default:
+    return m_skip;
+  }
+}
+
 // The member `key` of an object kept as `parent`, or m_skip.
 member child_of(member parent, std::string_view key)
 {
@@ -151,13 +182,13 @@ member child_of(member parent, std::string_view key)
   case m_frames:  // the hash form: every member a frame
     return m_frame;
   case m_frame:
-    return find_member(frame_members, key);
+    return frame_member(key);
   case m_rect:
   case m_sprite_source:
   case m_source_size:
   case m_bounds:
   case m_pivot:
-    return find_member(rect_members, key);
+    return rect_member(key);
   case m_meta:
     return find_member(meta_members, key);
   case m_tag:
@@ -231,7 +262,7 @@ constexpr uint32_t none = UINT32_MAX;
 // One value kept: in the file's order, a container before its contents.
 struct node {
   uint32_t at, end;  // its bytes in the file (a sheet is less than 4 GiB)
-  int64_t integer;  // k_integer; k_boolean: 0 or 1
+  int32_t integer;  // k_integer (any whole number past an int is k_huge); k_boolean: 0 or 1
   uint32_t next;  // the node after its contents
   uint32_t text, text_size;  // a string's, or a hash-form frame's key, in the pool
   member m;
@@ -368,7 +399,7 @@ struct recorder {
     return (uint32_t)nodes.size() - 1;
   }
 
-  bool scalar(kind k, size_t at, int64_t value)
+  bool scalar(kind k, size_t at, int32_t value)
   {
     uint32_t i = keep(k, at, here());
     if (i != none)
@@ -376,7 +407,7 @@ struct recorder {
     return true;
   }
 
-  bool number(kind k, int64_t value)
+  bool number(kind k, int32_t value)
   {
     // The lexer has read the byte after the number, unless the text ends
     // there.
@@ -434,11 +465,10 @@ struct recorder {
   // nlohmann-json's SAX interface.
   bool null() { return scalar(k_null, here() - 4, 0); }
   bool boolean(bool b) { return scalar(k_boolean, here() - (b ? 4 : 5), b); }
-  bool number_integer(int64_t v) { return number(k_integer, v); }
-  bool number_unsigned(uint64_t v)
-  {
-    return v <= (uint64_t)INT64_MAX ? number(k_integer, (int64_t)v) : number(k_huge, INT64_MAX);
-  }
+  // Every whole number the import reads is an int: the others are
+  // refused as written.
+  bool number_integer(int64_t v) { return v >= INT_MIN ? number(k_integer, (int32_t)v) : number(k_huge, 0); }
+  bool number_unsigned(uint64_t v) { return v <= INT_MAX ? number(k_integer, (int32_t)v) : number(k_huge, 0); }
   bool number_float(double, const token_text &) { return number(k_real, 0); }
   bool string(token_text &t)
   {
@@ -506,6 +536,11 @@ struct recorder {
     return false;
   }
 };
+
+bool parse_json(recorder *r, const char *end)
+{
+  return json_parser(sheet_input{&r->reach, end}, nullptr, true, false).sax_parse(r, true);
+}
 
 // ---- Messages --------------------------------------------------------------
 
@@ -714,9 +749,123 @@ bool read_frame(checker &c, uint32_t i, const std::string &path, quorvel_sheet_f
   f->duration_ms = 0;
   if (uint32_t d = member_of(c, i, m_duration); d != none) {
     f->duration_at = at(c, d).at;
-    return get_int(c, d, path + ".duration", 1, INT_MAX, "a positive number", &f->duration_ms);
+    return get_int(c, d, jpath(path, "duration"), 1, INT_MAX, "a positive number", &f->duration_ms);
   }
   return true;
+}
+
+// The common frame at once: one pass over its members, every value of its
+// kind and in range. Anything else is left to read_frame, which says what
+// is wrong; what both accept they read alike.
+static_assert(m_y == m_x + 1 && m_w == m_x + 2 && m_h == m_x + 3, "a rectangle's members in a row");
+
+bool quick_rect(const checker &c, uint32_t i, bool with_place, quorvel_sheet_rect *out)
+{
+  const node &o = at(c, i);
+  if (o.k != k_object)
+    return false;
+  int32_t v[4];
+  unsigned present = 0;
+  for (uint32_t j = i + 1; j < o.next; j = at(c, j).next) {
+    const node &n = at(c, j);
+    unsigned k = (unsigned)(n.m - m_x);
+    if (k >= 4 || n.k != k_integer)
+      return false;
+    v[k] = n.integer;
+    present |= 1u << k;
+  }
+  if (with_place ? present != 15 || v[0] < 0 || v[1] < 0 : (present & 12) != 12)
+    return false;
+  if (v[2] < 0 || v[3] < 0)
+    return false;
+  *out = {with_place ? v[0] : 0, with_place ? v[1] : 0, v[2], v[3]};
+  return true;
+}
+
+static_assert(m_filename < m_duration && m_rect < m_duration && m_rotated < m_duration && m_trimmed < m_duration &&
+                  m_sprite_source < m_duration && m_source_size < m_duration,
+              "a frame's members below m_duration");
+
+bool quick_frame(const checker &c, uint32_t i, bool read_filename, quorvel_sheet_frame *f)
+{
+  const node &o = at(c, i);
+  if (o.k != k_object)
+    return false;
+  uint32_t of[m_duration + 1];
+  unsigned present = 0;
+  for (uint32_t j = i + 1; j < o.next; j = at(c, j).next) {
+    member m = at(c, j).m;
+    if (m > m_duration)
+      return false;
+    of[m] = j;
+    present |= 1u << m;
+  }
+  auto has = [&](member m) { return (present >> m & 1) != 0; };
+  f->at = o.at;
+  f->rotated_at = f->sprite_source_at = f->source_size_at = f->duration_at = f->at;
+  if (!has(m_rect) || !quick_rect(c, of[m_rect], true, &f->frame))
+    return false;
+  f->frame_at = at(c, of[m_rect]).at;
+  f->rotated = f->trimmed = false;
+  if (has(m_rotated)) {
+    const node &n = at(c, of[m_rotated]);
+    if (n.k != k_boolean)
+      return false;
+    f->rotated = n.integer != 0;
+    f->rotated_at = n.at;
+  }
+  if (has(m_trimmed)) {
+    const node &n = at(c, of[m_trimmed]);
+    if (n.k != k_boolean)
+      return false;
+    f->trimmed = n.integer != 0;
+  }
+  f->sprite_source = {0, 0, f->frame.w, f->frame.h};
+  if (has(m_sprite_source)) {
+    if (!quick_rect(c, of[m_sprite_source], true, &f->sprite_source))
+      return false;
+    f->sprite_source_at = at(c, of[m_sprite_source]).at;
+  }
+  quorvel_sheet_rect size;
+  if (has(m_source_size)) {
+    if (!quick_rect(c, of[m_source_size], false, &size))
+      return false;
+    f->source_size_at = at(c, of[m_source_size]).at;
+  } else {
+    long long reach_w = (long long)f->sprite_source.x + f->sprite_source.w,
+              reach_h = (long long)f->sprite_source.y + f->sprite_source.h;
+    if (reach_w > INT_MAX || reach_h > INT_MAX)
+      return false;
+    size = {0, 0, (int)reach_w, (int)reach_h};
+  }
+  if (size.w < 1 || size.h < 1)
+    return false;
+  f->source_w = size.w;
+  f->source_h = size.h;
+  f->duration_ms = 0;
+  if (has(m_duration)) {
+    const node &n = at(c, of[m_duration]);
+    if (n.k != k_integer || n.integer < 1)
+      return false;
+    f->duration_ms = n.integer;
+    f->duration_at = n.at;
+  }
+  if (read_filename && has(m_filename) && at(c, of[m_filename]).k == k_string)
+    f->name.assign(c.r.pool, at(c, of[m_filename]).text, at(c, of[m_filename]).text_size);
+  return true;
+}
+
+// "frames[12]" without the temporaries of std::to_string and +.
+void index_path(std::string *out, size_t k)
+{
+  char digits[24];
+  char *d = std::end(digits);
+  *--d = ']';
+  do
+    *--d = (char)('0' + k % 10);
+  while ((k /= 10) != 0);
+  out->assign("frames[");
+  out->append(d, (size_t)(std::end(digits) - d));
 }
 
 bool read_frames(checker &c, uint32_t root, quorvel_sheet *s)
@@ -735,18 +884,29 @@ bool read_frames(checker &c, uint32_t root, quorvel_sheet *s)
   s->frames.reserve(n);
   size_t k = 0;
   for (uint32_t i = frames + 1; i < fs.next; i = at(c, i).next, k++) {
-    quorvel_sheet_frame f{};
+    quorvel_sheet_frame &f = s->frames.emplace_back();
     if (fs.k == k_array) {
-      if (!read_frame(c, i, "frames[" + std::to_string(k) + "]", &f))
+      index_path(&f.path, k);
+      if (quick_frame(c, i, true, &f))
+        continue;
+      f = quorvel_sheet_frame{};
+      index_path(&f.path, k);
+      if (!read_frame(c, i, f.path, &f))
         return false;
       if (uint32_t n = member_of(c, i, m_filename); n != none && at(c, n).k == k_string)
         f.name = text_of(c, at(c, n));
     } else {
+      // The member's key names the frame; a "filename" inside is not read.
       f.name = text_of(c, at(c, i));
-      if (!read_frame(c, i, "frames[" + json_string(f.name.data(), f.name.size()) + "]", &f))
+      f.path = "frames[" + json_string(f.name.data(), f.name.size()) + "]";
+      if (quick_frame(c, i, false, &f))
+        continue;
+      std::string name = std::move(f.name), path = std::move(f.path);
+      f = quorvel_sheet_frame{};
+      f.name = std::move(name);
+      if (!read_frame(c, i, path, &f))
         return false;
     }
-    s->frames.push_back(std::move(f));
   }
   if (s->frames.empty())
     return fail(c, fs.at, "frames", "no frame");
@@ -958,8 +1118,7 @@ bool quorvel_sheet_parse(const char *name, const char *text, size_t size, quorve
   r.begin = r.reach = text;
   r.end = text + size;
   r.levels.reserve(max_depth);
-  counting_iterator first{text, &r.reach}, last{text + size, &r.reach};
-  bool parsed = json_parser(json_input(first, last), nullptr, true, false).sax_parse(&r, true);
+  bool parsed = parse_json(&r, text + size);
   // The parser takes a NUL for the end of the text: one after the
   // document is not JSON (one inside it has already been refused).
   if (parsed && r.trouble == no_problem) {
