@@ -277,7 +277,7 @@ struct level {
   member m;  // m_skip: not kept
   bool object;
   uint32_t node;
-  member pending;  // the member the next value is
+  member next;  // the member the next value is
   uint32_t pending_key, pending_key_size;  // its key, for the hash form's frames
   uint64_t members;  // the members read given so far, a bit each
   size_t n_keys;  // and how many other keys
@@ -331,14 +331,25 @@ bool seen_key(level &l, std::string_view k)
 
 enum problem { no_problem, not_json, too_deep, key_twice };
 
+// The recorder's calls run for every value of the file: in line in the
+// parser, their rare paths out of its way.
+#if defined(__GNUC__)
+#define SHEET_HOT __attribute__((always_inline)) inline
+#define SHEET_COLD __attribute__((noinline, cold))
+#else
+#define SHEET_HOT inline
+#define SHEET_COLD
+#endif
+
 // The SAX handler nlohmann-json requires: it records, nothing more.
 struct recorder {
   const char *begin, *end;
   const char *reach;
   std::vector<node> nodes;
   std::string pool;
-  std::vector<level> levels;
+  std::vector<level> levels;  // room for max_depth: `top` stays put
   size_t depth = 0;
+  level *top = nullptr;  // levels[depth - 1]
   // Past an element of the wrong kind the reading only checks the syntax:
   // that element is refused anyway, and nothing more is kept.
   bool stopped = false;
@@ -365,20 +376,10 @@ struct recorder {
   }
 
   // What the value about to be read is, from its parent.
-  member next_member()
-  {
-    if (depth == 0)
-      return m_root;
-    level &l = levels[depth - 1];
-    if (l.m == m_skip)
-      return m_skip;
-    return l.object ? l.pending : element_of(l.m);
-  }
+  SHEET_HOT member next_member() const { return top ? top->next : m_root; }
 
-  // Keeps a value, or returns `none`.
-  uint32_t keep(kind k, size_t at, size_t end) { return keep_as(next_member(), k, at, end); }
-
-  uint32_t keep_as(member m, kind k, size_t at, size_t end)
+  // Keeps a value as `m`, or returns `none`.
+  SHEET_HOT uint32_t keep_as(member m, kind k, size_t at, size_t end)
   {
     if (m == m_skip || stopped)
       return none;
@@ -391,32 +392,32 @@ struct recorder {
     n.k = k;
     n.next = (uint32_t)nodes.size() + 1;
     n.text = none;
-    if (depth > 0 && levels[depth - 1].m == m_frames && levels[depth - 1].object) {
-      n.text = levels[depth - 1].pending_key;
-      n.text_size = levels[depth - 1].pending_key_size;
+    if (top && top->m == m_frames && top->object) {
+      n.text = top->pending_key;
+      n.text_size = top->pending_key_size;
     }
     nodes.push_back(n);
     return (uint32_t)nodes.size() - 1;
   }
 
-  bool scalar(kind k, size_t at, int32_t value)
+  SHEET_HOT bool scalar(kind k, size_t at, int32_t value)
   {
-    uint32_t i = keep(k, at, here());
+    uint32_t i = keep_as(next_member(), k, at, here());
     if (i != none)
       nodes[i].integer = value;
     return true;
   }
 
-  bool number(kind k, int32_t value)
+  SHEET_HOT bool number(kind k, int32_t value)
   {
+    member m = next_member();
+    if (m == m_skip || stopped)
+      return true;
     // The lexer has read the byte after the number, unless the text ends
     // there.
     const char *e = reach;
     if (!number_byte(e[-1]))
       e--;
-    member m = next_member();
-    if (m == m_skip || stopped)
-      return true;
     const char *a = e;
     while (a > begin && number_byte(a[-1]))
       a--;
@@ -426,17 +427,14 @@ struct recorder {
     return true;
   }
 
-  bool open(bool object)
+  SHEET_HOT bool open(bool object)
   {
     size_t at = here() - 1;
-    if (depth >= max_depth) {
-      trouble = too_deep;
-      trouble_at = at;
-      return false;
-    }
+    if (depth >= max_depth)
+      return too_deep_at(at);
     kind k = object ? k_object : k_array;
     member m = next_member();
-    uint32_t i = keep(k, at, at);
+    uint32_t i = keep_as(m, k, at, at);
     if (i == none || !kept_inside(m, k))
       m = m_skip;
     if (levels.size() <= depth)
@@ -445,37 +443,51 @@ struct recorder {
     l.m = m;
     l.object = object;
     l.node = i;
-    l.pending = m_skip;
+    l.next = object ? m_skip : element_of(m);
     l.members = 0;
     l.n_keys = 0;
-    l.table.clear();
+    if (!l.table.empty())
+      l.table.clear();
+    top = &l;
     return true;
   }
 
-  bool close()
+  SHEET_COLD bool too_deep_at(size_t at)
   {
-    level &l = levels[--depth];
+    trouble = too_deep;
+    trouble_at = at;
+    return false;
+  }
+
+  SHEET_HOT bool close()
+  {
+    level &l = *top;
     if (l.node != none) {
       nodes[l.node].end = (uint32_t)here();
       nodes[l.node].next = (uint32_t)nodes.size();
     }
+    --depth;
+    top = depth > 0 ? &levels[depth - 1] : nullptr;
     return true;
   }
 
   // nlohmann-json's SAX interface.
-  bool null() { return scalar(k_null, here() - 4, 0); }
-  bool boolean(bool b) { return scalar(k_boolean, here() - (b ? 4 : 5), b); }
+  SHEET_HOT bool null() { return scalar(k_null, here() - 4, 0); }
+  SHEET_HOT bool boolean(bool b) { return scalar(k_boolean, here() - (b ? 4 : 5), b); }
   // Every whole number the import reads is an int: the others are
   // refused as written.
-  bool number_integer(int64_t v) { return v >= INT_MIN ? number(k_integer, (int32_t)v) : number(k_huge, 0); }
-  bool number_unsigned(uint64_t v) { return v <= INT_MAX ? number(k_integer, (int32_t)v) : number(k_huge, 0); }
+  SHEET_HOT bool number_integer(int64_t v) { return v >= INT_MIN ? number(k_integer, (int32_t)v) : number(k_huge, 0); }
+  SHEET_HOT bool number_unsigned(uint64_t v) { return v <= INT_MAX ? number(k_integer, (int32_t)v) : number(k_huge, 0); }
   bool number_float(double, const token_text &) { return number(k_real, 0); }
-  bool string(token_text &t)
+  SHEET_HOT bool string(token_text &t)
   {
-    std::string_view s = t.view();
     member m = next_member();
     if (m == m_skip || stopped)
       return true;
+    return kept_string(m, t.view());
+  }
+  bool kept_string(member m, std::string_view s)
+  {
     uint32_t i = keep_as(m, k_string, string_start(), here());
     if (i != none) {
       nodes[i].text = (uint32_t)pool.size();
@@ -485,35 +497,45 @@ struct recorder {
     return true;
   }
   bool binary(std::vector<uint8_t> &) { return true; }
-  bool start_object(size_t) { return open(true); }
-  bool end_object() { return close(); }
-  bool start_array(size_t) { return open(false); }
-  bool end_array() { return close(); }
-  bool key(token_text &t)
+  SHEET_HOT bool start_object(size_t) { return open(true); }
+  SHEET_HOT bool end_object() { return close(); }
+  SHEET_HOT bool start_array(size_t) { return open(false); }
+  SHEET_HOT bool end_array() { return close(); }
+  // A key given twice: a frame of the hash form would be lost without a
+  // word. A member the import reads has one name in its object, so a bit
+  // tells whether it came before; other keys are compared as text.
+  SHEET_HOT bool key(token_text &t)
   {
     std::string_view k = t.view();
-    level &l = levels[depth - 1];
-    member m = l.m == m_skip ? m_skip : child_of(l.m, k);
-    // A key given twice: a frame of the hash form would be lost without a
-    // word. A member the import reads has one name in its object, so a bit
-    // tells whether it came before; other keys are compared as text.
-    bool twice;
-    if (m != m_skip && l.m != m_frames) {
-      uint64_t bit = uint64_t{1} << m;
-      twice = (l.members & bit) != 0;
-      l.members |= bit;
-    } else {
-      twice = seen_key(l, k);
+    level &l = *top;
+    if (l.m != m_skip && l.m != m_frames) {
+      member m = child_of(l.m, k);
+      if (m != m_skip) {
+        uint64_t bit = uint64_t{1} << m;
+        if ((l.members & bit) != 0)
+          return twice(k);
+        l.members |= bit;
+        l.next = m;
+        return true;
+      }
     }
-    if (twice) {
-      trouble = key_twice;
-      trouble_at = string_start();
-      trouble_key = k;
-      return false;
-    }
+    return other_key(l, k);
+  }
+  SHEET_COLD bool twice(std::string_view k)
+  {
+    trouble = key_twice;
+    trouble_at = string_start();
+    trouble_key = k;
+    return false;
+  }
+  // A key the import does not read, or a frame's in the hash form.
+  bool other_key(level &l, std::string_view k)
+  {
+    if (seen_key(l, k))
+      return twice(k);
     if (l.m == m_skip)
       return true;
-    l.pending = m;
+    l.next = child_of(l.m, k);
     if (l.m == m_frames && !stopped) {
       l.pending_key = (uint32_t)pool.size();
       l.pending_key_size = (uint32_t)k.size();
