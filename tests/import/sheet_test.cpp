@@ -89,6 +89,11 @@ const json_case cases[] = {
      "t.json:1:29: error: frames[0].frame.x: expected a whole number, found -1"s},
     {"{\"frames\": [{\"frame\": {\"x\": 0, \"y\": 0, \"w\": 2147483648, \"h\": 16}, \"duration\": 100}]}"s,
      "t.json:1:45: error: frames[0].frame.w: expected a whole number, 0 or more, found 2147483648"s},
+    {"{\"frames\": [{\"frame\": {\"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16}, \"duration\": -4294967295}]}"s,
+     "t.json:1:71: error: frames[0].duration: expected a positive number, found -4294967295"s},
+    {"{\"frames\": [" + frame0 + "], \"meta\": {\"slices\": [{\"name\": \"a\", \"keys\": [{\"frame\": 0, \"bounds\": "
+     "{\"x\": -2147483648, \"y\": 0, \"w\": 1, \"h\": 1}, \"pivot\": {\"x\": -2147483649, \"y\": 0}}]}]}}",
+     "t.json:1:203: error: meta.slices[0].keys[0].pivot.x: expected a whole number, found -2147483649"s},
     // spriteSourceSize reaching past what an int holds, with no sourceSize.
     {"{\"frames\": [{\"frame\": {\"x\": 0, \"y\": 0, \"w\": 16, \"h\": 16}, \"spriteSourceSize\": {\"x\": "
      "2147483647, \"y\": 0, \"w\": 16, \"h\": 16}, \"duration\": 100}]}"s,
@@ -196,6 +201,58 @@ TEST(sheet, places)
   EXPECT_EQ(quorvel_sheet_error(s, k.pivot_at, k.path + ".pivot", "too far"),
             "t.json:6:110: error: meta.slices[0].keys[0].pivot: too far");
   EXPECT_EQ(quorvel_sheet_warning(s, s.tags[0].at, "", "left out"), "t.json:5:45: warning: left out");
+}
+
+// A frame's fields, whatever form its members take: the members in any
+// order, some left out, some the reader does not read, members it reads
+// only in part holding anything there.
+TEST(sheet, frames_read)
+{
+  struct {
+    const char *frames;
+    // name|path|frame|rotated trimmed|spriteSourceSize|source size|duration|the places of the frame, its
+    // frame, rotated, spriteSourceSize, sourceSize and duration
+    const char *want;
+  } cases[] = {
+      {"[{\"filename\": \"a 0.png\", \"frame\": {\"x\": 1, \"y\": 2, \"w\": 3, \"h\": 4}, \"rotated\": true, "
+       "\"trimmed\": true, \"spriteSourceSize\": {\"x\": 5, \"y\": 6, \"w\": 3, \"h\": 4}, \"sourceSize\": {\"w\": 9, "
+       "\"h\": 10}, \"duration\": 7}]",
+       "a 0.png|frames[0]|1 2 3 4|1 1|5 6 3 4|9 10|7|12 45 90 133 181 212"},
+      // Members in another order, one not read, none of the optional ones.
+      {"[{\"duration\": 1, \"x\": [1, {}], \"frame\": {\"h\": 4, \"w\": 3, \"y\": 0, \"x\": 0, \"z\": true}}]",
+       "|frames[0]|0 0 3 4|0 0|0 0 3 4|3 4|1|12 51 12 12 12 25"},
+      // The size without sourceSize: as far as spriteSourceSize reaches.
+      {"[{\"frame\": {\"x\": 0, \"y\": 0, \"w\": 3, \"h\": 4}, \"spriteSourceSize\": {\"x\": 2, \"y\": 1, \"w\": 3, "
+       "\"h\": 4}}]",
+       "|frames[0]|0 0 3 4|0 0|2 1 3 4|5 5|0|12 22 12 76 12 12"},
+      // sourceSize's place is not read, whatever it holds; a filename that
+      // is not a string names nothing.
+      {"[{\"filename\": 3, \"frame\": {\"x\": 0, \"y\": 0, \"w\": 3, \"h\": 4}, \"sourceSize\": {\"x\": \"a\", \"y\": "
+       "null, \"w\": 8, \"h\": 2}}]",
+       "|frames[0]|0 0 3 4|0 0|0 0 3 4|8 2|0|12 37 12 12 85 12"},
+      // The hash form: the key names the frame, not a filename inside.
+      {"{\"b 1.png\": {\"filename\": \"other\", \"frame\": {\"x\": 0, \"y\": 0, \"w\": 3, \"h\": 4}, \"rotated\": false, "
+       "\"duration\": 2147483647}}",
+       "b 1.png|frames[\"b 1.png\"]|0 0 3 4|0 0|0 0 3 4|3 4|2147483647|23 54 99 23 23 118"},
+  };
+  for (const auto &c : cases) {
+    std::string text = std::string("{\"frames\": ") + c.frames + "}";
+    quorvel_sheet s;
+    std::string why;
+    ASSERT_TRUE(parse(text, &s, &why)) << c.frames << ": " << why;
+    ASSERT_EQ(s.frames.size(), 1u) << c.frames;
+    const quorvel_sheet_frame &f = s.frames[0];
+    auto rect = [](const quorvel_sheet_rect &r) {
+      return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.w) + " " + std::to_string(r.h);
+    };
+    std::string got = f.name + "|" + f.path + "|" + rect(f.frame) + "|" + std::to_string(f.rotated) + " " +
+                      std::to_string(f.trimmed) + "|" + rect(f.sprite_source) + "|" + std::to_string(f.source_w) + " " +
+                      std::to_string(f.source_h) + "|" + std::to_string(f.duration_ms) + "|";
+    for (size_t at : {f.at, f.frame_at, f.rotated_at, f.sprite_source_at, f.source_size_at, f.duration_at})
+      got += std::to_string(at) + " ";
+    got.pop_back();
+    EXPECT_EQ(got, c.want) << c.frames;
+  }
 }
 
 // meta.layers only tells whether the layers were exported apart: its names
