@@ -385,13 +385,7 @@ struct recorder {
       return none;
     if ((m == m_frame || m == m_tag || m == m_slice || m == m_key) && k != k_object)
       stopped = true;
-    node n{};
-    n.at = (uint32_t)at;
-    n.end = (uint32_t)end;
-    n.m = m;
-    n.k = k;
-    n.next = (uint32_t)nodes.size() + 1;
-    n.text = none;
+    node n{(uint32_t)at, (uint32_t)end, 0, (uint32_t)nodes.size() + 1, none, 0, m, k};
     if (top && top->m == m_frames && top->object) {
       n.text = top->pending_key;
       n.text_size = top->pending_key_size;
@@ -559,6 +553,11 @@ struct recorder {
   }
 };
 
+// The parse, with every call the lexer makes for a byte in line where the
+// build asks for it (see CMakeLists.txt): g++ leaves most of them calls.
+#if defined(QUORVEL_SHEET_FLATTEN) && defined(__GNUC__)
+__attribute__((flatten))
+#endif
 bool parse_json(recorder *r, const char *end)
 {
   return json_parser(sheet_input{&r->reach, end}, nullptr, true, false).sax_parse(r, true);
