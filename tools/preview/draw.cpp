@@ -558,28 +558,40 @@ std::vector<unsigned> pv_gif_delays(const std::vector<pv_shown> &shown, unsigned
   return delays;
 }
 
-bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv_canvas &c, const pv_options &o,
-                      unsigned long max_frames, long long max_pixels, pv_image *out, std::vector<pv_sheet_row> *rows,
-                      std::string *why)
+namespace {
+
+// The contact sheet's labels and sizes, worked out before anything is drawn.
+struct sheet_cell {
+  unsigned frame;
+  std::string top, bottom;
+};
+struct sheet_line {
+  std::string head, name, tail;
+  std::vector<sheet_cell> cells;
+};
+struct sheet_layout {
+  int ts, pad, line, cw, ch;
+  std::vector<sheet_line> table;
+  int head_w;
+  int cell_w, row_h;
+  long long width, height;
+};
+
+sheet_layout layout_of(const quorvel_result &r, const pv_canvas &c, const pv_options &o, unsigned long max_frames)
 {
-  const int ts = o.scale >= 3 ? 2 : 1;  // the labels' scale
-  const int pad = 4 * ts, line = (pv_glyph_h + 2) * ts;
-  const int cw = c.w * o.scale, ch = c.h * o.scale;
+  sheet_layout l;
+  l.ts = o.scale >= 3 ? 2 : 1;  // the labels' scale
+  const int ts = l.ts;
+  l.pad = 4 * ts;
+  l.line = (pv_glyph_h + 2) * ts;
+  l.cw = c.w * o.scale;
+  l.ch = c.h * o.scale;
 
   // Every label first, to size the cells alike.
-  struct cell {
-    unsigned frame;
-    std::string top, bottom;
-  };
-  struct row {
-    std::string head, name, tail;
-    std::vector<cell> cells;
-  };
-  std::vector<row> table;
   int label_w = 0, head_w = 0, tail_w = 0;
   for (unsigned k = 0; k < r.anims.size(); k++) {
     const quorvel_anim_fact &a = r.anims[k];
-    row rw;
+    sheet_line rw;
     rw.head = "A" + number(k);
     // Its name under its number, as the font can show it, long ones cut.
     rw.name = pv_anim_name(r, k);
@@ -601,31 +613,60 @@ bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv
       rw.tail += "NEXT " + number(a.next_anim) + " " + number(a.next_frame);
     head_w = std::max({head_w, pv_text_width(rw.head, ts), pv_text_width(rw.name, ts)});
     tail_w = std::max(tail_w, pv_text_width(rw.tail, ts));
-    table.push_back(rw);
+    l.table.push_back(rw);
   }
 
-  const int cell_w = std::max(cw, label_w) + pad;
-  const int row_h = pad + ch + pad + 2 * line;
+  l.head_w = head_w;
+  l.cell_w = std::max(l.cw, label_w) + l.pad;
+  l.row_h = l.pad + l.ch + l.pad + 2 * l.line;
   size_t most = 0;
-  for (const row &rw : table)
+  for (const sheet_line &rw : l.table)
     most = std::max(most, rw.cells.size());
-  long long width = pad + head_w + pad + static_cast<long long>(most) * cell_w + tail_w + pad;
-  long long height = static_cast<long long>(table.size()) * row_h + pad;
-  if (width * height > max_pixels || width > INT32_MAX / 4 || height > INT32_MAX / 4) {
+  l.width = l.pad + head_w + l.pad + static_cast<long long>(most) * l.cell_w + tail_w + l.pad;
+  l.height = static_cast<long long>(l.table.size()) * l.row_h + l.pad;
+  return l;
+}
+
+bool too_large(const sheet_layout &l, long long max_pixels)
+{
+  return l.width * l.height > max_pixels || l.width > INT32_MAX / 4 || l.height > INT32_MAX / 4;
+}
+
+}  // namespace
+
+void pv_contact_paper(const quorvel_result &r, const pv_canvas &c, const pv_options &o, unsigned long max_frames,
+                      long long max_pixels, pv_image *out)
+{
+  sheet_layout l = layout_of(r, c, o, max_frames);
+  if (!too_large(l, max_pixels))
+    *out = pv_blank(static_cast<int>(l.width), static_cast<int>(l.height), sheet_paper);
+}
+
+bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv_canvas &c, const pv_options &o,
+                      unsigned long max_frames, long long max_pixels, pv_image *out, std::vector<pv_sheet_row> *rows,
+                      std::string *why)
+{
+  const sheet_layout l = layout_of(r, c, o, max_frames);
+  const int ts = l.ts, pad = l.pad, line = l.line, cw = l.cw, ch = l.ch, head_w = l.head_w, cell_w = l.cell_w,
+            row_h = l.row_h;
+  const std::vector<sheet_line> &table = l.table;
+  const long long width = l.width, height = l.height;
+  if (too_large(l, max_pixels)) {
     *why = "the contact sheet would be " + number(static_cast<unsigned long>(width)) + "x" +
            number(static_cast<unsigned long>(height)) + " pixels, too large; try a smaller --max-sheet-frames or --scale";
     return false;
   }
   pv_image &sheet = *out;
-  sheet = pv_blank(static_cast<int>(width), static_cast<int>(height), sheet_paper);
+  if (sheet.w != width || sheet.h != height)
+    sheet = pv_blank(static_cast<int>(width), static_cast<int>(height), sheet_paper);
 
   for (size_t k = 0; k < table.size(); k++) {
-    const row &rw = table[k];
+    const sheet_line &rw = table[k];
     int y = static_cast<int>(k) * row_h + pad;
     pv_text(&sheet, pad, y + (ch - pv_glyph_h * ts) / 2, rw.head, sheet_ink, ts);
     pv_text(&sheet, pad, y + (ch - pv_glyph_h * ts) / 2 + line, rw.name, sheet_ink, ts);
     int x = pad + head_w + pad;
-    for (const cell &cl : rw.cells) {
+    for (const sheet_cell &cl : rw.cells) {
       // A grey frame just outside the canvas, which stays transparent.
       pv_rect(&sheet, x - 1, y - 1, cw + 2, ch + 2, sheet_frame);
       pv_rect(&sheet, x, y, cw, ch, {0, 0, 0, 0});

@@ -833,6 +833,7 @@ struct sheet_job {
 void make_sheet(sheet_job *j)
 {
   pv_image sheet;
+  pv_contact_paper(*j->r, *j->canvas, *j->draw, j->max_frames, max_sheet_pixels, &sheet);
   if (!wait_for_picture(j->grid, j->needs))
     return;  // the sheet's failure is told
   j->drawn = pv_contact_sheet(*j->r, *j->pics, *j->canvas, *j->draw, j->max_frames, max_sheet_pixels, &sheet, &j->rows,

@@ -122,9 +122,14 @@ std::vector<unsigned> pv_gif_delays(const std::vector<pv_shown> &shown, unsigned
 struct pv_sheet_row {
   int y, h, w;
 };
+// An `*out` already of the sheet's size is taken as its blank paper, as
+// pv_contact_paper makes it (before the pictures are in: what the system
+// does to hand out that much fresh memory takes a while).
 bool pv_contact_sheet(const quorvel_result &r, const pv_pictures &pics, const pv_canvas &c, const pv_options &o,
                       unsigned long max_frames, long long max_pixels, pv_image *out, std::vector<pv_sheet_row> *rows,
                       std::string *why);
+void pv_contact_paper(const quorvel_result &r, const pv_canvas &c, const pv_options &o, unsigned long max_frames,
+                      long long max_pixels, pv_image *out);
 
 // Encoders; false with `*why` set when the library fails.
 
