@@ -94,7 +94,18 @@ struct token_text {
 using sax_json = nlohmann::basic_json<std::map, std::vector, token_text>;
 using json_parser = nlohmann::detail::parser<sax_json, sheet_input>;
 
-bool number_byte(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
+// The bytes a JSON number is written with, by a table: a number's first
+// byte is found back over them.
+struct number_bytes {
+  bool in[256] = {};
+  constexpr number_bytes()
+  {
+    for (const char *c = "0123456789-+.eE"; *c; c++)
+      in[(unsigned char)*c] = true;
+  }
+};
+constexpr number_bytes number_table;
+bool number_byte(char c) { return number_table.in[(unsigned char)c]; }
 
 // ---- What is kept ----------------------------------------------------------
 
@@ -269,6 +280,25 @@ struct node {
   kind k;
 };
 
+// The nodes, in blocks that stay where they are: a growing sheet is never
+// copied, and the memory still follows the values kept.
+struct node_store {
+  static constexpr uint32_t block = 1024;
+  std::vector<std::unique_ptr<node[]>> blocks;
+  uint32_t count = 0;
+  node &operator[](uint32_t i) { return blocks[i / block][i % block]; }
+  const node &operator[](uint32_t i) const { return blocks[i / block][i % block]; }
+  uint32_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  void push_back(const node &n)
+  {
+    if (count % block == 0)
+      blocks.emplace_back(new node[block]);
+    blocks.back()[count % block] = n;
+    count++;
+  }
+};
+
 // A sheet nests a few levels; a deeper text is refused.
 constexpr size_t max_depth = 64;
 
@@ -345,7 +375,7 @@ enum problem { no_problem, not_json, too_deep, key_twice };
 struct recorder {
   const char *begin, *end;
   const char *reach;
-  std::vector<node> nodes;
+  node_store nodes;
   std::string pool;
   std::vector<level> levels;  // room for max_depth: `top` stays put
   size_t depth = 0;
