@@ -367,7 +367,9 @@ TEST(steps, tags_apart)
     for (int f : frames) {
       char buf[128];
       std::snprintf(buf, sizeof buf, key.c_str(), f);
-      k += (k.empty() ? "" : ", ") + std::string(buf);
+      if (!k.empty())
+        k += ", ";
+      k += buf;
     }
     return ", \"slices\": [ { \"name\": \"origin\", \"keys\": [ " + k + " ] } ]";
   };
