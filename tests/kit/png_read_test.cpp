@@ -139,30 +139,35 @@ TEST(PngReadTest, BandsAndWholeAsLibpngReadsThem)
     std::string why;
     ASSERT_TRUE(quorvel_png_decode(png.data(), png.size(), &whole, &why)) << why;
     EXPECT_EQ(whole.px, want);
-    // Two rows a band: each band's rows where rd.first says.
-    quorvel_png band;
-    quorvel_png_reading rd;
-    ASSERT_TRUE(quorvel_png_begin(png.data(), png.size(), &rd, &band, &why)) << why;
-    EXPECT_EQ(band.w, s.w);
-    EXPECT_EQ(band.h, s.h);
-    std::vector<quorvel_png_rgba> got(want.size());
-    while (true) {
-      int from = rd.rows;
-      ASSERT_TRUE(quorvel_png_next_band(&rd, &band, 2, &why)) << why;
-      if (rd.first == 0 && band.px.size() == want.size()) {  // read whole by quorvel_png_begin
-        got = band.px;
-        break;
+    // Two rows a band: each band's rows where rd.first says, with the
+    // compressed data's sum and without.
+    for (bool sum : {true, false}) {
+      quorvel_png band;
+      quorvel_png_reading rd;
+      ASSERT_TRUE(quorvel_png_begin(png.data(), png.size(), &rd, &band, &why)) << why;
+      if (!sum)
+        quorvel_png_skip_sum(&rd);
+      EXPECT_EQ(band.w, s.w);
+      EXPECT_EQ(band.h, s.h);
+      std::vector<quorvel_png_rgba> got(want.size());
+      while (true) {
+        int from = rd.rows;
+        ASSERT_TRUE(quorvel_png_next_band(&rd, &band, 2, &why)) << why;
+        if (rd.first == 0 && band.px.size() == want.size()) {  // read whole by quorvel_png_begin
+          got = band.px;
+          break;
+        }
+        ASSERT_EQ(rd.first, from);
+        for (int y = from; y < rd.rows; y++)
+          memcpy(got.data() + static_cast<size_t>(y) * static_cast<size_t>(s.w),
+                 band.px.data() + static_cast<size_t>(y - rd.first) * static_cast<size_t>(s.w),
+                 static_cast<size_t>(s.w) * sizeof(quorvel_png_rgba));
+        if (rd.rows == s.h)
+          break;
       }
-      ASSERT_EQ(rd.first, from);
-      for (int y = from; y < rd.rows; y++)
-        memcpy(got.data() + static_cast<size_t>(y) * static_cast<size_t>(s.w),
-               band.px.data() + static_cast<size_t>(y - rd.first) * static_cast<size_t>(s.w),
-               static_cast<size_t>(s.w) * sizeof(quorvel_png_rgba));
-      if (rd.rows == s.h)
-        break;
+      quorvel_png_finish(&rd);
+      EXPECT_EQ(got, want) << (sum ? "with the sum" : "without the sum");
     }
-    quorvel_png_finish(&rd);
-    EXPECT_EQ(got, want);
   }
 }
 

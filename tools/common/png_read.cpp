@@ -167,7 +167,8 @@ bool plain_open(plain_read *p)
   }
   if (type == PNG_COLOR_TYPE_RGB)
     png_set_filler(p->png, 0xff, PNG_FILLER_AFTER);
-  png_read_update_info(p->png, p->info);
+  // The rows start with the first read (quorvel_png_skip_sum may come
+  // before it).
   return true;
 }
 
@@ -233,6 +234,12 @@ bool next_rows(quorvel_png_reading *rd, quorvel_png *png, int more, std::string 
 }
 
 }  // namespace
+
+void quorvel_png_skip_sum(quorvel_png_reading *rd)
+{
+  if (rd->png != nullptr && rd->rows == 0)
+    png_set_option(static_cast<png_structp>(rd->png), PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+}
 
 bool quorvel_png_next_rows(quorvel_png_reading *rd, quorvel_png *png, int more, std::string *why)
 {

@@ -67,6 +67,11 @@ bool quorvel_png_next_rows(quorvel_png_reading *rd, quorvel_png *png, int more, 
 // cut as it is read needs no room for the whole of it.
 bool quorvel_png_next_band(quorvel_png_reading *rd, quorvel_png *png, int more, std::string *why);
 void quorvel_png_finish(quorvel_png_reading *rd);
+// Before the first row: zlib's sum over the rows, at the end of the
+// compressed data, is neither made nor checked, for a caller that stops
+// before that end and has the rest checked by quorvel_png_rows_sound (the
+// sum costs a tenth of the reading). Nothing for a file read whole.
+void quorvel_png_skip_sum(quorvel_png_reading *rd);
 // Whether a plain 8-bit RGB or RGBA file's compressed rows are whole and
 // sound, as libpng would find them reading every row: each chunk of them
 // with its right CRC, the compressed data with its right sum, room for

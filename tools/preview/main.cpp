@@ -428,6 +428,7 @@ struct grid_read {
   // The bands that hold named pictures: the rows below them need only be
   // found sound, which a thread of its own does while they are read.
   int needed;
+  bool checking = false;
   std::atomic<int> rest{0};  // 1 once the rows are found sound, -1 if not
   pv_thread checker;
   bool ok = true, out_of_memory = false;  // errno is each thread's own
@@ -452,19 +453,36 @@ void check_grid(grid_read *g)
   g->rest.notify_all();
 }
 
+// The rest found wanting: libpng reads the whole file afresh, its sum
+// checked, to tell whether and why it fails (the pictures are in already).
+bool read_again(grid_read *g)
+{
+  quorvel_png_finish(&g->rd);
+  bool ok = quorvel_png_begin(g->bytes.data(), g->bytes.size(), &g->rd, &g->sheet, &g->why);
+  while (ok && g->rd.rows < g->sheet.h)
+    ok = quorvel_png_next_band(&g->rd, &g->sheet, g->ph, &g->why);
+  return ok;
+}
+
 void read_grid(grid_read *g)
 {
   int bands = g->sheet.h / g->ph;
+  // Read only down to the named pictures, the rows need no sum: the check
+  // takes it over them all.
+  if (g->checking)
+    quorvel_png_skip_sum(&g->rd);
   for (int b = 0; b < bands; b++) {
-    // The named pictures are in: the rest is read only when the check
-    // finds it wanting, for libpng to tell why.
-    if (b == g->needed && g->rd.png != nullptr) {
+    if (b == g->needed && g->checking) {
       g->rest.wait(0, std::memory_order_acquire);
-      if (g->rest.load(std::memory_order_acquire) > 0) {
+      if (g->rest.load(std::memory_order_acquire) < 0 && !read_again(g)) {
+        g->ok = false;
+        g->out_of_memory = errno == ENOMEM;
+        g->bands.store(-1, std::memory_order_release);
+      } else {
         g->bands.store(bands, std::memory_order_release);  // no named picture is left to cut
-        g->bands.notify_all();
-        break;
       }
+      g->bands.notify_all();
+      break;
     }
     if (!quorvel_png_next_band(&g->rd, &g->sheet, (b + 1) * g->ph - g->rd.rows, &g->why)) {
       g->ok = false;
@@ -551,10 +569,9 @@ void start_grid(const char *path, const quorvel_result &r, grid_read *g, pv_pict
   for (size_t n = 0; n < pics->cells.size(); n++)
     if (g->named[n])
       g->needed = pv_grid_band_of(sheet.w, pw, n) + 1;
-  if (g->needed < sheet.h / ph && g->rd.png != nullptr)
+  g->checking = g->needed < sheet.h / ph && g->rd.png != nullptr;
+  if (g->checking)
     pv_start<grid_read, check_grid>(&g->checker, g);
-  else
-    g->rest.store(-1);
   pv_start<grid_read, allocate_grid>(&g->allocator, g);
   pv_start<grid_read, read_grid>(&g->thread, g);
 }
