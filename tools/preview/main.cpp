@@ -455,12 +455,16 @@ void check_grid(grid_read *g)
 
 // The rest found wanting: libpng reads the whole file afresh, its sum
 // checked, to tell whether and why it fails (the pictures are in already).
+// Records of its own: the other threads read the sheet's size meanwhile.
 bool read_again(grid_read *g)
 {
   quorvel_png_finish(&g->rd);
-  bool ok = quorvel_png_begin(g->bytes.data(), g->bytes.size(), &g->rd, &g->sheet, &g->why);
-  while (ok && g->rd.rows < g->sheet.h)
-    ok = quorvel_png_next_band(&g->rd, &g->sheet, g->ph, &g->why);
+  quorvel_png_reading rd;
+  quorvel_png sheet;
+  bool ok = quorvel_png_begin(g->bytes.data(), g->bytes.size(), &rd, &sheet, &g->why);
+  while (ok && rd.rows < sheet.h)
+    ok = quorvel_png_next_band(&rd, &sheet, g->ph, &g->why);
+  quorvel_png_finish(&rd);
   return ok;
 }
 
