@@ -488,16 +488,24 @@ void read_grid(grid_read *g)
       g->bands.notify_all();
       break;
     }
-    if (!quorvel_png_next_band(&g->rd, &g->sheet, (b + 1) * g->ph - g->rd.rows, &g->why)) {
-      g->ok = false;
+    for (int now; (now = g->allocated.load(std::memory_order_acquire)) <= b;)
+      g->allocated.wait(now, std::memory_order_acquire);
+    if (g->rd.rows >= (b + 1) * g->ph) {  // read whole
+      pv_cut_grid_band(g->sheet, g->rd.first, g->pw, g->ph, g->named, b, g->pics);
+    } else {
+      // A row at a time, which stays in the cache on its way to the cells.
+      for (int y = b * g->ph; g->ok && y < (b + 1) * g->ph; y++) {
+        g->ok = quorvel_png_next_band(&g->rd, &g->sheet, 1, &g->why);
+        if (g->ok)
+          pv_copy_grid_row(g->sheet, y, g->pw, g->ph, g->named, g->pics);
+      }
+    }
+    if (!g->ok) {
       g->out_of_memory = errno == ENOMEM;
       g->bands.store(-1, std::memory_order_release);
       g->bands.notify_all();
       break;
     }
-    for (int now; (now = g->allocated.load(std::memory_order_acquire)) <= b;)
-      g->allocated.wait(now, std::memory_order_acquire);
-    pv_cut_grid_band(g->sheet, g->rd.first, g->pw, g->ph, g->named, b, g->pics);
     g->bands.store(b + 1, std::memory_order_release);
     g->bands.notify_all();
   }
@@ -1095,7 +1103,9 @@ int main(int argc, char **argv)
       if (early.counts.size() <= 255) {
         pv_palette_make(&early);
         ahead = images;
-        ahead_jobs.assign(pv_threads_for(images.size() / 8),
+        // A few threads: the sheet's reading, on which all waits, keeps
+        // its core and its share of the cache.
+        ahead_jobs.assign(std::min<size_t>(4, pv_threads_for(images.size() / 8)),
                           image_job{&r, &pics, &canvas, &o.draw, &early, static_cast<int>(gif_w),
                                     static_cast<int>(gif_h), &ahead, &next_ahead, &grid});
         ahead_threads.resize(ahead_jobs.size());

@@ -102,6 +102,18 @@ void pv_cut_grid_band(const quorvel_png &sheet, int first_row, int pw, int ph, c
   }
 }
 
+void pv_copy_grid_row(const quorvel_png &row, int y, int pw, int ph, const std::vector<bool> &named, pv_pictures *pics)
+{
+  size_t cols = static_cast<size_t>(row.w / pw), first = static_cast<size_t>(y / ph) * cols;
+  size_t at = static_cast<size_t>(y % ph) * static_cast<size_t>(pw);
+  for (size_t n = first; n < first + cols && n < pics->cells.size(); n++) {
+    pv_image &cell = pics->cells[n];
+    if (n < named.size() && named[n] && cell.w == pw && cell.h == ph)
+      memcpy(cell.px.data() + at, row.px.data() + (n - first) * static_cast<size_t>(pw),
+             static_cast<size_t>(pw) * sizeof(pv_rgba));
+  }
+}
+
 int pv_grid_band_of(int sheet_w, int pw, size_t picture)
 {
   return static_cast<int>(picture / static_cast<size_t>(sheet_w / pw));

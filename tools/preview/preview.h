@@ -79,8 +79,11 @@ pv_pictures pv_cut_grid(const quorvel_png &sheet, int pw, int ph, const std::vec
 pv_pictures pv_grid_pictures(int sheet_w, int sheet_h, int pw, int ph);
 void pv_cut_grid_band(const quorvel_png &sheet, int first_row, int pw, int ph, const std::vector<bool> &named, int band,
                       pv_pictures *pics);
+// Row `y` of the sheet, alone in `row`, into the named cells made
+// beforehand: a sheet read a row at a time needs room for no more.
+void pv_copy_grid_row(const quorvel_png &row, int y, int pw, int ph, const std::vector<bool> &named, pv_pictures *pics);
 // The band's named cells made blank beforehand (on another thread), for
-// pv_cut_grid_band to copy into.
+// pv_cut_grid_band and pv_copy_grid_row to copy into.
 void pv_make_grid_band(int sheet_w, int pw, int ph, const std::vector<bool> &named, int band, pv_pictures *pics);
 int pv_grid_band_of(int sheet_w, int pw, size_t picture);
 
