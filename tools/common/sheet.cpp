@@ -31,21 +31,27 @@ namespace {
 
 // ---- Where the lexer is ----------------------------------------------------
 
-// The lexer's input: the file's bytes, read through a cursor that the
-// recorder sees too. The SAX events carry no place: the cursor tells how
-// far the lexer has read, and a value's first byte is found back from
-// there (see string_start).
+// The lexer's input: the file's bytes. The SAX events carry no place: the
+// recorder reads how far the lexer has read from the copy the lexer holds
+// (noted in `*home` as the lexer takes it), and a value's first byte is
+// found back from there (see string_start).
 struct sheet_input {
   using char_type = char;
-  const char **cursor;
-  const char *end;
+  const char *p, *end;
+  const sheet_input **home;
+  sheet_input(const char *p_, const char *end_, const sheet_input **home_) : p(p_), end(end_), home(home_)
+  {
+    *home = this;
+  }
+  sheet_input(sheet_input &&o) noexcept : p(o.p), end(o.end), home(o.home) { *home = this; }
+  sheet_input(const sheet_input &) = delete;
+  sheet_input &operator=(const sheet_input &) = delete;
+  sheet_input &operator=(sheet_input &&) = delete;
   std::char_traits<char>::int_type get_character()
   {
-    const char *p = *cursor;
     if (p == end)
       return std::char_traits<char>::eof();
-    *cursor = p + 1;
-    return (unsigned char)*p;
+    return (unsigned char)*p++;
   }
 };
 
@@ -290,12 +296,19 @@ struct node_store {
   const node &operator[](uint32_t i) const { return blocks[i / block][i % block]; }
   uint32_t size() const { return count; }
   bool empty() const { return count == 0; }
+  node *room = nullptr, *room_end = nullptr;  // the last block's free part
   void push_back(const node &n)
   {
-    if (count % block == 0)
-      blocks.emplace_back(new node[block]);
-    blocks.back()[count % block] = n;
+    if (room == room_end)
+      add_block();
+    *room++ = n;
     count++;
+  }
+  void add_block()
+  {
+    blocks.emplace_back(new node[block]);
+    room = blocks.back().get();
+    room_end = room + block;
   }
 };
 
@@ -374,7 +387,7 @@ enum problem { no_problem, not_json, too_deep, key_twice };
 // The SAX handler nlohmann-json requires: it records, nothing more.
 struct recorder {
   const char *begin, *end;
-  const char *reach;
+  const sheet_input *input = nullptr;  // the lexer's
   node_store nodes;
   std::string pool;
   std::vector<level> levels;  // room for max_depth: `top` stays put
@@ -387,12 +400,25 @@ struct recorder {
   size_t trouble_at = 0;
   std::string trouble_key;
 
-  size_t here() const { return (size_t)(reach - begin); }
+  // Past the last byte the lexer has read.
+  const char *reach() const { return input->p; }
+  size_t here() const { return (size_t)(reach() - begin); }
 
-  // The first byte of the string whose closing quote was read last.
+  // The first byte of the string whose closing quote was read last, `size`
+  // bytes once read: written without escapes, it is as long. A quote inside
+  // a string is escaped, and none is before a string's opening quote.
+  size_t string_start(size_t size) const
+  {
+    const char *q = reach() - 2 - (ptrdiff_t)std::min(size, (size_t)(here() - 2));
+    if (*q == '"' && (q == begin || q[-1] != '\\'))
+      return (size_t)(q - begin);
+    return string_start();
+  }
+
+  // The same, found back from the closing quote.
   size_t string_start() const
   {
-    const char *q = reach - 1;
+    const char *q = reach() - 1;
     for (;;) {
       q--;
       if (*q == '"') {
@@ -439,7 +465,7 @@ struct recorder {
       return true;
     // The lexer has read the byte after the number, unless the text ends
     // there.
-    const char *e = reach;
+    const char *e = reach();
     if (!number_byte(e[-1]))
       e--;
     const char *a = e;
@@ -512,7 +538,7 @@ struct recorder {
   }
   bool kept_string(member m, std::string_view s)
   {
-    uint32_t i = keep_as(m, k_string, string_start(), here());
+    uint32_t i = keep_as(m, k_string, string_start(s.size()), here());
     if (i != none) {
       nodes[i].text = (uint32_t)pool.size();
       nodes[i].text_size = (uint32_t)s.size();
@@ -590,7 +616,7 @@ __attribute__((flatten))
 #endif
 bool parse_json(recorder *r, const char *end)
 {
-  return json_parser(sheet_input{&r->reach, end}, nullptr, true, false).sax_parse(r, true);
+  return json_parser(sheet_input(r->begin, end, &r->input), nullptr, true, false).sax_parse(r, true);
 }
 
 // ---- Messages --------------------------------------------------------------
@@ -1166,7 +1192,7 @@ bool quorvel_sheet_parse(const char *name, const char *text, size_t size, quorve
     return false;
   }
   recorder r;
-  r.begin = r.reach = text;
+  r.begin = text;
   r.end = text + size;
   r.levels.reserve(max_depth);
   bool parsed = parse_json(&r, text + size);
