@@ -616,7 +616,9 @@ __attribute__((flatten))
 #endif
 bool parse_json(recorder *r, const char *end)
 {
-  return json_parser(sheet_input(r->begin, end, &r->input), nullptr, true, false).sax_parse(r, true);
+  bool parsed = json_parser(sheet_input(r->begin, end, &r->input), nullptr, true, false).sax_parse(r, true);
+  r->input = nullptr;  // gone with the parser
+  return parsed;
 }
 
 // ---- Messages --------------------------------------------------------------
