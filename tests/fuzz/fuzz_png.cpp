@@ -6,7 +6,10 @@
 //     pixel its palette entry's colour;
 //   - the pictures cut from a grid or from rectangles are the sheet's
 //     pixels, where they lie, and transparent around;
-//   - at most 256 pictures are ever cut, however many cells the sheet has.
+//   - at most 256 pictures are ever cut, however many cells the sheet has;
+//   - the rows of a file the reader begins found sound without reading
+//     them (quorvel_png_rows_sound) are rows libpng reads, and read a few
+//     at a time, without the sum, they are the pixels read whole.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -80,8 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     return 0;
   quorvel_png png;
   std::string why;
+  quorvel_png_reading rd;
+  bool begun = quorvel_png_begin(data, size, &rd, &png, &why);
+  quorvel_png_finish(&rd);
+  bool sound = begun && quorvel_png_rows_sound(data, size);
   if (!quorvel_png_decode(data, size, &png, &why)) {
-    check(!why.empty());
+    check(!why.empty() && !sound);
     return 0;
   }
   size_t n = static_cast<size_t>(png.w) * static_cast<size_t>(png.h);
@@ -99,6 +106,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   if (n > (1u << 20))
     return 0;
   const quorvel_png &sheet = png;
+
+  // Three rows at a time, without the sum: the same pixels, as far as
+  // libpng reads (a wrong sum is found only at the end).
+  {
+    quorvel_png band;
+    quorvel_png_reading rd;
+    if (quorvel_png_begin(data, size, &rd, &band, &why)) {
+      quorvel_png_skip_sum(&rd);
+      bool ok = true;
+      while (ok && rd.rows < band.h) {
+        int from = rd.rows;
+        ok = quorvel_png_next_band(&rd, &band, 3, &why);
+        for (int y = from; ok && y < rd.rows; y++)
+          check(memcmp(band.px.data() + static_cast<size_t>(y - rd.first) * static_cast<size_t>(band.w),
+                       png.px.data() + static_cast<size_t>(y) * static_cast<size_t>(png.w),
+                       static_cast<size_t>(png.w) * sizeof(quorvel_png_rgba)) == 0);
+      }
+      check(ok && band.w == png.w && band.h == png.h);
+      quorvel_png_finish(&rd);
+    }
+  }
 
   // The choices, from the input's last bytes.
   uint8_t k[8] = {};

@@ -277,8 +277,10 @@ bool quorvel_png_rows_sound(const void *bytes, size_t size)
     return uint32_t{p[at]} << 24 | uint32_t{p[at + 1]} << 16 | uint32_t{p[at + 2]} << 8 | uint32_t{p[at + 3]};
   };
   static const unsigned char signature[8] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
-  // IHDR first, always: 13 bytes.
-  if (size < 33 || memcmp(p, signature, 8) != 0 || be32(8) != 13 || memcmp(p + 12, "IHDR", 4) != 0)
+  // IHDR first, always: 13 bytes; and no chunk past the end, which the
+  // reader refuses first.
+  if (size < 33 || memcmp(p, signature, 8) != 0 || be32(8) != 13 || memcmp(p + 12, "IHDR", 4) != 0 ||
+      !chunks_fit(p, size))
     return false;
   uint64_t w = be32(16), h = be32(20);
   int depth = p[24], type = p[25], interlace = p[28];

@@ -72,8 +72,9 @@ void quorvel_png_finish(quorvel_png_reading *rd);
 // before that end and has the rest checked by quorvel_png_rows_sound (the
 // sum costs a tenth of the reading). Nothing for a file read whole.
 void quorvel_png_skip_sum(quorvel_png_reading *rd);
-// Whether a plain 8-bit RGB or RGBA file's compressed rows are whole and
-// sound, as libpng would find them reading every row: each chunk of them
+// Whether the compressed rows of a plain 8-bit RGB or RGBA file that
+// quorvel_png_begin accepts are whole and sound, as quorvel_png_decode
+// would find them reading every row: each chunk of them
 // with its right CRC, the compressed data with its right sum, room for
 // every row and a valid filter for each. For a caller that needs only the
 // first rows: this costs less than reading the others. False only says
