@@ -297,12 +297,13 @@ struct node_store {
   uint32_t size() const { return count; }
   bool empty() const { return count == 0; }
   node *room = nullptr, *room_end = nullptr;  // the last block's free part
-  void push_back(const node &n)
+  // A node at the end, to be filled in.
+  node &add()
   {
     if (room == room_end)
       add_block();
-    *room++ = n;
     count++;
+    return *room++;
   }
   void add_block()
   {
@@ -434,27 +435,33 @@ struct recorder {
   // What the value about to be read is, from its parent.
   SHEET_HOT member next_member() const { return top ? top->next : m_root; }
 
-  // Keeps a value as `m`, or returns `none`.
-  SHEET_HOT uint32_t keep_as(member m, kind k, size_t at, size_t end)
+  // Keeps a value as `m`, or returns null.
+  SHEET_HOT node *keep_as(member m, kind k, size_t at, size_t end)
   {
     if (m == m_skip || stopped)
-      return none;
+      return nullptr;
     if ((m == m_frame || m == m_tag || m == m_slice || m == m_key) && k != k_object)
       stopped = true;
-    node n{(uint32_t)at, (uint32_t)end, 0, (uint32_t)nodes.size() + 1, none, 0, m, k};
+    node &n = nodes.add();
+    n.at = (uint32_t)at;
+    n.end = (uint32_t)end;
+    n.integer = 0;
+    n.next = nodes.size();
+    n.text = none;
+    n.text_size = 0;
+    n.m = m;
+    n.k = k;
     if (top && top->m == m_frames && top->object) {
       n.text = top->pending_key;
       n.text_size = top->pending_key_size;
     }
-    nodes.push_back(n);
-    return (uint32_t)nodes.size() - 1;
+    return &n;
   }
 
   SHEET_HOT bool scalar(kind k, size_t at, int32_t value)
   {
-    uint32_t i = keep_as(next_member(), k, at, here());
-    if (i != none)
-      nodes[i].integer = value;
+    if (node *n = keep_as(next_member(), k, at, here()))
+      n->integer = value;
     return true;
   }
 
@@ -471,9 +478,8 @@ struct recorder {
     const char *a = e;
     while (a > begin && number_byte(a[-1]))
       a--;
-    uint32_t i = keep_as(m, k, (size_t)(a - begin), (size_t)(e - begin));
-    if (i != none)
-      nodes[i].integer = value;
+    if (node *n = keep_as(m, k, (size_t)(a - begin), (size_t)(e - begin)))
+      n->integer = value;
     return true;
   }
 
@@ -484,7 +490,7 @@ struct recorder {
       return too_deep_at(at);
     kind k = object ? k_object : k_array;
     member m = next_member();
-    uint32_t i = keep_as(m, k, at, at);
+    uint32_t i = keep_as(m, k, at, at) ? nodes.size() - 1 : none;
     if (i == none || !kept_inside(m, k))
       m = m_skip;
     if (levels.size() <= depth)
@@ -538,10 +544,9 @@ struct recorder {
   }
   bool kept_string(member m, std::string_view s)
   {
-    uint32_t i = keep_as(m, k_string, string_start(s.size()), here());
-    if (i != none) {
-      nodes[i].text = (uint32_t)pool.size();
-      nodes[i].text_size = (uint32_t)s.size();
+    if (node *n = keep_as(m, k_string, string_start(s.size()), here())) {
+      n->text = (uint32_t)pool.size();
+      n->text_size = (uint32_t)s.size();
       pool += s;
     }
     return true;
