@@ -320,7 +320,7 @@ constexpr size_t max_depth = 64;
 struct level {
   member m;  // m_skip: not kept
   bool object;
-  uint32_t node;
+  node *kept;  // its node, or null (the nodes stay where they are)
   member next;  // the member the next value is
   uint32_t pending_key, pending_key_size;  // its key, for the hash form's frames
   uint64_t members;  // the members read given so far, a bit each
@@ -490,15 +490,15 @@ struct recorder {
       return too_deep_at(at);
     kind k = object ? k_object : k_array;
     member m = next_member();
-    uint32_t i = keep_as(m, k, at, at) ? nodes.size() - 1 : none;
-    if (i == none || !kept_inside(m, k))
+    node *kept = keep_as(m, k, at, at);
+    if (!kept || !kept_inside(m, k))
       m = m_skip;
     if (levels.size() <= depth)
       levels.emplace_back();
     level &l = levels[depth++];
     l.m = m;
     l.object = object;
-    l.node = i;
+    l.kept = kept;
     l.next = object ? m_skip : element_of(m);
     l.members = 0;
     l.n_keys = 0;
@@ -518,9 +518,9 @@ struct recorder {
   SHEET_HOT bool close()
   {
     level &l = *top;
-    if (l.node != none) {
-      nodes[l.node].end = (uint32_t)here();
-      nodes[l.node].next = (uint32_t)nodes.size();
+    if (l.kept) {
+      l.kept->end = (uint32_t)here();
+      l.kept->next = nodes.size();
     }
     --depth;
     top = depth > 0 ? &levels[depth - 1] : nullptr;
