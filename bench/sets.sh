@@ -170,14 +170,14 @@ s_noop_base=$(stats "$work/b-base")
 # A full build (ninja -j4 after ninja -t clean: every set generated and
 # compiled, the library archived) of 300 and of the 3,000 sets, against
 # the same baseline: wall-clock seconds, the median of interleaved runs
-# (QUORVEL_BUILD_RUNS, 9, for 300 sets; QUORVEL_LARGE_BUILD_RUNS, 5, for
+# (QUORVEL_BUILD_RUNS, 9, for 300 sets; QUORVEL_LARGE_BUILD_RUNS, 7, for
 # 3,000), after one full build of each that is not timed (the first after
 # configuring makes Ninja's logs and the folders). The pair of a run is
 # built in turn one way and the other, so that neither always comes
 # second, after the other warmed the caches or while a neighbour's load
 # rose.
 build_runs=${QUORVEL_BUILD_RUNS:-9}
-large_runs=${QUORVEL_LARGE_BUILD_RUNS:-5}
+large_runs=${QUORVEL_LARGE_BUILD_RUNS:-7}
 small=300
 for p in many base; do
   mkdir -p "$work/$p$small/sprites"

@@ -484,8 +484,9 @@ int check_symbols(const set_options &o, const char *stamp)
   output_file_run.remove[output_file_run.n_remove++] = stamp;
   std::string text;
   if (!read_text(o.symbols, &text)) {
+    int err = errno;
     output_file_remove_listed();
-    message_say(message_cannot("quorvel-set", "read", o.symbols, errno));
+    message_say(message_cannot("quorvel-set", "read", o.symbols, err));
     return 2;
   }
   std::vector<set_symbols_entry> sets = set_symbols_list(text);
@@ -493,8 +494,9 @@ int check_symbols(const set_options &o, const char *stamp)
   arrays.reserve(sets.size());
   for (const set_symbols_entry &e : sets) {
     if (!read_text(e.marker.c_str(), &text)) {
+      int err = errno;
       output_file_remove_listed();
-      message_say(message_cannot("quorvel-set", "read", e.marker, errno));
+      message_say(message_cannot("quorvel-set", "read", e.marker, err));
       return 2;
     }
     arrays.push_back(set_symbols_array(e.marker, text));

@@ -247,21 +247,28 @@ bool remove_if_left(const std::string &p, std::vector<unlockable> *later)
 
 // The temporary for DIR/NAME in slot K: ".NAME.tmp-K". Long names are cut
 // to 200 bytes, to leave room within the system's limit on a name.
-std::string slot_path(const char *dir, const char *name, unsigned slot)
+// Into *p, whose memory is kept from one slot to the next.
+void slot_path(const char *dir, const char *name, unsigned slot, std::string *p)
 {
   char k[16];
   char *end = std::to_chars(k, k + sizeof k, slot).ptr;
   std::string_view d = dir, n = std::string_view(name).substr(0, 200);
   bool separate = path_ends_in_name(d);  // not after a separator or a drive
-  std::string p;
-  p.reserve(d.size() + n.size() + 8 + static_cast<size_t>(end - k));
-  p.append(d.data(), d.size());
+  p->clear();
+  p->reserve(d.size() + n.size() + 8 + static_cast<size_t>(end - k));
+  p->append(d.data(), d.size());
   if (separate)
-    p += '/';
-  p += '.';
-  p.append(n.data(), n.size());
-  p.append(".tmp-", 5);
-  p.append(k, end);
+    *p += '/';
+  *p += '.';
+  p->append(n.data(), n.size());
+  p->append(".tmp-", 5);
+  p->append(k, end);
+}
+
+std::string slot_path(const char *dir, const char *name, unsigned slot)
+{
+  std::string p;
+  slot_path(dir, name, slot, &p);
   return p;
 }
 
@@ -273,8 +280,9 @@ const unsigned max_slots = 4096;
 // that is free, removed; what others hold, links and folders stay.
 void sweep(const char *dir, const char *name, unsigned from, std::vector<unlockable> *later)
 {
+  std::string p;
   for (unsigned slot = from; slot < max_slots; slot++) {
-    std::string p = slot_path(dir, name, slot);
+    slot_path(dir, name, slot, &p);
     if (!occupied(p))
       return;
     remove_if_left(p, later);
@@ -292,7 +300,7 @@ int create_temp(const char *dir, const char *name, std::string *path)
   std::vector<unlockable> later;
   unsigned again = 0;
   for (unsigned slot = 0; slot < max_slots;) {
-    *path = slot_path(dir, name, slot);
+    slot_path(dir, name, slot, path);
 #ifdef _WIN32
     int fd = -1;
     _sopen_s(&fd, path->c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
