@@ -614,11 +614,6 @@ struct recorder {
   }
 };
 
-// The parse, with every call the lexer makes for a byte in line where the
-// build asks for it (see CMakeLists.txt): g++ leaves most of them calls.
-#if defined(QUORVEL_SHEET_FLATTEN) && defined(__GNUC__)
-__attribute__((flatten))
-#endif
 bool parse_json(recorder *r, const char *end)
 {
   bool parsed = json_parser(sheet_input(r->begin, end, &r->input), nullptr, true, false).sax_parse(r, true);
