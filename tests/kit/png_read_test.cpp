@@ -50,7 +50,7 @@ enum fault {
   no_end,  // the compressed data stops before its sum (the CRCs made to match)
 };
 
-struct spec {
+struct png_kind {
   int w, h, depth, type;
   std::string before_idat;  // chunks between IHDR and IDAT, whole
   fault f;
@@ -58,7 +58,7 @@ struct spec {
 
 // A file of `s`: its rows of bytes made up (each row with a filter of
 // its own in turn, so that all five are met), in three IDAT chunks.
-std::string make_png(const spec &s)
+std::string make_png(const png_kind &s)
 {
   int channels = s.type == 6 ? 4 : s.type == 2 ? 3 : s.type == 4 ? 2 : 1;
   size_t row = static_cast<size_t>(s.w) * static_cast<size_t>(channels) * static_cast<size_t>(s.depth) / 8;
@@ -114,7 +114,7 @@ std::string chunk_of(const char *type, const std::string &data)
   return c;
 }
 
-const spec kinds[] = {
+const png_kind kinds[] = {
     {7, 5, 8, 6, "", none},  // RGBA: read a band at a time
     {7, 5, 8, 2, "", none},  // RGB: the same, alpha added
     {9, 4, 8, 2, chunk_of("tRNS", std::string("\0\0\0\0\0\0", 6)), none},  // RGB with a transparent colour
@@ -129,7 +129,7 @@ const spec kinds[] = {
 
 TEST(PngReadTest, BandsAndWholeAsLibpngReadsThem)
 {
-  for (const spec &s : kinds) {
+  for (const png_kind &s : kinds) {
     std::string png = make_png(s);
     SCOPED_TRACE("type " + std::to_string(s.type) + ", depth " + std::to_string(s.depth) + ", " +
                  std::to_string(s.before_idat.size()) + " bytes of chunks before IDAT");
@@ -175,7 +175,7 @@ TEST(PngReadTest, RowsFoundSoundOnlyWhereLibpngReadsThemAll)
 {
   const struct {
     const char *name;
-    spec s;
+    png_kind s;
     bool sound;
   } cases[] = {
       {"RGBA", {9, 6, 8, 6, "", none}, true},
