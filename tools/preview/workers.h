@@ -16,7 +16,7 @@
 #endif
 
 // How many threads a step of `items` pieces is worth: no more than the
-// machine has, nor than the pieces, nor than 16 (past that, starting them
+// machine has, nor than the pieces, nor than 8 (past that, starting them
 // costs more than it wins on a preview).
 inline size_t pv_threads_for(size_t items)
 {
