@@ -130,6 +130,29 @@ bool tag_name(const quorvel_sheet &s, const std::string &name, int *tag, int *n)
   return false;
 }
 
+// The slices' keys, which count the editor's frames, moved onto a
+// sprite's own (`at`: the editor's frame number -> the sprite's). A key
+// applies from its frame on: from the sprite's first frame at or after
+// it; of two keys that land on one frame, the later; in frame order.
+void keys_on_frames(const std::map<int, int> &at, std::vector<quorvel_sheet_slice> *slices)
+{
+  for (quorvel_sheet_slice &sl : *slices) {
+    std::vector<quorvel_sheet_slice_key> keys;
+    for (const quorvel_sheet_slice_key &key : sl.keys) {
+      auto from = at.lower_bound(key.frame);
+      if (from == at.end())
+        continue;
+      if (!keys.empty() && keys.back().frame == from->second)
+        keys.pop_back();
+      keys.push_back(key);
+      keys.back().frame = from->second;
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const quorvel_sheet_slice_key &a, const quorvel_sheet_slice_key &b) { return a.frame < b.frame; });
+    sl.keys = keys;
+  }
+}
+
 // The frames of a sprite whose tags were exported apart (`frames`, each
 // with its tag and N): each tag's frames in the order of N, one tag after
 // another as the sheet lists them (a frame in two tags is there twice),
@@ -162,21 +185,7 @@ void tags_apart(const quorvel_sheet &s, const std::vector<int> &frames, const st
     t.to = (int)out->frames.size() - 1;
     out->tags.push_back(t);
   }
-  for (quorvel_sheet_slice &sl : out->slices) {
-    std::vector<quorvel_sheet_slice_key> keys;
-    for (const quorvel_sheet_slice_key &key : sl.keys) {
-      auto from = at.lower_bound(key.frame);
-      if (from == at.end())
-        continue;
-      if (!keys.empty() && keys.back().frame == from->second)
-        keys.pop_back();
-      keys.push_back(key);
-      keys.back().frame = from->second;
-    }
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const quorvel_sheet_slice_key &a, const quorvel_sheet_slice_key &b) { return a.frame < b.frame; });
-    sl.keys = keys;
-  }
+  keys_on_frames(at, &out->slices);
 }
 
 // The layers of a split sheet, each with its frames in the order of N (of
@@ -401,21 +410,7 @@ bool quorvel_import_choose(const quorvel_sheet &s, const std::string &name, quor
         out->tags.back().to = to->second;
       }
     }
-    for (quorvel_sheet_slice &sl : out->slices) {
-      std::vector<quorvel_sheet_slice_key> keys;
-      for (const quorvel_sheet_slice_key &key : sl.keys) {
-        // A key applies from its frame on: from the layer's first frame
-        // at or after it; of two keys that land on one frame, the later.
-        auto from = at.lower_bound(key.frame);
-        if (from == at.end())
-          continue;
-        if (!keys.empty() && keys.back().frame == from->second)
-          keys.pop_back();
-        keys.push_back(key);
-        keys.back().frame = from->second;
-      }
-      sl.keys = keys;
-    }
+    keys_on_frames(at, &out->slices);
     return true;
   }
   out->tags.clear();
