@@ -70,8 +70,16 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$tmp/bin" "$WINEPREFIX"
 cp "${exes[@]}" "$tmp/bin/"
+# One server for the whole run, not one started again after each pause
+# (started first: a server already running is not made to stay).
+"$(dirname "$wine")/wineserver" -p 2>/dev/null || wineserver -p 2>/dev/null || true
 "$wine" wineboot --init >/dev/null 2>&1
 export WINEPATH="Z:${tmp//\//\\}\\bin"
+# What wine writes when it could not start a program at all (its loader
+# falls back on start.exe, which fails too): seen rarely on a loaded
+# machine. Such a run is tried again, twice at most, and said so; the
+# program itself never writes this.
+export QUORVEL_LAUNCHER_UNSTARTED="Application could not be started, or no application associated with the specified file."
 
 compared=0 different=0
 differ() {
@@ -84,6 +92,20 @@ differ() {
 QUORVEL_LAUNCHER="$wine cmd /c" QUORVEL_PROGRAM="${exes[0]}" QUORVEL_SKIP="$root/tests/cases/wine.skip" \
   build/test/tests/cli_test --gtest_brief=1 || differ "the command-line cases (above)"
 
+# in_wine DIR OUT ERR PROGRAM ARGS...: PROGRAM as typed in a console in
+# DIR; prints the status. A run wine could not start is tried again.
+in_wine() {
+  local dir=$1 out=$2 err=$3 try status
+  shift 3
+  for try in 1 2 3; do
+    status=0
+    (cd "$dir" && "$wine" cmd /c "$@" </dev/null >"$out" 2>"$err") || status=$?
+    [ "$status" != 0 ] && [ "$try" != 3 ] && grep -qF "$QUORVEL_LAUNCHER_UNSTARTED" "$out" "$err" || break
+    echo "wine could not start $1 (try $try of 3): again" >&2
+  done
+  echo "$status"
+}
+
 # run WHICH DIR OUT ERR NAME: runs the Linux ("linux") or the Windows
 # ("wine") compiler as "quorvel NAME" in DIR; prints the status.
 run() {
@@ -91,7 +113,7 @@ run() {
   if [ "$which" = linux ]; then
     (cd "$dir" && exec -a quorvel "$linux" "$name" </dev/null >"$out" 2>"$err") || status=$?
   else
-    (cd "$dir" && "$wine" cmd /c quorvel "$name" </dev/null >"$out" 2>"$err") || status=$?
+    status=$(in_wine "$dir" "$out" "$err" quorvel "$name")
   fi
   echo "$status"
 }
@@ -132,7 +154,7 @@ tool() {
     [ "$program" = quorvel-lint ] && exe=$linux_lint
     (cd "$dir" && exec -a "$program" "$exe" "$@" </dev/null >"$out" 2>"$err") || status=$?
   else
-    (cd "$dir" && "$wine" cmd /c "$program" "$@" </dev/null >"$out" 2>"$err") || status=$?
+    status=$(in_wine "$dir" "$out" "$err" "$program" "$@")
   fi
   echo "$status"
 }

@@ -8,6 +8,9 @@
 //                     status 99) or "wine64 cmd /c"
 //   QUORVEL_PROGRAM   the program instead of the one built beside the
 //                     runner, e.g. a Windows quorvel.exe under wine
+//   QUORVEL_LAUNCHER_UNSTARTED
+//                     what the launcher writes when it could not start the
+//                     program at all: such a run is tried again
 //   QUORVEL_SKIP      a file of the cases that cannot pass under that
 //                     launcher, a row each, with why:
 //                       skip NAME REASON         not run
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -35,14 +39,24 @@ std::string from_environment(const char *name, const char *otherwise)
   return value != nullptr && *value != '\0' ? value : otherwise;
 }
 
+// A run the launcher could not start at all (QUORVEL_LAUNCHER_UNSTARTED,
+// its words for that) is tried again, twice at most, and said so: the
+// program did not run, so nothing of it was tested.
 process_result run_case(const cli_case &c)
 {
-  fs::path dir = new_scratch_dir("cli");
-  run_setup setup = prepare_cli_case(c, examples_dir, dir, from_environment("QUORVEL_PROGRAM", QUORVEL_BIN));
-  setup.launcher = split_words(from_environment("QUORVEL_LAUNCHER", ""));
-  process_result r = run_process(setup);
-  fs::remove_all(dir);
-  return r;
+  const std::string unstarted = from_environment("QUORVEL_LAUNCHER_UNSTARTED", "");
+  for (int attempt = 1;; attempt++) {
+    fs::path dir = new_scratch_dir("cli");
+    run_setup setup = prepare_cli_case(c, examples_dir, dir, from_environment("QUORVEL_PROGRAM", QUORVEL_BIN));
+    setup.launcher = split_words(from_environment("QUORVEL_LAUNCHER", ""));
+    process_result r = run_process(setup);
+    fs::remove_all(dir);
+    bool started = unstarted.empty() || r.status == 0 ||
+                   (r.out.find(unstarted) == std::string::npos && r.err.find(unstarted) == std::string::npos);
+    if (started || attempt == 3)
+      return r;
+    fprintf(stderr, "%s: the launcher could not start the program (try %d of 3): again\n", c.name.c_str(), attempt);
+  }
 }
 
 bool updating()
