@@ -217,6 +217,7 @@ TEST(Paths, DepfileRuleNamesTheFilesFromAnywhere)
       {"out/x.stamp", {"./art/../x.json", "/a//b/./x.png"}, "out/x.stamp: " + here + "/x.json /a/b/x.png\n"},
       {"/o/a b.stamp", {"/in/a b#1.png", "/in/$x.png"}, "/o/a\\ b.stamp: /in/a\\ b\\#1.png /in/$$x.png\n"},
       {"x.d", {"", "/y.png", ""}, "x.d: /y.png\n"},
+      {"x.d", {"a.json", "/y.png", "./a.json", "/y.png"}, "x.d: " + here + "/a.json /y.png\n"},
       {"x.d", {}, "x.d:\n"},
   };
   for (const rule_case &c : cases)

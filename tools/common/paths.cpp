@@ -2,6 +2,7 @@
 // Paths, lexically (paths.h).
 #include "paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -253,10 +254,15 @@ std::string path_make_rule(std::string_view target, const std::string_view *inpu
   std::string rule;
   append_make_escaped(&rule, target);
   rule += ':';
+  std::vector<std::string> named;  // a JSON that is also the description is one input
   for (size_t i = 0; i < n; i++)
     if (!inputs[i].empty()) {
+      std::string path = path_absolute(inputs[i]);
+      if (std::find(named.begin(), named.end(), path) != named.end())
+        continue;
       rule += ' ';
-      append_make_escaped(&rule, path_absolute(inputs[i]));
+      append_make_escaped(&rule, path);
+      named.push_back(std::move(path));
     }
   rule += '\n';
   return rule;

@@ -74,7 +74,8 @@ std::string path_absolute(std::string_view p);
 // "TARGET: INPUT...\n", the target as the build named it (Make tells
 // "build/x" and "/src/build/x" apart), every input absolute, so that the
 // build finds them whatever folder the program ran in; the characters Make
-// takes apart (space, '#', '$') escaped, the empty inputs left out.
+// takes apart (space, '#', '$') escaped, the empty inputs left out and
+// each file named once.
 std::string path_make_rule(std::string_view target, const std::string_view *inputs, size_t n);
 
 // The one way a file name stands in a message: line breaks, tabs and other
