@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include <png.h>
 #include <zlib.h>
 
@@ -19,6 +21,14 @@ bool read_all(const char *path, std::string *bytes, std::string *why)
   if (f == nullptr) {
     *why = strerror(errno);
     return false;
+  }
+  // A file is read at once into room of its size; what comes past that
+  // size (a file still growing, or one that tells none) after it.
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<unsigned long long>(st.st_size) < bytes->max_size()) {
+    bytes->resize(static_cast<size_t>(st.st_size));
+    bytes->resize(fread(bytes->data(), 1, bytes->size(), f));
   }
   char buf[65536];
   size_t n;
