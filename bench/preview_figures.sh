@@ -4,8 +4,10 @@
 # frames of 128x128 pictures (the GIF, the contact sheet and the page)
 # beside gifsicle only assembling the same frames, each already encoded in
 # a file of its own (the preview's GIF exploded), into one looping GIF.
-# Numbered placeholders, and with a sheet of 256 pictures where Python's
-# Pillow can draw one (its PNG decoded is then part of the preview's run).
+# Numbered placeholders, the measure the target is set on; and beside them
+# a sheet of 256 pictures where Python's Pillow can draw one, whose PNG is
+# decoded in the preview's run (libpng's decoding of the 1,664 rows that
+# hold the 200 pictures alone takes about as long as gifsicle's whole run).
 # Lines "NAME: VALUE (target ...)" for bench/run.
 #   bench/preview_figures.sh QUORVEL_PREVIEW
 set -euo pipefail
@@ -14,16 +16,22 @@ command -v gifsicle > /dev/null || { echo "quorvel-preview vs gifsicle: not meas
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# median_ms COMMAND...: the median wall time of 7 runs, in milliseconds.
-median_ms() {
-  local i t0 t1 times=()
-  for i in 1 2 3 4 5 6 7; do
-    t0=$(date +%s%N)
-    "$@" > /dev/null 2>&1
-    t1=$(date +%s%N)
-    times+=($(( (t1 - t0) / 1000 )))
+# medians_ms A -- B: the median wall times of A and of B in milliseconds,
+# over 9 runs of each taken in turn (A, B, A, B...), so that the machine's
+# changing load falls on both alike.
+medians_ms() {
+  local a=() b=() i t0 t1 ta=() tb=()
+  while [ "$1" != -- ]; do a+=("$1"); shift; done
+  shift
+  b=("$@")
+  for i in 1 2 3 4 5 6 7 8 9; do
+    t0=$(date +%s%N); "${a[@]}" > /dev/null 2>&1; t1=$(date +%s%N)
+    ta+=($(( (t1 - t0) / 1000 )))
+    t0=$(date +%s%N); "${b[@]}" > /dev/null 2>&1; t1=$(date +%s%N)
+    tb+=($(( (t1 - t0) / 1000 )))
   done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n 4p | awk '{ printf "%.1f", $1 / 1000 }'
+  echo "$(printf '%s\n' "${ta[@]}" | sort -n | sed -n 5p | awk '{ printf "%.1f", $1 / 1000 }')" \
+    "$(printf '%s\n' "${tb[@]}" | sort -n | sed -n 5p | awk '{ printf "%.1f", $1 / 1000 }')"
 }
 
 for n in 200 2000; do
@@ -57,27 +65,27 @@ PY
   sheet=(--sheet "$work/sheet.png")
 fi
 
-# figure N WHAT ARGS...: one line.
+# figure N WHAT TARGET ARGS...: one line; TARGET is "(target ...)" or empty.
 figure() {
-  local n=$1 what=$2
-  shift 2
+  local n=$1 what=$2 target=$3
+  shift 3
   local out=$work/out-$n
   rm -rf "$out" "$work/frames"
   "$preview" "$@" --out "$out" "$work/p$n.a" 2> /dev/null
-  local ms gifs
-  ms=$(median_ms "$preview" "$@" --out "$out" "$work/p$n.a")
   mkdir "$work/frames"
   (cd "$work/frames" && gifsicle --explode "$out/bench_anim0.gif")
-  gifs=$(median_ms gifsicle --loopcount=forever "$work"/frames/bench_anim0.gif.* -o "$work/assembled.gif")
-  awk -v n="$n" -v what="$what" -v p="$ms" -v g="$gifs" -v bytes="$(wc -c < "$out/bench_anim0.gif")" 'BEGIN {
-    printf "quorvel-preview, %s frames of 128x128%s, vs gifsicle assembling them: %.2fx, %s ms vs %s ms, GIF %d bytes (target at most 1.2x)\n",
-      n, what, p / g, p, g, bytes }'
+  local ms gifs
+  read -r ms gifs < <(medians_ms "$preview" "$@" --out "$out" "$work/p$n.a" -- \
+    gifsicle --loopcount=forever "$work"/frames/bench_anim0.gif.* -o "$work/assembled.gif")
+  awk -v n="$n" -v what="$what" -v p="$ms" -v g="$gifs" -v bytes="$(wc -c < "$out/bench_anim0.gif")" -v t="$target" 'BEGIN {
+    printf "quorvel-preview, %s frames of 128x128%s, vs gifsicle assembling them: %.2fx, %s ms vs %s ms, GIF %d bytes%s\n",
+      n, what, p / g, p, g, bytes, t != "" ? " " t : "" }'
 }
 for n in 200 2000; do
-  figure $n ", placeholders"
+  figure $n ", placeholders" "(target at most 1.2x)"
 done
 if [ ${#sheet[@]} -gt 0 ]; then
   for n in 200 2000; do
-    figure $n " from a 2048x2048 sheet" "${sheet[@]}"
+    figure $n " from a 2048x2048 sheet, its PNG decoded in the run" "" "${sheet[@]}"
   done
 fi
